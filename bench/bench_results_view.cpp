@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/headless_desktop.h"
-#include "app/settings_store.h"
+#include "commands/headless_desktop.h"
+#include "commands/settings_store.h"
 #include "host/model/host.h"
-#include "main_window/command_context.h"
-#include "main_window/folder_walk.h"
-#include "main_window/form1.h"
-#include "main_window/row_list.h"
+#include "commands/command_context.h"
+#include "commands/lists/folder_walk.h"
+#include "windows/form1.h"
+#include "commands/lists/row_list.h"
 #include "results_workload.h"
 
 namespace {

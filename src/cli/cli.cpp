@@ -2,15 +2,15 @@
 
 #include <QFileInfo>
 
-#include "app/headless_desktop.h"
-#include "app/procedure.h"
-#include "app/settings_store.h"
-#include "extract/extract_all_cells.h"
-#include "extract/extraction_run.h"
+#include "commands/headless_desktop.h"
+#include "commands/procedure.h"
+#include "commands/settings_store.h"
+#include "commands/extract/extract_all_cells.h"
+#include "commands/extract/extraction_run.h"
 #include "host/model/host.h"
-#include "main_window/command_context.h"
-#include "main_window/file_list_commands.h"
-#include "main_window/row_list.h"
+#include "commands/command_context.h"
+#include "commands/lists/file_list_commands.h"
+#include "commands/lists/row_list.h"
 
 namespace cellgrain {
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "app/settings_store.h"
+#include "commands/settings_store.h"
 #include "host/model/host.h"
-#include "main_window/command_context.h"
-#include "main_window/row_list.h"
-#include "support/scripted_desktop.h"
+#include "commands/command_context.h"
+#include "commands/lists/row_list.h"
+#include "commands/scripted_desktop.h"
 
 namespace cellgrain::testing {
 

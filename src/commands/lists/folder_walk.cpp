@@ -1,0 +1,205 @@
+#include "commands/lists/folder_walk.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "commands/desktop.h"
+
+namespace cellgrain {
+
+namespace {
+
+constexpr qint64 kYieldEveryMs = 15;
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+QString describeErrno(int error, const QString& path) {
+    return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") + path;
+}
+
+// The entry's name as text, or a null text when decoding loses bytes (a name that isn't valid in
+// the file-name encoding): such a path could not be opened again from its text.
+QString decodedName(const char* bytes) {
+    const QByteArray raw(bytes);
+    QString name = QFile::decodeName(raw);
+    if (QFile::encodeName(name) != raw) return {};
+    return name;
+}
+
+// Case-insensitive order first, then exact order, so the listing is the same on every run.
+void sortNames(QStringList& names) {
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
+// Follows links: the status of what the entry names, or false when it can't be had (a dangling
+// link, a vanished entry).
+bool statusAt(DIR* dir, const char* name, struct stat& status) {
+    return fstatat(dirfd(dir), name, &status, 0) == 0;
+}
+
+bool mayBe(unsigned char type, unsigned char wanted) {
+    return type == wanted || type == DT_LNK || type == DT_UNKNOWN;
+}
+
+bool globMatch(const QString& name, const QString& pattern) {
+    qsizetype n = 0, p = 0;
+    qsizetype starP = -1, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starN = n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*') ++p;
+    return p == pattern.size();
+}
+
+}  // namespace
+
+void ThrottledYield::operator()() {
+    if (sinceLast_.isValid() && sinceLast_.elapsed() < kYieldEveryMs) return;
+    desktop_.processEvents();
+    sinceLast_.restart();
+}
+
+bool matchesWildcard(const QString& name, const QString& pattern) {
+    const QString n = name.toLower();
+    const QString p = pattern.toLower();
+    if (globMatch(n, p)) return true;
+    return p.endsWith(QLatin1String(".*")) && globMatch(n, p.chopped(2));
+}
+
+bool isTemporaryName(const QString& name) {
+    return name.startsWith(u'~') ||
+           (name.startsWith(QLatin1String(".~lock.")) && name.endsWith(u'#'));
+}
+
+QString joinCollapsed(const QString& folder, const QString& name) {
+    QString path = folder + u'/' + name;
+    path.replace(QLatin1String("//"), QLatin1String("/"));
+    return path;
+}
+
+bool isVisibleFolder(const QString& path) {
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/')) trimmed.chop(1);
+    const QString name = trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
+    if (isHiddenName(name)) return false;
+    struct stat status {};
+    return stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+QStringList listFolder(const QString& folder, const QString& pattern, QString* error,
+                       ThrottledYield* yield) {
+    QStringList names;
+    const QString dirPath = folder.endsWith(u'/') ? folder : folder + u'/';
+    DirHandle dir(opendir(QFile::encodeName(dirPath).constData()));
+    if (!dir) {
+        const int code = errno;
+        if (code != ENOENT && code != ENOTDIR && error != nullptr) {
+            *error = describeErrno(code, dirPath);
+        }
+        return names;
+    }
+    while (const dirent* entry = readdir(dir.get())) {
+        if (yield != nullptr) (*yield)();
+        if (!mayBe(entry->d_type, DT_REG)) continue;
+        const QString name = decodedName(entry->d_name);
+        if (name.isNull() || name == QLatin1String(".") || name == QLatin1String("..")) continue;
+        if (!matchesWildcard(name, pattern)) continue;
+        struct stat status {};
+        if (entry->d_type != DT_REG &&
+            (!statusAt(dir.get(), entry->d_name, status) || !S_ISREG(status.st_mode))) {
+            continue;
+        }
+        names << name;
+    }
+    sortNames(names);
+    return names;
+}
+
+QStringList walkFolders(QStringList& collection, bool deeper, ThrottledYield& yield) {
+    QStringList problems;
+    // Folders already entered, by device and inode, so that a link back up the tree (or two links
+    // to one folder) can't make the walk go round.
+    std::set<std::pair<dev_t, ino_t>> entered;
+    for (const QString& folder : std::as_const(collection)) {
+        struct stat status {};
+        if (stat(QFile::encodeName(folder).constData(), &status) == 0) {
+            entered.insert({status.st_dev, status.st_ino});
+        }
+    }
+
+    QStringList level = collection;
+    while (!level.isEmpty()) {
+        QStringList below;
+        for (const QString& parent : std::as_const(level)) {
+            DirHandle dir(opendir(QFile::encodeName(parent).constData()));
+            yield();
+            if (!dir) {
+                problems << describeErrno(errno, parent);
+                continue;
+            }
+            QStringList names;
+            while (const dirent* entry = readdir(dir.get())) {
+                yield();
+                if (!mayBe(entry->d_type, DT_DIR)) continue;
+                const QString name = decodedName(entry->d_name);
+                // Hidden names (which include "." and "..") and names with "?" are not entered.
+                if (name.isNull() || isHiddenName(name) || name.contains(u'?')) continue;
+                struct stat status {};
+                if (!statusAt(dir.get(), entry->d_name, status) || !S_ISDIR(status.st_mode)) {
+                    continue;
+                }
+                if (!entered.insert({status.st_dev, status.st_ino}).second) continue;
+                names << name;
+            }
+            sortNames(names);
+            for (const QString& name : std::as_const(names)) below << parent + name + u'/';
+        }
+        for (const QString& folder : std::as_const(below)) {
+            yield();
+            collection << folder;
+        }
+        if (!deeper) break;
+        level = std::move(below);
+    }
+    return problems;
+}
+
+QString unreadableFoldersText(const QStringList& problems) {
+    constexpr qsizetype kShown = 10;
+    QString text = problems.size() == 1
+                       ? QStringLiteral("A folder could not be read; its files are not listed:")
+                       : QStringLiteral("%1 folders could not be read; their files are not listed:")
+                             .arg(problems.size());
+    for (qsizetype i = 0; i < problems.size() && i < kShown; ++i) text += u'\r' + problems[i];
+    if (problems.size() > kShown) {
+        text += QStringLiteral("\r(and %1 more)").arg(problems.size() - kShown);
+    }
+    return text;
+}
+
+}  // namespace cellgrain

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "commands/desktop.h"
+
+namespace cellgrain {
+
+// Stands in for the person at the screen: records every message shown and answers questions,
+// prompts and dialogs from queues (Yes, the empty text and Cancel when a queue runs dry).
+class ScriptedDesktop : public Desktop {
+public:
+    struct Shown {
+        QString text, title;
+        Icon icon;
+        Buttons buttons;
+    };
+
+    std::vector<Shown> messages;
+    QQueue<Answer> answers;
+    QQueue<QString> inputs;
+    QQueue<QStringList> openAnswers;
+    QQueue<QString> saveAnswers, folderAnswers;
+    QStringList openedUrls;
+    QString clipboard;
+    QStringList prompts;
+    int yields = 0;
+    double nextRandom = 0.5;
+    double waited = 0;
+
+    Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons) override {
+        messages.push_back({text, title, icon, buttons});
+        if (buttons == Buttons::Ok) return Answer::Ok;
+        return answers.isEmpty() ? Answer::Yes : answers.dequeue();
+    }
+    QString inputBox(const QString& prompt, const QString&) override {
+        prompts << prompt;
+        return inputs.isEmpty() ? QString() : inputs.dequeue();
+    }
+    QStringList openFiles(const QString&, const QString&) override {
+        return openAnswers.isEmpty() ? QStringList() : openAnswers.dequeue();
+    }
+    QString saveFile(const QString&, const QString&) override {
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
+    }
+    QString browseFolder(const QString&) override {
+        return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
+    }
+    void setClipboardText(const QString& text) override { clipboard = text; }
+    void openUrl(const QString& address) override { openedUrls << address; }
+    void processEvents() override { ++yields; }
+    double randomFraction() override { return nextRandom; }
+    void wait(double seconds) override { waited += seconds; }
+
+    QStringList texts() const {
+        QStringList out;
+        for (const Shown& m : messages) out << m.text;
+        return out;
+    }
+};
+
+}  // namespace cellgrain

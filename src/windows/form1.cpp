@@ -1,0 +1,304 @@
+#include "windows/form1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeView>
+
+#include "commands/desktop.h"
+#include "commands/error_report.h"
+#include "commands/settings_store.h"
+#include "commands/extract/extract_all_cells.h"
+#include "host/model/host.h"
+#include "commands/lists/file_list_commands.h"
+#include "windows/list_view_events.h"
+#include "commands/lists/results_commands.h"
+#include "commands/lists/row_list.h"
+#include "windows/look.h"
+#include "windows/splash.h"
+
+namespace cellgrain {
+
+namespace {
+
+QFont windowFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(9);
+    font.setBold(true);
+    return font;
+}
+
+QFont buttonFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(11.25);
+    font.setBold(true);
+    return font;
+}
+
+constexpr int kButtonHeight = 405;
+constexpr int kTextBoxHeight = 400;
+
+}  // namespace
+
+Form1::Form1(Desktop& desktop, SettingsStore& settings, host::HostFactory& host,
+             QString programFolder)
+    : desktop_(desktop),
+      settings_(settings),
+      host_(host),
+      programFolder_(std::move(programFolder)),
+      files_(new RowList(this)),
+      results_(new RowList(this)) {
+    setObjectName("Form1");
+    setFont(windowFont());
+    // Designed white; the skin, when there is one, turns it to the button face.
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    setFixedSize(twipsToPixels(this, 15000), twipsToPixels(this, 7350));
+
+    listView1_ = addList("ListView1", files_,
+                         "Drag and drop files here. Double-click item to remove it. Move bar to "
+                         "right and out of window to reveal full names.",
+                         120, 90, 7320, 1215);
+    addButton("PushButton1", "Add Files", 120, 1380, 3600);
+    addButton("PushButton5", "Add Files In Folder", 3840, 1380, 3600);
+    addButton("PushButton14", "Remove Filenames Containing X", 120, 1880, 3600);
+    addButton("PushButton15", "Remove Filenames Not Cont. X", 3840, 1880, 3600);
+    addButton("PushButton7", "Clear List", 120, 2380, 3600);
+    addButton("PushButton21", "Load Sample/Example Files", 3840, 2380, 3600);
+
+    auto* frame2 = new QGroupBox(QStringLiteral("Options"), this);
+    frame2->setObjectName("Frame2");
+    place(frame2, 120, 2800, 7320, 1045);
+    check1_ = new QCheckBox(QStringLiteral("Keep duplicate results"), frame2);
+    check1_->setObjectName("Check1");
+    check1_->setGeometry(twipsToPixels(this, 240), twipsToPixels(this, 420),
+                         twipsToPixels(this, 3360), twipsToPixels(this, 375));
+    check14_ = new QCheckBox(QStringLiteral("Show filename next to results"), frame2);
+    check14_->setObjectName("Check14");
+    check14_->setGeometry(twipsToPixels(this, 3720), twipsToPixels(this, 420),
+                          twipsToPixels(this, 3480), twipsToPixels(this, 375));
+    connect(check14_, &QCheckBox::stateChanged, this, [this] { Check14_Click(); });
+
+    addButton("PushButton3", "Extract All Cells From File", 120, 3960, 7320);
+    addButton("PushButton2", "Extract All Cells Containing This Text:", 120, 4440, 4215);
+    text1_ = addTextBox("Text1", 4440, 4440, 3000);
+    addButton("PushButton16", "Extract All Cells Without This Text:", 120, 4920, 4215);
+    text6_ = addTextBox("Text6", 4440, 4920, 3000);
+    addButton("PushButton10", "Help >", 120, 5400, 1095);
+    addButton("PushButton8", "Extract Cells By Location", 1320, 5400, 3015);
+    text2_ = addTextBox("Text2", 4440, 5400, 3015);
+    addButton("PushButton11", "Help >", 120, 5880, 1095);
+    addButton("PushButton4", "Extract Cell Block (i.e. A1 to B4)", 1320, 5880, 6120);
+    addButton("PushButton19", "Help >", 120, 6360, 1095);
+    addButton("PushButton17", "Extract Between X and Y (Repeatedly)", 1320, 6360, 6120);
+    addButton("PushButton20", "Help >", 120, 6840, 1095);
+    addButton("PushButton18", "Extract Cells Containing These Text Sets", 1320, 6840, 6120);
+
+    listView2_ = addList("ListView2", results_,
+                         "Double-click item to remove it. Move bar to right and out of window to "
+                         "reveal full names.",
+                         7560, 120, 7320, 5670);
+    addButton("PushButton6", "Save Results As Text File", 7560, 5880, 3600);
+    addButton("PushButton12", "Save As Comma Delimited", 11280, 5880, 3600);
+    addButton("PushButton13", "Copy Results To Clipboard", 7560, 6360, 3615);
+    addButton("PushButton9", "Clear List", 11280, 6360, 3600);
+    addButton("PushButton22", "Remove Results Containing X", 7560, 6840, 3615);
+    addButton("PushButton23", "Remove Results Not Cont. X", 11280, 6840, 3615);
+
+    // Each box stores its whole text under its own name at every change.
+    for (QLineEdit* box : {text1_, text6_, text2_}) {
+        connect(box, &QLineEdit::textChanged, this,
+                [this, box](const QString& text) { settings_.setValue(box->objectName(), text); });
+    }
+
+    context_.reset(new CommandContext{
+        desktop_, *files_, *results_, settings_, host_, [this] { return check1_->isChecked(); },
+        [this] { return check14_->isChecked(); }, [this](int state) { setPointerState(state); }});
+    wireCommands();
+}
+
+void Form1::wireCommands() {
+    const std::pair<const char*, void (Form1::*)()> clicks[] = {
+        {"PushButton3", &Form1::PushButton3_Click},   {"PushButton1", &Form1::PushButton1_Click},
+        {"PushButton5", &Form1::PushButton5_Click},   {"PushButton7", &Form1::PushButton7_Click},
+        {"PushButton14", &Form1::PushButton14_Click}, {"PushButton15", &Form1::PushButton15_Click},
+        {"PushButton21", &Form1::PushButton21_Click}, {"PushButton9", &Form1::PushButton9_Click},
+        {"PushButton22", &Form1::PushButton22_Click}, {"PushButton23", &Form1::PushButton23_Click},
+    };
+    for (const auto& [name, handler] : clicks) {
+        connect(findChild<QPushButton*>(QString::fromLatin1(name)), &QPushButton::clicked, this,
+                handler);
+    }
+    new ListViewEvents(
+        listView1_, {[this] { ListView1_DblClick(); }, [this](int key) { ListView1_KeyDown(key); },
+                     [this](const QMimeData& data) { return ListView1_OLEDragOver(data); },
+                     [this](const QMimeData& data) { ListView1_OLEDragDrop(data); }});
+    new ListViewEvents(listView2_, {[this] { ListView2_DblClick(); },
+                                    [this](int key) { ListView2_KeyDown(key); }});
+}
+
+Form1::~Form1() = default;
+
+void Form1::place(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(twipsToPixels(this, left), twipsToPixels(this, top),
+                        twipsToPixels(this, width), twipsToPixels(this, height));
+}
+
+QPushButton* Form1::addButton(const char* name, const char* caption, int left, int top, int width) {
+    auto* button = new QPushButton(QString::fromUtf8(caption), this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(buttonFont());
+    place(button, left, top, width, kButtonHeight);
+    return button;
+}
+
+QLineEdit* Form1::addTextBox(const char* name, int left, int top, int width) {
+    auto* box = new QLineEdit(this);
+    box->setObjectName(QString::fromLatin1(name));
+    place(box, left, top, width, kTextBoxHeight);
+    return box;
+}
+
+QTreeView* Form1::addList(const char* name, RowList* model, const char* tooltip, int left, int top,
+                          int width, int height) {
+    auto* view = new QTreeView(this);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setModel(model);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);  // keeps a million rows smooth
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setToolTip(QString::fromUtf8(tooltip));
+    view->header()->setStretchLastSection(false);
+    view->setFont(windowFont());
+    place(view, left, top, width, height);
+    return view;
+}
+
+void Form1::setPointerState(int state) {
+    pointer_ = state;
+    switch (state) {
+        case kPointerHourglass:
+            setCursor(Qt::WaitCursor);
+            break;
+        case kPointerHand:
+            setCursor(handPointer_ ? *handPointer_ : QCursor(Qt::PointingHandCursor));
+            break;
+        default:
+            unsetCursor();
+            break;
+    }
+}
+
+void Form1::Form_Load() {
+    // 1-2: the look and the place of the window.
+    loadSkin(this, programFolder_);
+    centreWindow(this);
+    // 3: not closing.
+    closing_ = false;
+    // 4: the hand pointer, when its file is there.
+    handPointer_ = loadHandPointer(programFolder_);
+    // 5: about one start in a hundred opens the maker's home page, without waiting.
+    const int draw = static_cast<int>(desktop_.randomFraction() * 100) + 1;
+    if (draw == 7) desktop_.openUrl(QString::fromLatin1(kHomePage));
+    // 6: the splash, which returns when it has been hidden again.
+    splash_ = std::make_unique<Splash>(settings_, desktop_, programFolder_);
+    splash_->SplashShow();
+    // 7: caption and icon.
+    setWindowTitle(QStringLiteral("Cellgrain"));
+    setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    // 8-9: the columns of both lists; the second column of each is hidden at zero width.
+    files_->setHeaders(QStringLiteral("Excel File(s)"), QStringLiteral("Filename"));
+    results_->setHeaders(QStringLiteral("Results"), QStringLiteral("Results"));
+    for (QTreeView* view : {listView1_, listView2_}) {
+        view->header()->setMinimumSectionSize(0);
+        view->setColumnWidth(0, twipsToPixels(this, 7000));
+        view->setColumnWidth(1, 0);
+    }
+    // 10: "Show Filename" restored; only a value of exactly 1 checks the box.
+    bool ok = false;
+    const double show =
+        settings_.value(QStringLiteral("Show Filename"), "0").trimmed().toDouble(&ok);
+    check14_->setChecked(ok && show == 1);  // a change runs the click handler, which stores it
+    // 11: the three remembered texts; each change stores the text back.
+    text1_->setText(settings_.value(QStringLiteral("Text1")));
+    text6_->setText(settings_.value(QStringLiteral("Text6")));
+    text2_->setText(settings_.value(QStringLiteral("Text2")));
+    // 12: can a host be created?
+    hostInstalledCheck();
+}
+
+void Form1::hostInstalledCheck() {
+    bool created = false;
+    try {
+        created = host_.createApplication() != nullptr;  // released at once, without Quit
+    } catch (...) {
+        created = false;
+    }
+    if (!created) {
+        desktop_.message(
+            QStringLiteral("Excel is not installed on this computer. You need to "
+                           "have it installed to use this software."));
+    }
+}
+
+void Form1::Check14_Click() {
+    settings_.setValue(QStringLiteral("Show Filename"), check14_->isChecked() ? "1" : "0");
+}
+
+void Form1::PushButton3_Click() { extractAllCellsFromFile(*context_); }
+
+void Form1::PushButton1_Click() { addFiles(*context_); }
+
+void Form1::PushButton5_Click() { addFilesInFolder(*context_); }
+
+void Form1::PushButton7_Click() { files_->clear(); }
+
+void Form1::PushButton14_Click() { removeFilenames(*context_, FilterMode::Containing); }
+
+void Form1::PushButton15_Click() { removeFilenames(*context_, FilterMode::NotContaining); }
+
+void Form1::PushButton21_Click() { loadSampleFiles(*context_, programFolder_); }
+
+void Form1::ListView1_DblClick() { removeSelectedRow(*files_, selectedRow(*listView1_)); }
+
+void Form1::ListView1_KeyDown(int key) {
+    if (key == Qt::Key_Delete) removeSelectedRow(*files_, selectedRow(*listView1_));
+}
+
+bool Form1::ListView1_OLEDragOver(const QMimeData& data) { return dragCarriesFiles(data); }
+
+void Form1::ListView1_OLEDragDrop(const QMimeData& data) {
+    dropOnFileList(*context_, droppedPaths(data));
+}
+
+void Form1::PushButton9_Click() { results_->clear(); }
+
+void Form1::PushButton22_Click() { removeResults(*context_, FilterMode::Containing); }
+
+void Form1::PushButton23_Click() { removeResults(*context_, FilterMode::NotContaining); }
+
+void Form1::ListView2_DblClick() { removeSelectedRow(*results_, selectedRow(*listView2_)); }
+
+void Form1::ListView2_KeyDown(int key) {
+    if (key == Qt::Key_Delete) removeSelectedRow(*results_, selectedRow(*listView2_));
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    desktop_.processEvents();
+    desktop_.processEvents();
+    event->accept();
+    // Closing the main window ends the program, whatever other windows exist.
+    QCoreApplication::quit();
+}
+
+}  // namespace cellgrain

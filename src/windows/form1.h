@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QCursor>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "commands/command_context.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QMimeData;
+class QPushButton;
+class QTreeView;
+
+namespace cellgrain {
+
+class Desktop;
+class RowList;
+class SettingsStore;
+class Splash;
+namespace host {
+class HostFactory;
+}
+
+// The main window: the file list, the options, the extraction commands and the results list.
+// Each control carries its given name as its object name. The handlers are thin: each calls a
+// command over the window's CommandContext.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    Form1(Desktop& desktop, SettingsStore& settings, host::HostFactory& host,
+          QString programFolder);
+    ~Form1() override;
+
+    // The start-up sequence, run once before the window is shown.
+    void Form_Load();
+
+    bool closingFlag() const { return closing_; }
+    int pointerState() const { return pointer_; }
+    void setPointerState(int state);
+
+    RowList& files() { return *files_; }
+    RowList& results() { return *results_; }
+    CommandContext& context() { return *context_; }
+
+    void PushButton3_Click();
+    void Check14_Click();
+
+    // The file list.
+    void PushButton1_Click();
+    void PushButton5_Click();
+    void PushButton7_Click();
+    void PushButton14_Click();
+    void PushButton15_Click();
+    void PushButton21_Click();
+    void ListView1_DblClick();
+    void ListView1_KeyDown(int key);
+    bool ListView1_OLEDragOver(const QMimeData& data);
+    void ListView1_OLEDragDrop(const QMimeData& data);
+
+    // The results list.
+    void PushButton9_Click();
+    void PushButton22_Click();
+    void PushButton23_Click();
+    void ListView2_DblClick();
+    void ListView2_KeyDown(int key);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QPushButton* addButton(const char* name, const char* caption, int left, int top, int width);
+    QLineEdit* addTextBox(const char* name, int left, int top, int width);
+    QTreeView* addList(const char* name, RowList* model, const char* tooltip, int left, int top,
+                       int width, int height);
+    void place(QWidget* widget, int left, int top, int width, int height);
+    void hostInstalledCheck();
+    void wireCommands();
+
+    Desktop& desktop_;
+    SettingsStore& settings_;
+    host::HostFactory& host_;
+    QString programFolder_;
+
+    RowList* files_;
+    RowList* results_;
+    std::unique_ptr<CommandContext> context_;
+    QTreeView* listView1_ = nullptr;
+    QTreeView* listView2_ = nullptr;
+    QCheckBox* check1_ = nullptr;
+    QCheckBox* check14_ = nullptr;
+    QLineEdit* text1_ = nullptr;
+    QLineEdit* text6_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+    std::unique_ptr<Splash> splash_;
+    std::optional<QCursor> handPointer_;
+    bool closing_ = false;
+    int pointer_ = kPointerArrow;
+};
+
+}  // namespace cellgrain
