@@ -9,13 +9,13 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "commands/command_context.h"
 #include "commands/desktop.h"
 #include "commands/headless_desktop.h"
-#include "commands/settings_store.h"
-#include "host/model/host.h"
-#include "commands/command_context.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/row_list.h"
+#include "commands/settings_store.h"
+#include "host/model/host.h"
 #include "results_workload.h"
 
 namespace {

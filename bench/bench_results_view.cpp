@@ -10,14 +10,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "commands/command_context.h"
 #include "commands/headless_desktop.h"
+#include "commands/lists/folder_walk.h"
+#include "commands/lists/row_list.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
-#include "commands/command_context.h"
-#include "commands/lists/folder_walk.h"
-#include "windows/form1.h"
-#include "commands/lists/row_list.h"
 #include "results_workload.h"
+#include "windows/form1.h"
 
 namespace {
 

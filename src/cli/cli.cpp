@@ -2,15 +2,15 @@
 
 #include <QFileInfo>
 
-#include "commands/headless_desktop.h"
-#include "commands/procedure.h"
-#include "commands/settings_store.h"
+#include "commands/command_context.h"
 #include "commands/extract/extract_all_cells.h"
 #include "commands/extract/extraction_run.h"
-#include "host/model/host.h"
-#include "commands/command_context.h"
+#include "commands/headless_desktop.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/row_list.h"
+#include "commands/procedure.h"
+#include "commands/settings_store.h"
+#include "host/model/host.h"
 
 namespace cellgrain {
 

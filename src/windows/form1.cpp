@@ -12,13 +12,13 @@
 
 #include "commands/desktop.h"
 #include "commands/error_report.h"
-#include "commands/settings_store.h"
 #include "commands/extract/extract_all_cells.h"
-#include "host/model/host.h"
 #include "commands/lists/file_list_commands.h"
-#include "windows/list_view_events.h"
 #include "commands/lists/results_commands.h"
 #include "commands/lists/row_list.h"
+#include "commands/settings_store.h"
+#include "host/model/host.h"
+#include "windows/list_view_events.h"
 #include "windows/look.h"
 #include "windows/splash.h"
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "commands/settings_store.h"
-#include "host/model/host.h"
 #include "commands/command_context.h"
 #include "commands/lists/row_list.h"
 #include "commands/scripted_desktop.h"
+#include "commands/settings_store.h"
+#include "host/model/host.h"
 
 namespace cellgrain::testing {
 

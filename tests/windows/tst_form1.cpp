@@ -7,11 +7,11 @@
 #include <QtTest>
 
 #include "commands/error_report.h"
+#include "commands/lists/row_list.h"
+#include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "windows/form1.h"
-#include "commands/lists/row_list.h"
-#include "commands/scripted_desktop.h"
 
 using namespace cellgrain;
 

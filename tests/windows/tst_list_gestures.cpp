@@ -6,11 +6,11 @@
 #include <QUrl>
 #include <QtTest>
 
+#include "commands/lists/row_list.h"
+#include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "windows/form1.h"
-#include "commands/lists/row_list.h"
-#include "commands/scripted_desktop.h"
 
 using namespace cellgrain;
 

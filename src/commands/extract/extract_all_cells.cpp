@@ -1,10 +1,10 @@
 #include "commands/extract/extract_all_cells.h"
 
-#include "commands/desktop.h"
-#include "commands/procedure.h"
-#include "commands/extract/extraction_run.h"
 #include "commands/command_context.h"
+#include "commands/desktop.h"
+#include "commands/extract/extraction_run.h"
 #include "commands/lists/row_list.h"
+#include "commands/procedure.h"
 
 namespace cellgrain {
 

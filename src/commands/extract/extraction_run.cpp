@@ -1,7 +1,7 @@
 #include "commands/extract/extraction_run.h"
 
-#include "commands/desktop.h"
 #include "commands/command_context.h"
+#include "commands/desktop.h"
 
 namespace cellgrain {
 

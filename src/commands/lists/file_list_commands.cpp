@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "commands/desktop.h"
-#include "commands/procedure.h"
-#include "commands/settings_store.h"
 #include "commands/command_context.h"
+#include "commands/desktop.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/row_list.h"
+#include "commands/procedure.h"
+#include "commands/settings_store.h"
 
 namespace cellgrain {
 

@@ -1,10 +1,10 @@
 #include "commands/lists/results_commands.h"
 
-#include "commands/desktop.h"
-#include "commands/procedure.h"
 #include "commands/command_context.h"
+#include "commands/desktop.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/row_list.h"
+#include "commands/procedure.h"
 
 namespace cellgrain {
 

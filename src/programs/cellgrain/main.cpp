@@ -1,9 +1,9 @@
 #include <QApplication>
 
-#include "windows/qt_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "windows/form1.h"
+#include "windows/qt_desktop.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

@@ -1,14 +1,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "commands/settings_store.h"
-#include "commands/extract/extract_all_cells.h"
-#include "host/model/host.h"
 #include "commands/command_context.h"
+#include "commands/extract/extract_all_cells.h"
 #include "commands/lists/row_list.h"
+#include "commands/scripted_desktop.h"
+#include "commands/settings_store.h"
+#include "host/model/host.h"
 #include "support/command_world.h"
 #include "support/fixtures.h"
-#include "commands/scripted_desktop.h"
 
 using namespace cellgrain;
 using testing::XlsxFixture;

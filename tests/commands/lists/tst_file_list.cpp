@@ -9,14 +9,14 @@
 #include <QtTest>
 #include <functional>
 
-#include "commands/settings_store.h"
-#include "commands/extract/extraction_run.h"
-#include "host/model/host.h"
 #include "commands/command_context.h"
+#include "commands/extract/extraction_run.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/row_list.h"
-#include "support/command_world.h"
 #include "commands/scripted_desktop.h"
+#include "commands/settings_store.h"
+#include "host/model/host.h"
+#include "support/command_world.h"
 
 using namespace cellgrain;
 

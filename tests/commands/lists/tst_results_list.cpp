@@ -1,14 +1,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "commands/settings_store.h"
-#include "host/model/host.h"
 #include "commands/command_context.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/results_commands.h"
 #include "commands/lists/row_list.h"
-#include "support/command_world.h"
 #include "commands/scripted_desktop.h"
+#include "commands/settings_store.h"
+#include "host/model/host.h"
+#include "support/command_world.h"
 
 using namespace cellgrain;
 
