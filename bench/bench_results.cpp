@@ -11,9 +11,9 @@
 
 #include "commands/command_context.h"
 #include "commands/desktop.h"
-#include "commands/headless_desktop.h"
-#include "commands/lists/file_list_commands.h"
+#include "commands/lists/list_filters.h"
 #include "commands/lists/row_list.h"
+#include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "results_workload.h"
@@ -38,16 +38,16 @@ int main(int argc, char* argv[]) {
 
     cellgrain::HeadlessDesktop desktop;
     cellgrain::RowList files, results;
-    cellgrain::SettingsStore settings;
+    cellgrain::SettingsStore settings{QString()};
     cellgrain::host::HostFactory host;
-    cellgrain::CommandContext ctx{
+    const cellgrain::CommandWorld world{
         desktop, files, results, settings, host, [] { return false; }, [] { return false; }};
 
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < kResults; ++i) {
         const QString text = bench::resultText(i);
-        cellgrain::addResult(ctx, bench::kPath, text, text);
+        cellgrain::addResult(world, bench::kPath, text, text);
     }
     const double appendSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     if (results.count() != kDistinct) {

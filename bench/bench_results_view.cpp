@@ -11,9 +11,9 @@
 #include <cstdio>
 
 #include "commands/command_context.h"
-#include "commands/headless_desktop.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/row_list.h"
+#include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "results_workload.h"
@@ -25,7 +25,6 @@ namespace {
 class TimedDesktop : public cellgrain::HeadlessDesktop {
 public:
     qint64 longestYieldMs = 0;
-    int yields = 0;
 
     void processEvents() override {
         QElapsedTimer timer;
@@ -53,14 +52,14 @@ int main(int argc, char* argv[]) {
     cellgrain::Form1 form(desktop, settings, host, program.path());
     form.show();
     QCoreApplication::processEvents();
-    cellgrain::CommandContext& ctx = form.context();
+    const cellgrain::CommandWorld& world = form.world();
 
     cellgrain::ThrottledYield yield(desktop);
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < kResults; ++i) {
         const QString text = bench::resultText(i);
-        cellgrain::addResult(ctx, bench::kPath, text, text);
+        cellgrain::addResult(world, bench::kPath, text, text);
         yield();
     }
     desktop.processEvents();  // the view shows the last rows

@@ -1,14 +1,15 @@
 #include "cli/cli.h"
 
 #include <QFileInfo>
+#include <functional>
 
 #include "commands/command_context.h"
 #include "commands/extract/extract_all_cells.h"
 #include "commands/extract/extraction_run.h"
-#include "commands/headless_desktop.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/row_list.h"
 #include "commands/procedure.h"
+#include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 
@@ -16,50 +17,75 @@ namespace cellgrain {
 
 namespace {
 
-// The desktop of a terminal: messages go to standard error, questions are answered No, and
-// nothing is asked of anybody.
-class ConsoleDesktop : public HeadlessDesktop {
-public:
-    explicit ConsoleDesktop(QTextStream& err) : err_(err) {}
+// The options a command may take, as the usage line shows them.
+enum Option { kShowFilename = 1, kKeepDuplicates = 2, kNull = 4, kExtension = 8 };
 
-    Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons) override {
-        QString shown = text;
-        shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
-        if (!title.isEmpty()) shown = title + ": " + shown;
-        err_ << shown << '\n';
-        err_.flush();
-        return HeadlessDesktop::message(text, title, icon, buttons);
+// Everything one run of a command works with: the window's world without a window, on a
+// terminal's desktop (messages go to standard error, questions are answered No), with settings
+// kept in memory.
+struct Session {
+    Session(QTextStream& out, QTextStream& err) : out(out), err(err) {
+        desktop.onMessage = [&err](const ScriptedDesktop::Shown& shown) {
+            QString text = shown.text;
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
+            if (!shown.title.isEmpty()) text = shown.title + ": " + text;
+            err << text << '\n';
+            err.flush();
+        };
     }
 
-private:
-    QTextStream& err_;
+    int status() const { return desktop.messageCount > 0 ? 1 : 0; }
+
+    // Writes the results list, one row per record.
+    void printResults() {
+        const char end = nul ? '\0' : '\n';
+        for (int i = 0; i < results.count(); ++i) out << results.text(i) << end;
+        out.flush();
+    }
+
+    QTextStream& out;
+    QTextStream& err;
+    HeadlessDesktop desktop;
+    SettingsStore settings{QString()};
+    host::HostFactory host;
+    RowList files, results;
+    bool showFilename = false, keepDuplicates = false, nul = false;
+    QString extension = QStringLiteral("xl*");
+    QStringList arguments;  // the command's positional arguments, before the files
+    CommandWorld world{desktop,
+                       files,
+                       results,
+                       settings,
+                       host,
+                       [this] { return keepDuplicates; },
+                       [this] { return showFilename; }};
+    WindowFeedback window;
+};
+
+struct Command {
+    const char* name;
+    QStringList positional;  // the names of the arguments before FILE...
+    int options;
+    std::function<void(Session&)> run;
 };
 
 QString jsonString(const QString& s) {
     QString out = QStringLiteral("\"");
     for (const QChar c : s) {
-        switch (c.unicode()) {
-            case '"':
-                out += QLatin1String("\\\"");
-                break;
-            case '\\':
-                out += QLatin1String("\\\\");
-                break;
-            case '\n':
-                out += QLatin1String("\\n");
-                break;
-            case '\r':
-                out += QLatin1String("\\r");
-                break;
-            case '\t':
-                out += QLatin1String("\\t");
-                break;
-            default:
-                if (c.unicode() < 0x20) {
-                    out += QString::asprintf("\\u%04x", c.unicode());
-                } else {
-                    out += c;
-                }
+        const char16_t u = c.unicode();
+        if (u == '"' || u == '\\') {
+            out += u'\\';
+            out += c;
+        } else if (u == '\n') {
+            out += QLatin1String("\\n");
+        } else if (u == '\r') {
+            out += QLatin1String("\\r");
+        } else if (u == '\t') {
+            out += QLatin1String("\\t");
+        } else if (u < 0x20) {
+            out += QString::asprintf("\\u%04x", u);
+        } else {
+            out += c;
         }
     }
     return out + '"';
@@ -80,54 +106,78 @@ char typeLetter(host::Value::Type type) {
     }
 }
 
-}  // namespace
-
-QString Cli::usage() {
-    return QStringLiteral(
-        "usage: cellgrain-cli dump [--ext EXT] FILE...\n"
-        "       cellgrain-cli all [--show-filename] [--keep-duplicates] [-0|--null] [--ext EXT] "
-        "FILE...\n"
-        "A FILE that is a folder stands for the files in it and in every folder below it whose\n"
-        "extension matches EXT (as typed at \"Add Files In Folder\"; default xl*).\n");
-}
-
-int Cli::dump(const QStringList& files) {
-    ConsoleDesktop desktop(err_);
-    host::HostFactory factory;
-    for (const QString& path : files) {
+// Every stored cell of every worksheet of every listed workbook, one JSON object per line.
+void dump(Session& s) {
+    for (int f = 0; f < s.files.count(); ++f) {
+        const QString path = s.files.text(f);
+        Procedure procedure(s.desktop, QStringLiteral("cellgrain-cli"), QStringLiteral("dump"));
         std::unique_ptr<host::Application> app;
-        Procedure procedure(desktop, QStringLiteral("cellgrain-cli"), QStringLiteral("dump"));
-        procedure.run(100, [&](int step) -> int {
-            switch (step) {
-                case 100:
-                    app = openWorkbook(factory, path);
-                    return 102;
-                case 102: {
-                    const host::Workbook& book =
-                        require(app.get(), "open workbook").workbook(app->workbookCount());
-                    for (int k = 1; k <= book.worksheetCount(); ++k) {
-                        const host::Worksheet sheet = book.worksheet(k);
-                        const QString prefix = "{\"file\":" + jsonString(path) +
-                                               ",\"sheet\":" + jsonString(sheet.name());
-                        const auto& cells = sheet.data().cells;
-                        for (std::size_t i = 0; i < cells.size(); ++i) {
-                            const host::CellRecord& rec = cells[i];
-                            const host::Value value = sheet.storedValue(i);
-                            out_ << prefix << ",\"cell\":\"" << host::columnName(rec.col)
-                                 << rec.row + 1 << "\",\"type\":\"" << typeLetter(value.type())
-                                 << "\",\"value\":" << jsonString(value.toText())
-                                 << ",\"text\":" << jsonString(sheet.storedText(i)) << "}\n";
-                        }
-                    }
-                    return Procedure::kEnd;
+        if (!procedure.step(100, [&] { app = openWorkbook(s.host, path); })) continue;
+        procedure.step(102, [&] {
+            const host::Workbook& book = app->workbook(app->workbookCount());
+            for (int k = 1; k <= book.worksheetCount(); ++k) {
+                const host::Worksheet sheet = book.worksheet(k);
+                const QString prefix =
+                    "{\"file\":" + jsonString(path) + ",\"sheet\":" + jsonString(sheet.name());
+                const auto& cells = sheet.data().cells;
+                for (std::size_t i = 0; i < cells.size(); ++i) {
+                    const host::CellRecord& rec = cells[i];
+                    const host::Value value = sheet.storedValue(i);
+                    s.out << prefix << ",\"cell\":\"" << host::columnName(rec.col) << rec.row + 1
+                          << "\",\"type\":\"" << typeLetter(value.type())
+                          << "\",\"value\":" << jsonString(value.toText())
+                          << ",\"text\":" << jsonString(sheet.storedText(i)) << "}\n";
                 }
-                default:
-                    return Procedure::kEnd;
             }
         });
     }
-    out_.flush();
-    return desktop.messages() > 0 ? 1 : 0;
+    s.out.flush();
+}
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> table = {
+        {"dump", {}, kExtension, dump},
+        {"all",
+         {},
+         kShowFilename | kKeepDuplicates | kNull | kExtension,
+         [](Session& s) {
+             extractAllCellsFromFile(s.world, s.window);
+             s.printResults();
+         }},
+    };
+    return table;
+}
+
+const Command* findCommand(const QString& name) {
+    for (const Command& command : commands()) {
+        if (name == QLatin1String(command.name)) return &command;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QString Cli::usage() {
+    QString text;
+    for (const Command& command : commands()) {
+        text += text.isEmpty() ? QStringLiteral("usage: ") : QStringLiteral("       ");
+        text += QStringLiteral("cellgrain-cli ") + QLatin1String(command.name);
+        for (const QString& argument : command.positional) text += ' ' + argument;
+        if (command.options & kShowFilename) text += QStringLiteral(" [--show-filename]");
+        if (command.options & kKeepDuplicates) text += QStringLiteral(" [--keep-duplicates]");
+        if (command.options & kNull) text += QStringLiteral(" [-0|--null]");
+        if (command.options & kExtension) text += QStringLiteral(" [--ext EXT]");
+        text += QStringLiteral(" FILE...\n");
+    }
+    return text + QStringLiteral(
+                      "A FILE that is a folder stands for the files in it and in every folder "
+                      "below it whose\nextension matches EXT (as typed at \"Add Files In "
+                      "Folder\"; default xl*).\n");
+}
+
+int Cli::usageError(const QString& problem) {
+    err_ << "cellgrain-cli: " << problem << '\n' << usage();
+    return 2;
 }
 
 int Cli::run(const QStringList& arguments) {
@@ -135,77 +185,58 @@ int Cli::run(const QStringList& arguments) {
         err_ << usage();
         return 2;
     }
-    const QString command = arguments.first();
-    bool showFilename = false, keepDuplicates = false, nul = false;
-    QString extension = QStringLiteral("xl*");
-    QStringList files;
+    const Command* command = findCommand(arguments.first());
+    if (!command) return usageError("unknown command " + arguments.first());
+
+    Session s(out_, err_);
+    QStringList operands;
+    const auto takes = [command](Option option) { return (command->options & option) != 0; };
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
-        if (a == QLatin1String("--show-filename")) {
-            showFilename = true;
-        } else if (a == QLatin1String("--keep-duplicates")) {
-            keepDuplicates = true;
-        } else if (a == QLatin1String("-0") || a == QLatin1String("--null")) {
-            nul = true;
-        } else if (a == QLatin1String("--ext") || a.startsWith(QLatin1String("--ext="))) {
+        if (a == QLatin1String("--show-filename") && takes(kShowFilename)) {
+            s.showFilename = true;
+        } else if (a == QLatin1String("--keep-duplicates") && takes(kKeepDuplicates)) {
+            s.keepDuplicates = true;
+        } else if ((a == QLatin1String("-0") || a == QLatin1String("--null")) && takes(kNull)) {
+            s.nul = true;
+        } else if ((a == QLatin1String("--ext") || a.startsWith(QLatin1String("--ext="))) &&
+                   takes(kExtension)) {
             if (a.size() > 5) {
-                extension = a.mid(6);
+                s.extension = a.mid(6);
             } else if (i + 1 < arguments.size()) {
-                extension = arguments[++i];
+                s.extension = arguments[++i];
             } else {
-                extension.clear();
+                s.extension.clear();
             }
-            if (extension.isEmpty()) {
-                err_ << "cellgrain-cli: --ext needs an extension\n" << usage();
-                return 2;
-            }
+            if (s.extension.isEmpty())
+                return usageError(QStringLiteral("--ext needs an extension"));
         } else if (a == QLatin1String("--")) {
-            files += arguments.mid(i + 1);
+            operands += arguments.mid(i + 1);
             break;
         } else if (a.startsWith('-') && a.size() > 1) {
-            err_ << "cellgrain-cli: unknown option " << a << '\n' << usage();
-            return 2;
+            return usageError("unknown option " + a);
         } else {
-            files << a;
+            operands << a;
         }
     }
-    if (files.isEmpty()) {
-        err_ << "cellgrain-cli: no files given\n" << usage();
-        return 2;
+    const qsizetype needed = command->positional.size();
+    if (operands.size() < needed) {
+        return usageError("missing " + command->positional.mid(operands.size()).join(' '));
     }
-    if (command != QLatin1String("dump") && command != QLatin1String("all")) {
-        err_ << "cellgrain-cli: unknown command " << command << '\n' << usage();
-        return 2;
-    }
+    s.arguments = operands.mid(0, needed);
+    const QStringList files = operands.mid(needed);
+    if (files.isEmpty()) return usageError(QStringLiteral("no files given"));
 
-    ConsoleDesktop desktop(err_);
-    SettingsStore settings;
-    host::HostFactory factory;
-    RowList fileList, results;
-    CommandContext ctx{desktop,
-                       fileList,
-                       results,
-                       settings,
-                       factory,
-                       [keepDuplicates] { return keepDuplicates; },
-                       [showFilename] { return showFilename; }};
     // Folders are walked as "Add Files In Folder" walks them; anything else is listed as given.
-    for (const QString& f : std::as_const(files)) {
+    for (const QString& f : files) {
         if (QFileInfo(f).isDir()) {
-            addFilesInFolder(ctx, f, extension);
+            addFilesInFolder(s.world, s.window, f, s.extension);
         } else {
-            fileList.append(f);
+            s.files.append(f);
         }
     }
-    if (command == QLatin1String("dump")) {
-        const int status = dump(fileList.texts());
-        return desktop.messages() > 0 ? 1 : status;
-    }
-    extractAllCellsFromFile(ctx);
-    const char end = nul ? '\0' : '\n';
-    for (int i = 0; i < results.count(); ++i) out_ << results.text(i) << end;
-    out_.flush();
-    return desktop.messages() > 0 ? 1 : 0;
+    command->run(s);
+    return s.status();
 }
 
 }  // namespace cellgrain

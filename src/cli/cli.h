@@ -6,9 +6,11 @@
 namespace cellgrain {
 
 // The command-line companion: the window's commands on the same engine, for scripts, benchmarks
-// and acceptance checks. Rows go to `out` as the results list would hold them; every message the
-// window would show (error reports among them) goes to `err`. run() answers the exit status:
-// 0 success, 1 when anything failed, 2 for a usage error.
+// and acceptance checks. Each command is one entry of a table (name, positional arguments,
+// options, run). Rows go to `out` as the results list would hold them; every message the window
+// would show (error reports among them) goes to `err`. run() answers the exit status: 0 success,
+// 1 when anything failed, 2 for a usage error. The companion never reads or writes the window's
+// settings file.
 class Cli {
 public:
     Cli(QTextStream& out, QTextStream& err) : out_(out), err_(err) {}
@@ -18,7 +20,7 @@ public:
     static QString usage();
 
 private:
-    int dump(const QStringList& files);
+    int usageError(const QString& problem);
 
     QTextStream& out_;
     QTextStream& err_;

@@ -1,17 +1,57 @@
 #include "commands/command_context.h"
 
 #include "commands/lists/row_list.h"
+#include "commands/procedure.h"
 
 namespace cellgrain {
 
-void appendResult(CommandContext& ctx, const QString& path, const QString& rowText) {
-    ctx.results.append(ctx.showFilename() ? path + ' ' + rowText : rowText);
+int ResultRule::showTest(int step) const { return world_.showFilename() ? step + 2 : step + 4; }
+
+std::optional<int> ResultRule::handle(int step, Procedure* procedure) {
+    // Without the duplicate test the rule is its show-filename branch alone, numbered from first.
+    const int base = tested_ ? first_ : first_ - 2;
+    const int last = tested_ ? first_ + 14 : first_ + 4;
+    if (step < first_ || step > last || (step - first_) % 2 != 0) return std::nullopt;
+    switch (step - base) {
+        case 0:
+            return world_.keepDuplicates() ? step + 2 : step + 8;
+        case 2:
+        case 10:
+            return showTest(step);
+        case 4:
+        case 12:
+            if (procedure) procedure->onFailureGoTo(next_);
+            world_.results.append(path_ + ' ' + rowText_);
+            return next_;
+        case 6:
+        case 14:
+            if (procedure) procedure->onFailureGoTo(next_);
+            world_.results.append(rowText_);
+            return next_;
+        case 8:
+            return world_.results.containsExact(testText_) ? next_ : step + 2;
+        default:
+            return std::nullopt;
+    }
 }
 
-void addResult(CommandContext& ctx, const QString& path, const QString& rowText,
+namespace {
+
+void runRule(ResultRule rule, const QString& path, const QString& rowText,
+             const QString& testText) {
+    rule.set(path, rowText, testText);
+    for (int step = rule.first(); step != -1;) step = *rule.handle(step);
+}
+
+}  // namespace
+
+void addResult(const CommandWorld& world, const QString& path, const QString& rowText,
                const QString& testText) {
-    if (!ctx.keepDuplicates() && ctx.results.containsExact(testText)) return;
-    appendResult(ctx, path, rowText);
+    runRule({world, 0, -1, ResultRule::Duplicates::Tested}, path, rowText, testText);
+}
+
+void appendResult(const CommandWorld& world, const QString& path, const QString& rowText) {
+    runRule({world, 0, -1, ResultRule::Duplicates::Kept}, path, rowText, rowText);
 }
 
 }  // namespace cellgrain

@@ -2,10 +2,12 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace cellgrain {
 
 class Desktop;
+class Procedure;
 class RowList;
 class SettingsStore;
 namespace host {
@@ -15,27 +17,74 @@ class HostFactory;
 // A window's pointer states.
 enum PointerState { kPointerArrow = 0, kPointerHourglass = 11, kPointerHand = 99 };
 
-// What every user command works on: the two lists, the two options (read afresh at each use, as
-// the user may change them while a command yields), the settings, the host and the person at the
-// screen. The main window, the command-line companion and the tests each build one.
-struct CommandContext {
+// What every user command works on, whichever window it runs from: the two lists, the two options
+// (read afresh at each use, as the user may change them while a command yields), the settings,
+// the host and the person at the screen. The main window, the command-line companion and the
+// tests each build one.
+struct CommandWorld {
     Desktop& desktop;
     RowList& files;
     RowList& results;
     SettingsStore& settings;
     host::HostFactory& host;
-    std::function<bool()> keepDuplicates;              // "Keep duplicate results"
-    std::function<bool()> showFilename;                // "Show filename next to results"
-    std::function<void(int)> setPointer = [](int) {};  // the main window's pointer state
+    std::function<bool()> keepDuplicates;  // "Keep duplicate results"
+    std::function<bool()> showFilename;    // "Show filename next to results"
 };
 
-// Adds one result: unless duplicates are kept, nothing is added when a row's whole text already
-// equals `testText`; the row is `rowText`, after the workbook path and one blank when file names
-// are shown. Both options are read at this moment.
-void addResult(CommandContext& ctx, const QString& path, const QString& rowText,
+// What a command shows on the window it runs from. Each window gives its own: the command windows
+// set their own pointer, and some commands disable the results view or retitle it while they work.
+// Nothing is shown where no window is (the command-line companion).
+struct WindowFeedback {
+    std::function<void(int)> setPointer = [](int) {};
+    std::function<void(bool)> enableResults = [](bool) {};
+    std::function<void(const QString&)> setResultsHeader = [](const QString&) {};
+};
+
+// The rule of adding a result, as numbered steps of a command's table. With the duplicate test,
+// from `first` on:
+//   first      "Keep duplicate results" checked: first + 2, else first + 8
+//   first + 2  "Show filename" checked: first + 4, else first + 6
+//   first + 4  append path, " ", row text; then `next`
+//   first + 6  append row text; then `next`
+//   first + 8  some row's whole text equals the test text: `next`, else first + 10
+//   first + 10 .. first + 14  as first + 2 .. first + 6
+// Without it (commands that add every value), only the three steps first .. first + 4 shaped as
+// first + 2 .. first + 6 above. A failing append goes on with `next`.
+class ResultRule {
+public:
+    enum class Duplicates { Tested, Kept };
+
+    ResultRule(const CommandWorld& world, int first, int next, Duplicates duplicates)
+        : world_(world), first_(first), next_(next), tested_(duplicates == Duplicates::Tested) {}
+
+    // What the next run of the rule adds: the row's text, and the text the duplicate test asks
+    // for (the bare extracted text, before any prefix of the command's own).
+    void set(const QString& path, const QString& rowText, const QString& testText) {
+        path_ = path;
+        rowText_ = rowText;
+        testText_ = testText;
+    }
+
+    int first() const { return first_; }
+    // Runs the rule's step `step`, answering the next one; nothing when `step` isn't the rule's.
+    std::optional<int> handle(int step, Procedure* procedure = nullptr);
+
+private:
+    int showTest(int step) const;
+
+    const CommandWorld& world_;
+    int first_, next_;
+    bool tested_;
+    QString path_, rowText_, testText_;
+};
+
+// Adds one result by the rule above, outside a step table: unless duplicates are kept, nothing is
+// added when a row's whole text already equals `testText`; the row is `rowText`, after the
+// workbook path and one blank when file names are shown. Both options are read at this moment.
+void addResult(const CommandWorld& world, const QString& path, const QString& rowText,
                const QString& testText);
 
 // Appends a result without the duplicate test (the file-name prefix still applies).
-void appendResult(CommandContext& ctx, const QString& path, const QString& rowText);
+void appendResult(const CommandWorld& world, const QString& path, const QString& rowText);
 
 }  // namespace cellgrain

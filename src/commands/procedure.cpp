@@ -7,24 +7,59 @@
 
 namespace cellgrain {
 
+namespace {
+
+// The description of the exception being handled, as the error report shows it.
+QString currentFailure() {
+    try {
+        throw;
+    } catch (const host::HostError& error) {
+        return error.message();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Out of memory");
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+}  // namespace
+
+Procedure::UnknownStep::UnknownStep(const QString& where) : std::logic_error(where.toStdString()) {}
+
+int Procedure::unknownStep(int step) const {
+    throw UnknownStep(QStringLiteral("%1.%2 has no step %3").arg(window_, handler_).arg(step));
+}
+
+void Procedure::report(int step, const QString& description) {
+    ++failures_;
+    showErrorReport(desktop_, description, window_, handler_, step);
+}
+
 void Procedure::run(int firstStep, const Body& body) {
     int step = firstStep;
     while (step != kEnd) {
-        QString description;
+        onFailure_ = step + 2;
         try {
             step = body(step);
             continue;
-        } catch (const host::HostError& error) {
-            description = error.message();
-        } catch (const std::bad_alloc&) {
-            description = QStringLiteral("Out of memory");
-        } catch (const std::exception& error) {
-            description = QString::fromUtf8(error.what());
+        } catch (const UnknownStep&) {
+            throw;
+        } catch (const std::exception&) {
+            report(step, currentFailure());
         }
-        ++failures_;
-        showErrorReport(desktop_, description, window_, handler_, step);
-        const auto it = resume_.find(step);
-        step = it != resume_.end() ? it->second : step + 2;
+        step = onFailure_;
+    }
+}
+
+bool Procedure::step(int number, const std::function<void()>& statement) {
+    try {
+        statement();
+        return true;
+    } catch (const UnknownStep&) {
+        throw;
+    } catch (const std::exception&) {
+        report(number, currentFailure());
+        return false;
     }
 }
 

@@ -2,43 +2,84 @@
 
 #include <QString>
 #include <functional>
-#include <map>
+#include <stdexcept>
 
 namespace cellgrain {
 
 class Desktop;
 
-// Runs a guarded handler written as numbered steps (100, 102, 104, ...). The body is called with
-// the current step and returns the next one, or kEnd; a `switch` over the step numbers reads like
-// the handler's table. When a step throws, the error report names the step, and the handler goes
-// on with the step that follows it: the next number (a failing test goes into the branch taken
-// when it holds, a failing loop head into the loop's body), unless `resume` says otherwise (the
-// last step of a branch or loop body resumes at the loop's next-step).
+// Runs a guarded handler and shows the error report for each of its failing steps.
+//
+// Handlers with a step table are written as `run(first, body)`: the body is called with the
+// current step number and answers the next one, or kEnd; a `switch` over the step numbers reads
+// like the table. When a step throws, the error report names it and the handler goes on with the
+// step that follows it: the next number (a failing test goes into the branch taken when it holds,
+// a failing loop head into the loop's body), unless the step said otherwise with `onFailureGoTo`
+// before doing its work (the last step of a branch or loop body resumes at the loop's next-step).
+//
+// Handlers without a step table are plain statements, each guarded statement written as
+// `step(number, statement)`: a failing one is reported under its number and the handler goes on
+// with the statement after it.
 class Procedure {
 public:
     static constexpr int kEnd = 0;
     using Body = std::function<int(int step)>;
 
+    // A step number that the handler's table doesn't hold: a fault of the program, never of the
+    // input, so it isn't reported as a failing step but thrown out of the handler.
+    class UnknownStep : public std::logic_error {
+    public:
+        explicit UnknownStep(const QString& where);
+    };
+
     Procedure(Desktop& desktop, QString window, QString handler)
         : desktop_(desktop), window_(std::move(window)), handler_(std::move(handler)) {}
 
-    // Where to go after a failure of `step`, when it isn't `step + 2`.
-    Procedure& resumeAfter(int step, int next) {
-        resume_[step] = next;
-        return *this;
-    }
-
     void run(int firstStep, const Body& body);
 
-    // How many error reports this run has shown.
+    // Inside a step of `run`: where the handler goes on if this step fails.
+    void onFailureGoTo(int step) { onFailure_ = step; }
+
+    // The body's answer for a step number it doesn't know.
+    [[noreturn]] int unknownStep(int step) const;
+
+    // Runs one guarded statement; answers whether it succeeded.
+    bool step(int number, const std::function<void()>& statement);
+
+    // How many error reports this handler has shown.
     int failures() const { return failures_; }
 
 private:
+    void report(int step, const QString& description);
+
     Desktop& desktop_;
     QString window_;
     QString handler_;
-    std::map<int, int> resume_;
+    int onFailure_ = kEnd;
     int failures_ = 0;
+};
+
+// A counted loop of a step table, written once: its head answers `start(first, last)` and its
+// next-step answers `next()`, each going to the loop's body while the index is at most `last`,
+// and to the step after the loop otherwise. The bounds are read once, at the head.
+class StepLoop {
+public:
+    StepLoop(int bodyStep, int afterStep) : body_(bodyStep), after_(afterStep) {}
+
+    int start(long long first, long long last) {
+        index_ = first;
+        last_ = last;
+        return index_ <= last_ ? body_ : after_;
+    }
+    int next() {
+        ++index_;
+        return index_ <= last_ ? body_ : after_;
+    }
+    long long index() const { return index_; }
+
+private:
+    int body_, after_;
+    long long index_ = 0, last_ = -1;
 };
 
 }  // namespace cellgrain

@@ -3,6 +3,7 @@
 #include <QQueue>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "commands/desktop.h"
@@ -10,7 +11,8 @@
 namespace cellgrain {
 
 // Stands in for the person at the screen: records every message shown and answers questions,
-// prompts and dialogs from queues (Yes, the empty text and Cancel when a queue runs dry).
+// prompts and dialogs from queues (the empty text and Cancel when a queue runs dry, and
+// `unanswered` for questions: Yes in tests, No where nobody is at the screen).
 class ScriptedDesktop : public Desktop {
 public:
     struct Shown {
@@ -19,7 +21,11 @@ public:
         Buttons buttons;
     };
 
-    std::vector<Shown> messages;
+    std::vector<Shown> messages;  // every message, unless `keepMessages` is off
+    int messageCount = 0;
+    bool keepMessages = true;
+    Answer unanswered = Answer::Yes;
+    std::function<void(const Shown&)> onMessage;
     QQueue<Answer> answers;
     QQueue<QString> inputs;
     QQueue<QStringList> openAnswers;
@@ -32,9 +38,12 @@ public:
     double waited = 0;
 
     Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons) override {
-        messages.push_back({text, title, icon, buttons});
+        const Shown shown{text, title, icon, buttons};
+        ++messageCount;
+        if (onMessage) onMessage(shown);
+        if (keepMessages) messages.push_back(shown);
         if (buttons == Buttons::Ok) return Answer::Ok;
-        return answers.isEmpty() ? Answer::Yes : answers.dequeue();
+        return answers.isEmpty() ? unanswered : answers.dequeue();
     }
     QString inputBox(const QString& prompt, const QString&) override {
         prompts << prompt;
@@ -59,6 +68,17 @@ public:
         QStringList out;
         for (const Shown& m : messages) out << m.text;
         return out;
+    }
+};
+
+// A desktop with nobody at the screen: messages are counted (and handed to `onMessage`, when
+// set) but not kept, questions are answered No, prompts and dialogs are cancelled, and nothing is
+// opened or waited for. The command-line companion and the benchmarks run on it.
+class HeadlessDesktop : public ScriptedDesktop {
+public:
+    HeadlessDesktop() {
+        keepMessages = false;
+        unanswered = Answer::No;
     }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <memory>
 
@@ -13,8 +14,14 @@ namespace cellgrain {
 // every key is absent.
 class SettingsStore {
 public:
+    // The user's store, "$XDG_CONFIG_HOME/Tallowmere.ini".
     SettingsStore();
+    // The store in the INI file `path`; with an empty path, a store that keeps its values in
+    // memory and never touches a file (the command-line companion, the benchmarks).
+    explicit SettingsStore(const QString& path);
     ~SettingsStore();
+
+    static QString userFile();
 
     static constexpr const char* kSection = "Cellgrain";
 
@@ -30,7 +37,8 @@ public:
     QString fileName() const;
 
 private:
-    std::unique_ptr<QSettings> settings_;
+    std::unique_ptr<QSettings> settings_;  // null when kept in memory
+    QMap<QString, QString> memory_;
 };
 
 }  // namespace cellgrain

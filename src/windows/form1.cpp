@@ -14,7 +14,7 @@
 #include "commands/error_report.h"
 #include "commands/extract/extract_all_cells.h"
 #include "commands/lists/file_list_commands.h"
-#include "commands/lists/results_commands.h"
+#include "commands/lists/list_filters.h"
 #include "commands/lists/row_list.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
@@ -118,9 +118,14 @@ Form1::Form1(Desktop& desktop, SettingsStore& settings, host::HostFactory& host,
                 [this, box](const QString& text) { settings_.setValue(box->objectName(), text); });
     }
 
-    context_.reset(new CommandContext{
-        desktop_, *files_, *results_, settings_, host_, [this] { return check1_->isChecked(); },
-        [this] { return check14_->isChecked(); }, [this](int state) { setPointerState(state); }});
+    world_.reset(new CommandWorld{desktop_, *files_, *results_, settings_, host_,
+                                  [this] { return check1_->isChecked(); },
+                                  [this] { return check14_->isChecked(); }});
+    feedback_.setPointer = [this](int state) { setPointerState(state); };
+    feedback_.enableResults = [this](bool on) { listView2_->setEnabled(on); };
+    feedback_.setResultsHeader = [this](const QString& text) {
+        results_->setHeaders(text, QStringLiteral("Results"));
+    };
     wireCommands();
 }
 
@@ -254,19 +259,19 @@ void Form1::Check14_Click() {
     settings_.setValue(QStringLiteral("Show Filename"), check14_->isChecked() ? "1" : "0");
 }
 
-void Form1::PushButton3_Click() { extractAllCellsFromFile(*context_); }
+void Form1::PushButton3_Click() { extractAllCellsFromFile(*world_, feedback_); }
 
-void Form1::PushButton1_Click() { addFiles(*context_); }
+void Form1::PushButton1_Click() { addFiles(*world_); }
 
-void Form1::PushButton5_Click() { addFilesInFolder(*context_); }
+void Form1::PushButton5_Click() { addFilesInFolder(*world_, feedback_); }
 
 void Form1::PushButton7_Click() { files_->clear(); }
 
-void Form1::PushButton14_Click() { removeFilenames(*context_, FilterMode::Containing); }
+void Form1::PushButton14_Click() { removeFilenames(*world_, feedback_, FilterMode::Containing); }
 
-void Form1::PushButton15_Click() { removeFilenames(*context_, FilterMode::NotContaining); }
+void Form1::PushButton15_Click() { removeFilenames(*world_, feedback_, FilterMode::NotContaining); }
 
-void Form1::PushButton21_Click() { loadSampleFiles(*context_, programFolder_); }
+void Form1::PushButton21_Click() { loadSampleFiles(*world_, programFolder_); }
 
 void Form1::ListView1_DblClick() { removeSelectedRow(*files_, selectedRow(*listView1_)); }
 
@@ -277,14 +282,14 @@ void Form1::ListView1_KeyDown(int key) {
 bool Form1::ListView1_OLEDragOver(const QMimeData& data) { return dragCarriesFiles(data); }
 
 void Form1::ListView1_OLEDragDrop(const QMimeData& data) {
-    dropOnFileList(*context_, droppedPaths(data));
+    dropOnFileList(*world_, droppedPaths(data));
 }
 
 void Form1::PushButton9_Click() { results_->clear(); }
 
-void Form1::PushButton22_Click() { removeResults(*context_, FilterMode::Containing); }
+void Form1::PushButton22_Click() { removeResults(*world_, feedback_, FilterMode::Containing); }
 
-void Form1::PushButton23_Click() { removeResults(*context_, FilterMode::NotContaining); }
+void Form1::PushButton23_Click() { removeResults(*world_, feedback_, FilterMode::NotContaining); }
 
 void Form1::ListView2_DblClick() { removeSelectedRow(*results_, selectedRow(*listView2_)); }
 

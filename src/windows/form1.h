@@ -26,7 +26,7 @@ class HostFactory;
 
 // The main window: the file list, the options, the extraction commands and the results list.
 // Each control carries its given name as its object name. The handlers are thin: each calls a
-// command over the window's CommandContext.
+// command over the window's CommandWorld and its own WindowFeedback.
 class Form1 : public QWidget {
     Q_OBJECT
 public:
@@ -43,7 +43,8 @@ public:
 
     RowList& files() { return *files_; }
     RowList& results() { return *results_; }
-    CommandContext& context() { return *context_; }
+    const CommandWorld& world() const { return *world_; }
+    WindowFeedback& feedback() { return feedback_; }
 
     void PushButton3_Click();
     void Check14_Click();
@@ -86,7 +87,8 @@ private:
 
     RowList* files_;
     RowList* results_;
-    std::unique_ptr<CommandContext> context_;
+    std::unique_ptr<CommandWorld> world_;
+    WindowFeedback feedback_;
     QTreeView* listView1_ = nullptr;
     QTreeView* listView2_ = nullptr;
     QCheckBox* check1_ = nullptr;

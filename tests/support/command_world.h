@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <vector>
 
 #include "commands/command_context.h"
@@ -11,9 +12,10 @@
 namespace cellgrain::testing {
 
 // What one command runs against in a test: both lists, the two options as plain flags, the
-// settings, a host and a scripted person; the pointer states the command set are recorded.
+// settings, a host and a scripted person; what the command shows on its window (pointer states,
+// results view enabled, results headers) is recorded.
 template <typename DesktopT = ScriptedDesktop, typename HostT = host::HostFactory>
-struct CommandWorld {
+struct TestWorld {
     DesktopT desktop;
     RowList files, results;
     SettingsStore settings;
@@ -21,14 +23,13 @@ struct CommandWorld {
     bool keep = false;  // "Keep duplicate results"
     bool show = false;  // "Show filename next to results"
     std::vector<int> pointers;
-    CommandContext ctx{desktop,
-                       files,
-                       results,
-                       settings,
-                       host,
-                       [this] { return keep; },
-                       [this] { return show; },
-                       [this](int p) { pointers.push_back(p); }};
+    std::vector<bool> resultsEnabled;
+    QStringList headers;
+    CommandWorld world{
+        desktop, files, results, settings, host, [this] { return keep; }, [this] { return show; }};
+    WindowFeedback window{[this](int p) { pointers.push_back(p); },
+                          [this](bool on) { resultsEnabled.push_back(on); },
+                          [this](const QString& text) { headers << text; }};
 };
 
 }  // namespace cellgrain::testing

@@ -2,10 +2,11 @@
 
 namespace cellgrain {
 
-struct CommandContext;
+struct CommandWorld;
+struct WindowFeedback;
 
 // "Extract All Cells From File": every non-empty cell value of every worksheet of every listed
 // workbook, turned into text, appended without the duplicate test.
-void extractAllCellsFromFile(CommandContext& ctx);
+void extractAllCellsFromFile(const CommandWorld& world, WindowFeedback& window);
 
 }  // namespace cellgrain

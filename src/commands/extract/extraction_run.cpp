@@ -5,15 +5,15 @@
 
 namespace cellgrain {
 
-bool hostAlreadyRunning(CommandContext& ctx) {
+bool hostAlreadyRunning(const CommandWorld& world) {
     std::optional<QString> name;
     try {
-        name = ctx.host.runningInstanceName();
+        name = world.host.runningInstanceName();
     } catch (...) {
         return false;  // asking failed: no host is running
     }
     if (!name || *name != QLatin1String("Microsoft Excel")) return false;
-    const auto answer = ctx.desktop.message(
+    const auto answer = world.desktop.message(
         QStringLiteral("Excel may be open. It is recommended that you close Excel first.\r"
                        "Use Ctrl+Alt+Del > Task Manager > EXCEL.EXE if necessary.\r\n\r\n"
                        "Would you like to proceed anyway?"),

@@ -8,11 +8,11 @@
 
 namespace cellgrain {
 
-struct CommandContext;
+struct CommandWorld;
 
 // The host-already-running check: when a host instance is already running, asks whether to go on
 // anyway. True means the command must stop.
-bool hostAlreadyRunning(CommandContext& ctx);
+bool hostAlreadyRunning(const CommandWorld& world);
 
 // Opens `path` in a new host application object with alerts switched off. A path ending in
 // exactly "xlt" opens as an editable template. Failures go to the caller.

@@ -29,119 +29,88 @@ QString withoutTrailingSlash(const QString& folder) {
     return folder.endsWith(u'/') ? folder.chopped(1) : folder;
 }
 
-// "Add Files In Folder" from `firstStep` on: 100 when the person is asked, 110 when the
-// extension and the folder are given.
-int runAddFilesInFolder(CommandContext& ctx, int firstStep, QString answer, QString folder) {
-    ThrottledYield yield(ctx.desktop);
-    QStringList collection, problems;
-    qsizetype i = 0;
-
-    Procedure procedure(ctx.desktop, kWindow, QStringLiteral("PushButton5_Click"));
-    procedure.run(firstStep, [&](int step) -> int {
-        switch (step) {
-            case 100:
-                answer = ctx.desktop.inputBox(
-                    QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all "
-                                   "txt files, doc for all doc files, etc.)"),
-                    QStringLiteral("xl*"));
-                return 102;
-            case 102:
-                return answer.isEmpty() ? Procedure::kEnd : 104;
-            case 104:
-                // Remembered even when no folder is chosen next.
-                ctx.settings.setValue(QStringLiteral("Extension"), answer);
-                return 106;
-            case 106:
-                folder = ctx.desktop.browseFolder(QStringLiteral("Please select folder:"));
-                return 108;
-            case 108:
-                return folder.isEmpty() ? Procedure::kEnd : 110;
-            case 110:
-                ctx.setPointer(kPointerHourglass);
-                return 112;
-            case 112:
-                collection = {folder + u'/'};
-                problems = walkFolders(collection, true, yield);
-                return 114;
-            case 114:
-                i = 0;
-                return i < collection.size() ? 116 : 120;
-            case 116: {
-                const QString current = withoutTrailingSlash(collection[i]);
-                QString error;
-                // The answer exactly as typed: "xl*" lists "*.xl*", "*" lists "*.*".
-                const QStringList names =
-                    listFolder(current, QStringLiteral("*.") + answer, &error, &yield);
-                if (!error.isEmpty()) problems << error;
-                for (const QString& name : names) {
-                    if (!isTemporaryName(name)) ctx.files.append(joinCollapsed(current, name));
-                }
-                return 118;
-            }
-            case 118:
-                ++i;
-                return i < collection.size() ? 116 : 120;
-            case 120:
-                throwIfUnreadable(problems);
-                return 122;
-            case 122:
-                ctx.setPointer(kPointerArrow);
-                return Procedure::kEnd;
-            default:
-                return Procedure::kEnd;
+// Appends the files of every folder of `collection` whose names match `pattern`, skipping the
+// temporary ones; `collapse` joins folder and name as the dialogs do, else with a plain "/".
+// Folders that can't be read are added to `problems`.
+void appendListedFiles(RowList& files, const QStringList& collection, const QString& pattern,
+                       bool collapse, QStringList& problems, ThrottledYield& yield) {
+    for (const QString& folder : collection) {
+        const QString current = withoutTrailingSlash(folder);
+        QString error;
+        const QStringList names = listFolder(current, pattern, &error, &yield);
+        if (!error.isEmpty()) problems << error;
+        for (const QString& name : names) {
+            if (isTemporaryName(name)) continue;
+            files.append(collapse ? joinCollapsed(current, name) : current + u'/' + name);
         }
+    }
+}
+
+// "Add Files In Folder" once the extension and the folder are known.
+int addFilesBelow(const CommandWorld& world, WindowFeedback& window, Procedure& procedure,
+                  const QString& extension, const QString& folder) {
+    ThrottledYield yield(world.desktop);
+    QStringList collection{folder + u'/'}, problems;
+    procedure.step(110, [&] { window.setPointer(kPointerHourglass); });
+    procedure.step(112, [&] { problems = walkFolders(collection, true, yield); });
+    // The answer exactly as typed: "xl*" lists "*.xl*", "*" lists "*.*".
+    procedure.step(116, [&] {
+        appendListedFiles(world.files, collection, QStringLiteral("*.") + extension, true, problems,
+                          yield);
     });
+    procedure.step(120, [&] { throwIfUnreadable(problems); });
+    procedure.step(122, [&] { window.setPointer(kPointerArrow); });
     return procedure.failures();
 }
 
 }  // namespace
 
-void listTextFilter(RowList& list, const QString& text, FilterMode mode) {
-    const QString needle = text.toLower();
-    const bool removeMatches = mode == FilterMode::Containing;
-    list.retain(
-        [&](const QString& row) { return row.toLower().contains(needle) != removeMatches; });
-}
-
-void removeSelectedRow(RowList& list, int row) {
-    if (row >= 0 && row < list.count()) list.removeAt(row);
-}
-
-void addFiles(CommandContext& ctx) {
+void addFiles(const CommandWorld& world) {
+    Procedure procedure(world.desktop, kWindow, QStringLiteral("PushButton1_Click"));
     QStringList chosen;
-    Procedure procedure(ctx.desktop, kWindow, QStringLiteral("PushButton1_Click"));
-    procedure.run(100, [&](int step) -> int {
-        switch (step) {
-            case 100:
-                chosen = ctx.desktop.openFiles(
-                    QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
-                    QStringLiteral("Excel Files (*.xl*)"));
-                return 102;
-            case 102:
-                return chosen.isEmpty() ? Procedure::kEnd : 104;
-            case 104:
-                if (chosen.size() == 1) {
-                    // One file: its path exactly as the dialog gives it.
-                    ctx.files.append(chosen.first());
-                    return Procedure::kEnd;
-                }
-                // Several files: each is folder + "/" + name, with doubled "/" collapsed (a
-                // file of the root folder would otherwise start with "//").
-                for (const QString& path : std::as_const(chosen)) {
-                    const qsizetype slash = path.lastIndexOf(u'/');
-                    ctx.files.append(joinCollapsed(path.left(slash), path.mid(slash + 1)));
-                }
-                return Procedure::kEnd;
-            default:
-                return Procedure::kEnd;
+    procedure.step(100, [&] {
+        chosen = world.desktop.openFiles(
+            QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
+            QStringLiteral("Excel Files (*.xl*)"));
+    });
+    if (chosen.isEmpty()) return;
+    procedure.step(104, [&] {
+        if (chosen.size() == 1) {
+            // One file: its path exactly as the dialog gives it.
+            world.files.append(chosen.first());
+            return;
+        }
+        // Several files: each is folder + "/" + name, with doubled "/" collapsed (a file of the
+        // root folder would otherwise start with "//").
+        for (const QString& path : std::as_const(chosen)) {
+            const qsizetype slash = path.lastIndexOf(u'/');
+            world.files.append(joinCollapsed(path.left(slash), path.mid(slash + 1)));
         }
     });
 }
 
-void addFilesInFolder(CommandContext& ctx) { runAddFilesInFolder(ctx, 100, {}, {}); }
+void addFilesInFolder(const CommandWorld& world, WindowFeedback& window) {
+    Procedure procedure(world.desktop, kWindow, QStringLiteral("PushButton5_Click"));
+    QString answer, folder;
+    procedure.step(100, [&] {
+        answer = world.desktop.inputBox(
+            QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
+                           "files, doc for all doc files, etc.)"),
+            QStringLiteral("xl*"));
+    });
+    if (answer.isEmpty()) return;
+    // Remembered even when no folder is chosen next.
+    procedure.step(104, [&] { world.settings.setValue(QStringLiteral("Extension"), answer); });
+    procedure.step(
+        106, [&] { folder = world.desktop.browseFolder(QStringLiteral("Please select folder:")); });
+    if (folder.isEmpty()) return;
+    addFilesBelow(world, window, procedure, answer, folder);
+}
 
-int addFilesInFolder(CommandContext& ctx, const QString& folder, const QString& extension) {
-    return runAddFilesInFolder(ctx, 110, extension, folder);
+int addFilesInFolder(const CommandWorld& world, WindowFeedback& window, const QString& folder,
+                     const QString& extension) {
+    Procedure procedure(world.desktop, kWindow, QStringLiteral("PushButton5_Click"));
+    return addFilesBelow(world, window, procedure, extension, folder);
 }
 
 bool dragCarriesFiles(const QMimeData& data) {
@@ -162,117 +131,49 @@ QStringList droppedPaths(const QMimeData& data) {
     return paths;
 }
 
-void dropOnFileList(CommandContext& ctx, const QStringList& paths) {
-    ThrottledYield yield(ctx.desktop);
-    QStringList collection, problems;
-    QString item;
-    qsizetype i = 0;
-
-    Procedure procedure(ctx.desktop, kWindow, QStringLiteral("ListView1_OLEDragDrop"));
-    procedure.resumeAfter(108, 112);
-    procedure.run(100, [&](int step) -> int {
-        switch (step) {
-            case 100:
-                i = 0;
-                return i < paths.size() ? 102 : Procedure::kEnd;
-            case 102:
-                item = paths[i];
-                // A hidden folder doesn't count as a folder: its path is added as one row.
-                return isVisibleFolder(item) ? 104 : 110;
-            case 104:
-                collection = {item + u'/'};
-                problems = walkFolders(collection, true, yield);
-                return 106;
-            case 106:
-                for (const QString& folder : std::as_const(collection)) {
-                    const QString current = withoutTrailingSlash(folder);
-                    QString error;
-                    const QStringList names =
-                        listFolder(current, QStringLiteral("*.*"), &error, &yield);
-                    if (!error.isEmpty()) problems << error;
-                    for (const QString& name : names) {
-                        if (!isTemporaryName(name)) ctx.files.append(current + u'/' + name);
-                    }
-                }
-                return 108;
-            case 108:
-                throwIfUnreadable(problems);
-                return 112;
-            case 110:
-                ctx.files.append(item);
-                return 112;
-            case 112:
-                ++i;
-                return i < paths.size() ? 102 : Procedure::kEnd;
-            default:
-                return Procedure::kEnd;
+void dropOnFileList(const CommandWorld& world, const QStringList& paths) {
+    ThrottledYield yield(world.desktop);
+    Procedure procedure(world.desktop, kWindow, QStringLiteral("ListView1_OLEDragDrop"));
+    for (const QString& item : paths) {
+        // A hidden folder doesn't count as a folder: its path is added as one row.
+        bool folder = false;
+        procedure.step(102, [&] { folder = isVisibleFolder(item); });
+        if (!folder) {
+            procedure.step(110, [&] { world.files.append(item); });
+            continue;
         }
-    });
+        QStringList collection{item + u'/'}, problems;
+        procedure.step(104, [&] { problems = walkFolders(collection, true, yield); });
+        procedure.step(106, [&] {
+            appendListedFiles(world.files, collection, QStringLiteral("*.*"), false, problems,
+                              yield);
+        });
+        procedure.step(108, [&] { throwIfUnreadable(problems); });
+    }
 }
 
-void loadSampleFiles(CommandContext& ctx, const QString& programFolder) {
+void loadSampleFiles(const CommandWorld& world, const QString& programFolder) {
     const QString samples = programFolder + QStringLiteral("/Samples");
+    Procedure procedure(world.desktop, kWindow, QStringLiteral("PushButton21_Click"));
     QStringList names;
-    QString error;
-
-    Procedure procedure(ctx.desktop, kWindow, QStringLiteral("PushButton21_Click"));
-    procedure.run(100, [&](int step) -> int {
-        switch (step) {
-            case 100:
-                // A missing folder lists nothing and says nothing; one that can't be read says so.
-                names = listFolder(samples, QStringLiteral("*.*"), &error);
-                if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
-                return 102;
-            case 102:
-                for (const QString& name : std::as_const(names)) {
-                    ctx.files.append(samples + u'/' + name);
-                }
-                return 104;
-            case 104:
-                return ctx.desktop.message(
-                           QStringLiteral("Would you like this software to open the folder where "
-                                          "these sample files are stored (so that you can view "
-                                          "them before working with them)?"),
-                           {}, Desktop::Icon::None, Desktop::Buttons::YesNo) == Desktop::Answer::Yes
-                           ? 106
-                           : Procedure::kEnd;
-            case 106:
-                ctx.desktop.openUrl(samples + u'/');
-                return Procedure::kEnd;
-            default:
-                return Procedure::kEnd;
-        }
+    procedure.step(100, [&] {
+        // A missing folder lists nothing and says nothing; one that can't be read says so.
+        QString error;
+        names = listFolder(samples, QStringLiteral("*.*"), &error);
+        if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
     });
-}
-
-void removeFilenames(CommandContext& ctx, FilterMode mode) {
-    const bool containing = mode == FilterMode::Containing;
-    QString answer;
-    Procedure procedure(
-        ctx.desktop, kWindow,
-        containing ? QStringLiteral("PushButton14_Click") : QStringLiteral("PushButton15_Click"));
-    procedure.run(100, [&](int step) -> int {
-        switch (step) {
-            case 100:
-                answer = ctx.desktop.inputBox(
-                    containing ? QStringLiteral("Remove entries containing: ")
-                               : QStringLiteral("Remove entries not containing: "));
-                return 102;
-            case 102:
-                return answer.isEmpty() ? Procedure::kEnd : 104;
-            case 104:
-                ctx.setPointer(kPointerHourglass);
-                return 106;
-            case 106:
-                listTextFilter(ctx.files, answer, mode);
-                return 108;
-            case 108:
-                ctx.setPointer(kPointerArrow);
-                return Procedure::kEnd;
-            default:
-                return Procedure::kEnd;
-        }
+    procedure.step(102, [&] {
+        for (const QString& name : std::as_const(names)) world.files.append(samples + u'/' + name);
     });
+    bool open = false;
+    procedure.step(104, [&] {
+        open = world.desktop.message(
+                   QStringLiteral("Would you like this software to open the folder where these "
+                                  "sample files are stored (so that you can view them before "
+                                  "working with them)?"),
+                   {}, Desktop::Icon::None, Desktop::Buttons::YesNo) == Desktop::Answer::Yes;
+    });
+    if (open) procedure.step(106, [&] { world.desktop.openUrl(samples + u'/'); });
 }
 
 }  // namespace cellgrain

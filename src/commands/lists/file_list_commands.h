@@ -7,30 +7,21 @@ class QMimeData;
 
 namespace cellgrain {
 
-struct CommandContext;
-class RowList;
-
-enum class FilterMode { Containing, NotContaining };
-
-// The list text filter: removes the rows whose text contains `text` (or, in NotContaining mode,
-// doesn't), both lower-cased first, so letter case doesn't count. The other rows keep their order.
-void listTextFilter(RowList& list, const QString& text, FilterMode mode);
-
-// Removes the row at `row`, the list's selected row; nothing happens when there is none (-1) or
-// the row is gone.
-void removeSelectedRow(RowList& list, int row);
+struct CommandWorld;
+struct WindowFeedback;
 
 // "Add Files": the open-file dialog's chosen files, appended in the dialog's order.
-void addFiles(CommandContext& ctx);
+void addFiles(const CommandWorld& world);
 
 // "Add Files In Folder": asks for an extension (remembered under "Extension") and a folder, then
 // appends every file of that folder and of every folder below it whose name matches
 // "*." + extension, level by level, skipping names that start with "~" and lock files.
-void addFilesInFolder(CommandContext& ctx);
+void addFilesInFolder(const CommandWorld& world, WindowFeedback& window);
 
 // The same walk and listing for a folder and extension already chosen (as typed at the prompt),
 // for the command-line companion. Answers how many error reports it showed.
-int addFilesInFolder(CommandContext& ctx, const QString& folder, const QString& extension);
+int addFilesInFolder(const CommandWorld& world, WindowFeedback& window, const QString& folder,
+                     const QString& extension);
 
 // Whether dragged data carries a list of local files: only then may it be dropped on the file
 // list.
@@ -41,13 +32,10 @@ QStringList droppedPaths(const QMimeData& data);
 // A drop onto the file list: a visible folder adds every file below it (names starting with "~"
 // and lock files skipped), anything else adds its path as it is. A failure is reported and the
 // drop goes on with the next item.
-void dropOnFileList(CommandContext& ctx, const QStringList& paths);
+void dropOnFileList(const CommandWorld& world, const QStringList& paths);
 
 // "Load Sample/Example Files": appends every file of the "Samples" folder beside the program and
 // offers to open that folder.
-void loadSampleFiles(CommandContext& ctx, const QString& programFolder);
-
-// "Remove Filenames Containing X" and "Remove Filenames Not Cont. X".
-void removeFilenames(CommandContext& ctx, FilterMode mode);
+void loadSampleFiles(const CommandWorld& world, const QString& programFolder);
 
 }  // namespace cellgrain

@@ -32,7 +32,7 @@ public:
     std::optional<QString> runningInstanceName() override { return running; }
 };
 
-using World = testing::CommandWorld<ScriptedDesktop, FakeHost>;
+using World = testing::TestWorld<ScriptedDesktop, FakeHost>;
 
 }  // namespace
 
@@ -61,7 +61,7 @@ private slots:
         World w;
         w.files.append(twoSheets_);
         w.files.append(values_);
-        extractAllCellsFromFile(w.ctx);
+        extractAllCellsFromFile(w.world, w.window);
         QCOMPARE(w.results.texts(), QStringList({"a", "b", "c", "12", " ", "3/15/2024"}));
         QVERIFY(w.desktop.messages.empty());
         QCOMPARE(w.host.created, 2);  // one host object per workbook
@@ -72,7 +72,7 @@ private slots:
         World w;
         w.show = true;
         w.files.append(twoSheets_);
-        extractAllCellsFromFile(w.ctx);
+        extractAllCellsFromFile(w.world, w.window);
         QCOMPARE(w.results.texts(),
                  QStringList({twoSheets_ + " a", twoSheets_ + " b", twoSheets_ + " c"}));
     }
@@ -81,15 +81,15 @@ private slots:
         World w;
         w.keep = false;
         w.files.append(twoSheets_);
-        extractAllCellsFromFile(w.ctx);
-        extractAllCellsFromFile(w.ctx);
+        extractAllCellsFromFile(w.world, w.window);
+        extractAllCellsFromFile(w.world, w.window);
         QCOMPARE(w.results.texts(), QStringList({"a", "b", "c", "a", "b", "c"}));
     }
 
     void emptyListOnlySaysNoFilesAdded() {
         World w;
         w.host.running = QString("Microsoft Excel");
-        extractAllCellsFromFile(w.ctx);
+        extractAllCellsFromFile(w.world, w.window);
         QCOMPARE(w.desktop.texts(), QStringList({"No files added."}));
         QVERIFY(w.pointers.empty());
     }
@@ -99,7 +99,7 @@ private slots:
         w.files.append(twoSheets_);
         w.host.running = QString("Microsoft Excel");
         w.desktop.answers.enqueue(Desktop::Answer::No);
-        extractAllCellsFromFile(w.ctx);
+        extractAllCellsFromFile(w.world, w.window);
         QCOMPARE(w.desktop.messages.size(), std::size_t(2));
         QCOMPARE(w.desktop.messages[0].text,
                  QString("Excel may be open. It is recommended that you close Excel first.\r"
@@ -115,13 +115,13 @@ private slots:
         yes.files.append(twoSheets_);
         yes.host.running = QString("Microsoft Excel");
         yes.desktop.answers.enqueue(Desktop::Answer::Yes);
-        extractAllCellsFromFile(yes.ctx);
+        extractAllCellsFromFile(yes.world, yes.window);
         QCOMPARE(yes.results.count(), 3);
         // Any other running name is no classic host.
         World other;
         other.files.append(twoSheets_);
         other.host.running = QString("microsoft excel");
-        extractAllCellsFromFile(other.ctx);
+        extractAllCellsFromFile(other.world, other.window);
         QVERIFY(other.desktop.messages.empty());
     }
 
@@ -135,7 +135,7 @@ private slots:
         f.close();
         w.files.append(bad);
         w.files.append(twoSheets_);
-        extractAllCellsFromFile(w.ctx);
+        extractAllCellsFromFile(w.world, w.window);
         QCOMPARE(w.desktop.messages.size(), std::size_t(4));
         const int steps[] = {112, 116, 120, 134};
         for (int k = 0; k < 4; ++k) {
@@ -158,7 +158,7 @@ private slots:
         w.host.broken = true;
         w.files.append(twoSheets_);
         w.files.append(values_);
-        extractAllCellsFromFile(w.ctx);
+        extractAllCellsFromFile(w.world, w.window);
         QCOMPARE(w.desktop.messages.size(), std::size_t(8));
         QVERIFY(w.results.isEmpty());
     }

@@ -12,6 +12,7 @@
 #include "commands/command_context.h"
 #include "commands/extract/extraction_run.h"
 #include "commands/lists/file_list_commands.h"
+#include "commands/lists/list_filters.h"
 #include "commands/lists/row_list.h"
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
@@ -42,7 +43,7 @@ public:
     }
 };
 
-struct World : testing::CommandWorld<BusyDesktop> {
+struct World : testing::TestWorld<BusyDesktop> {
     QStringList rows(const QString& root = {}) const {
         QStringList out;
         for (const QString& row : files.texts()) {
@@ -83,18 +84,18 @@ private slots:
     void addFilesFromTheDialog() {
         World w;
         w.desktop.openAnswers << QStringList{"/data//one.xlsx"};
-        addFiles(w.ctx);
+        addFiles(w.world);
         QCOMPARE(w.rows(), QStringList({"/data//one.xlsx"}));  // one file: exactly as given
 
         // Several files: folder + "/" + name with doubled slashes collapsed; repeats are kept.
         w.desktop.openAnswers << QStringList{"/a.xlsx", "/b.xlsx", "/srv//c.xlsx"};
         w.desktop.openAnswers << QStringList{"/a.xlsx"};
-        addFiles(w.ctx);
-        addFiles(w.ctx);
+        addFiles(w.world);
+        addFiles(w.world);
         QCOMPARE(w.rows(),
                  QStringList({"/data//one.xlsx", "/a.xlsx", "/b.xlsx", "/srv/c.xlsx", "/a.xlsx"}));
 
-        addFiles(w.ctx);  // cancelled
+        addFiles(w.world);  // cancelled
         QCOMPARE(w.files.count(), 5);
         QVERIFY(w.desktop.messages.empty());
         QVERIFY(w.pointers.empty());
@@ -121,7 +122,7 @@ private slots:
         World w;
         w.desktop.inputs << answer;
         w.desktop.folderAnswers << dir.path();
-        addFilesInFolder(w.ctx);
+        addFilesInFolder(w.world, w.window);
         QCOMPARE(w.rows(dir.path() + '/'), expected);
         QCOMPARE(w.desktop.prompts, QStringList({kExtensionPrompt}));
         QCOMPARE(w.desktop.defaults, QStringList({"xl*"}));
@@ -133,11 +134,11 @@ private slots:
     void addFilesInFolderCancelled() {
         World w;
         w.settings.setValue("Extension", "before");
-        addFilesInFolder(w.ctx);  // empty answer
+        addFilesInFolder(w.world, w.window);  // empty answer
         QCOMPARE(w.settings.value("Extension"), QString("before"));
 
         w.desktop.inputs << "csv";  // answered, then no folder chosen
-        addFilesInFolder(w.ctx);
+        addFilesInFolder(w.world, w.window);
         QCOMPARE(w.settings.value("Extension"), QString("csv"));
         QVERIFY(w.files.isEmpty());
         QVERIFY(w.pointers.empty());
@@ -150,7 +151,7 @@ private slots:
         World w;
         w.files.append("listed before");
         w.desktop.onYield = [&w] { w.files.clear(); };  // "Clear List" clicked during the walk
-        QCOMPARE(addFilesInFolder(w.ctx, dir.path(), "xlsx"), 0);
+        QCOMPARE(addFilesInFolder(w.world, w.window, dir.path(), "xlsx"), 0);
         QCOMPARE(w.rows(dir.path() + '/'), QStringList({"b.xlsx", "sub/c.xlsx"}));
     }
 
@@ -161,8 +162,8 @@ private slots:
         touch(dir.path() + "/locked/x.xlsx");
         QVERIFY(QFile::setPermissions(dir.path() + "/locked", QFileDevice::WriteOwner));
         World w, dropped;
-        const int failures = addFilesInFolder(w.ctx, dir.path(), "xlsx");
-        dropOnFileList(dropped.ctx, {dir.path(), dir.path() + "/README"});
+        const int failures = addFilesInFolder(w.world, w.window, dir.path(), "xlsx");
+        dropOnFileList(dropped.world, {dir.path(), dir.path() + "/README"});
         QFile::setPermissions(dir.path() + "/locked", QFileDevice::ReadOwner |
                                                           QFileDevice::WriteOwner |
                                                           QFileDevice::ExeOwner);
@@ -188,8 +189,8 @@ private slots:
         touch(root + "/letter.txt");
         touch(root + "/.secret/y.xlsx");
         World w;
-        dropOnFileList(w.ctx, {root + "/letter.txt", root + "/tree", root + "/second",
-                               root + "/.secret", root + "/missing.xlsx"});
+        dropOnFileList(w.world, {root + "/letter.txt", root + "/tree", root + "/second",
+                                 root + "/.secret", root + "/missing.xlsx"});
         QCOMPARE(w.rows(root + '/'),
                  QStringList({"letter.txt",
                               // every file below the folder, whatever its extension
@@ -227,7 +228,7 @@ private slots:
             "(so that you can view them before working with them)?";
         World w;
         w.desktop.answers << Desktop::Answer::No << Desktop::Answer::Yes;
-        loadSampleFiles(w.ctx, program.path());
+        loadSampleFiles(w.world, program.path());
         QCOMPARE(w.rows(program.path()), QStringList({"/Samples/b.xlsx", "/Samples/~$b.xlsx"}));
         QCOMPARE(w.desktop.messages.size(), std::size_t(1));
         QCOMPARE(w.desktop.messages[0].text, question);
@@ -236,12 +237,12 @@ private slots:
         QCOMPARE(w.desktop.messages[0].buttons, Desktop::Buttons::YesNo);
         QVERIFY(w.desktop.openedUrls.isEmpty());
 
-        loadSampleFiles(w.ctx, program.path());  // twice lists them twice
+        loadSampleFiles(w.world, program.path());  // twice lists them twice
         QCOMPARE(w.files.count(), 4);
         QCOMPARE(w.desktop.openedUrls, QStringList({program.path() + "/Samples/"}));
 
         World none;
-        loadSampleFiles(none.ctx, program.path() + "/nowhere");
+        loadSampleFiles(none.world, program.path() + "/nowhere");
         QVERIFY(none.files.isEmpty());
         QCOMPARE(none.desktop.texts(), QStringList({question}));  // still asked, nothing else
     }
@@ -251,7 +252,7 @@ private slots:
         QCOMPARE(QProcess::execute(CELLGRAIN_MAKE_SAMPLES, {program.filePath("Samples")}), 0);
         World w;
         w.desktop.answers << Desktop::Answer::No;
-        loadSampleFiles(w.ctx, program.path());
+        loadSampleFiles(w.world, program.path());
         QCOMPARE(w.rows(program.path() + "/Samples/"),
                  QStringList({"Address Book.xlsx", "Inventory.xlsx", "Price List.xlsx",
                               "Sales Report.xlsx"}));
@@ -290,7 +291,7 @@ private slots:
             w.files.append(row);
         }
         w.desktop.inputs << answer;
-        removeFilenames(w.ctx, FilterMode(mode));
+        removeFilenames(w.world, w.window, FilterMode(mode));
         QCOMPARE(w.rows(), kept);
         QCOMPARE(w.desktop.prompts, QStringList({FilterMode(mode) == FilterMode::Containing
                                                      ? "Remove entries containing: "

@@ -3,7 +3,7 @@
 
 #include "commands/command_context.h"
 #include "commands/lists/file_list_commands.h"
-#include "commands/lists/results_commands.h"
+#include "commands/lists/list_filters.h"
 #include "commands/lists/row_list.h"
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
@@ -16,9 +16,9 @@ namespace {
 
 const QString kPath = QStringLiteral("/data/Book 1.xlsx");
 
-struct World : testing::CommandWorld<> {
+struct World : testing::TestWorld<> {
     // A result whose test text is its row text, as most commands add them.
-    void add(const QString& text) { addResult(ctx, kPath, text, text); }
+    void add(const QString& text) { addResult(world, kPath, text, text); }
 };
 
 }  // namespace
@@ -45,7 +45,7 @@ private slots:
         w.add("Total");
         w.add("Total");
         QCOMPARE(w.results.texts(), QStringList({"Total", "Total"}));
-        appendResult(w.ctx, kPath, "Total");  // the run that never tests
+        appendResult(w.world, kPath, "Total");  // the run that never tests
         QCOMPARE(w.results.count(), 3);
     }
 
@@ -58,14 +58,14 @@ private slots:
 
         // A command whose test text is the whole row, path included, finds its own rows.
         const QString whole = kPath + " Sum";
-        addResult(w.ctx, kPath, "Sum", whole);
-        addResult(w.ctx, kPath, "Sum", whole);
+        addResult(w.world, kPath, "Sum", whole);
+        addResult(w.world, kPath, "Sum", whole);
         QCOMPARE(w.results.count(), 3);
 
         // A location prefix in the row, the cell text alone as the test.
         w.show = false;
-        addResult(w.ctx, kPath, "Sheet1!$C$2 7", "7");
-        addResult(w.ctx, kPath, "Sheet1!$C$2 7", "7");
+        addResult(w.world, kPath, "Sheet1!$C$2 7", "7");
+        addResult(w.world, kPath, "Sheet1!$C$2 7", "7");
         QCOMPARE(w.results.count(), 5);
     }
 
@@ -90,7 +90,7 @@ private slots:
         w.results.removeAt(0);
         w.add("a");  // "a" is gone from the list, so it may come again
         w.desktop.inputs << "B";
-        removeResults(w.ctx, FilterMode::Containing);
+        removeResults(w.world, w.window, FilterMode::Containing);
         w.add("b");
         w.add("a");
         QCOMPARE(w.results.texts(), QStringList({"a", "b"}));
@@ -104,7 +104,7 @@ private slots:
         w.show = true;
         for (const char* text : {"North total", "South", "NORTH-east"}) w.add(text);
         w.desktop.inputs << "north";
-        removeResults(w.ctx, FilterMode::Containing);
+        removeResults(w.world, w.window, FilterMode::Containing);
         QCOMPARE(w.results.texts(), QStringList({kPath + " South"}));
         QCOMPARE(w.desktop.prompts, QStringList({"Remove results containing this text: "}));
         QCOMPARE(w.pointers, std::vector<int>({kPointerHourglass, kPointerArrow}));
@@ -112,7 +112,7 @@ private slots:
         // A text found in every row's path removes every row.
         w.add("West");
         w.desktop.inputs << "BOOK 1";
-        removeResults(w.ctx, FilterMode::Containing);
+        removeResults(w.world, w.window, FilterMode::Containing);
         QVERIFY(w.results.isEmpty());
         QVERIFY(w.desktop.messages.empty());
     }
@@ -121,7 +121,7 @@ private slots:
         World w;
         for (const char* text : {"North total", "South", "NORTH-east"}) w.add(text);
         w.desktop.inputs << "NoRtH";
-        removeResults(w.ctx, FilterMode::NotContaining);
+        removeResults(w.world, w.window, FilterMode::NotContaining);
         QCOMPARE(w.results.texts(), QStringList({"North total", "NORTH-east"}));
         QCOMPARE(w.desktop.prompts, QStringList({"Remove results not containing this text: "}));
     }
@@ -129,15 +129,16 @@ private slots:
     void emptyAnswerOrEmptyList() {
         World w;
         w.add("x");
-        removeResults(w.ctx, FilterMode::NotContaining);  // Cancel
+        removeResults(w.world, w.window, FilterMode::NotContaining);  // Cancel
         QCOMPARE(w.results.count(), 1);
         QVERIFY(w.pointers.empty());
 
         World empty;
-        removeResults(empty.ctx, FilterMode::Containing);  // empty answer: nothing at all
+        removeResults(empty.world, empty.window,
+                      FilterMode::Containing);  // empty answer: nothing at all
         QVERIFY(empty.desktop.messages.empty());
         empty.desktop.inputs << "x";
-        removeResults(empty.ctx, FilterMode::Containing);
+        removeResults(empty.world, empty.window, FilterMode::Containing);
         QCOMPARE(empty.desktop.messages.size(), std::size_t(1));
         QCOMPARE(empty.desktop.messages[0].text, QString("There are no results to remove."));
         QCOMPARE(empty.desktop.messages[0].title, QString());

@@ -1,0 +1,68 @@
+#include "commands/extract/per_file_frame.h"
+
+#include "commands/command_context.h"
+#include "commands/extract/extraction_run.h"
+#include "commands/lists/row_list.h"
+#include "host/model/host.h"
+
+namespace cellgrain {
+
+PerFileFrame::PerFileFrame(const CommandWorld& world, WindowFeedback& window, Steps steps)
+    : world_(world),
+      window_(window),
+      steps_(steps),
+      openStep_(steps.loop + (steps.retitlesResults ? 8 : 6)),
+      workbookStep_(openStep_ + 4),
+      nextStep_(steps.quit + (steps.retitlesResults ? 6 : 4)),
+      files_(steps.loop + 2, Procedure::kEnd) {}
+
+PerFileFrame::~PerFileFrame() = default;
+
+host::Workbook& PerFileFrame::workbook() const { return require(workbook_, "open workbook"); }
+
+std::optional<int> PerFileFrame::handle(int step) {
+    const int header = steps_.loop + 4;
+    if (step == steps_.loop) return files_.start(1, world_.files.count());
+    if (step == steps_.loop + 2) {
+        path_ = world_.files.text(static_cast<int>(files_.index() - 1));
+        return step + 2;
+    }
+    if (steps_.retitlesResults && step == header) {
+        window_.setResultsHeader(QStringLiteral("Results - Looking at: ") + path_);
+        return step + 2;
+    }
+    if (step == openStep_ - 2 || step == openStep_ + 2 || step == workbookStep_ + 2) {
+        window_.setPointer(kPointerHourglass);
+        return step + 2;
+    }
+    if (step == openStep_) {
+        // A failed open leaves no application and no workbook for this file.
+        app_.reset();
+        workbook_ = nullptr;
+        app_ = openWorkbook(world_.host, path_);
+        return step + 2;
+    }
+    if (step == workbookStep_) {
+        host::Application& app = require(app_.get(), "open workbook");
+        workbook_ = &app.workbook(app.workbookCount());
+        return step + 2;
+    }
+    if (step == steps_.quit) {
+        require(app_.get(), "spreadsheet host running").quit();
+        app_.reset();
+        workbook_ = nullptr;
+        return step + 2;
+    }
+    if (step == steps_.quit + 2) {
+        window_.setPointer(kPointerArrow);
+        return step + 2;
+    }
+    if (steps_.retitlesResults && step == steps_.quit + 4) {
+        window_.setResultsHeader(QStringLiteral("Results"));
+        return step + 2;
+    }
+    if (step == nextStep_) return files_.next();
+    return std::nullopt;
+}
+
+}  // namespace cellgrain

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "commands/procedure.h"
+
+namespace cellgrain {
+
+struct CommandWorld;
+struct WindowFeedback;
+namespace host {
+class Application;
+class Workbook;
+}  // namespace host
+
+// The steps that every extraction command repeats for each listed workbook, numbered from the
+// command's file loop on. With the loop head at L and the command's Quit step at Q:
+//   L       loop over the file-list entries, 1 to the entry count read here (after the last: end)
+//   L + 2   path := text of the entry
+//  (        results header := "Results - Looking at: " and the path, when the command retitles)
+//   then    pointer := hourglass; host application := open-workbook operation (path);
+//           pointer := hourglass; workbook := the application's last workbook; pointer := hourglass
+//   body()  the command's own steps for the workbook, which end by going to Q
+//   Q       the application's Quit
+//   Q + 2   pointer := default
+//  (Q + 4   results header := "Results", when the command retitles)
+//   then    next entry
+// A file that doesn't open leaves no application and no workbook, so each later step that needs
+// them fails in turn and is reported under its own number.
+class PerFileFrame {
+public:
+    struct Steps {
+        int loop;  // L
+        int quit;  // Q
+        bool retitlesResults = false;
+    };
+
+    PerFileFrame(const CommandWorld& world, WindowFeedback& window, Steps steps);
+    ~PerFileFrame();
+
+    // Runs the frame's step `step`, answering the next one; nothing when `step` is the command's.
+    std::optional<int> handle(int step);
+
+    // The first step of the command's own work for a workbook.
+    int body() const { return workbookStep_ + 4; }
+    int quit() const { return steps_.quit; }
+
+    const QString& path() const { return path_; }
+    // The open workbook; throws the failure of a step that needs one when the file didn't open.
+    host::Workbook& workbook() const;
+
+private:
+    const CommandWorld& world_;
+    WindowFeedback& window_;
+    Steps steps_;
+    int openStep_, workbookStep_, nextStep_;
+    StepLoop files_;
+    QString path_;
+    std::unique_ptr<host::Application> app_;
+    host::Workbook* workbook_ = nullptr;
+};
+
+}  // namespace cellgrain
