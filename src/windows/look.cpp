@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "commands/lists/folder_walk.h"
+
 namespace cellgrain {
 
 int twipsToPixels(const QWidget* widget, int twips) {
@@ -40,11 +42,6 @@ void colourDialog(QWidget* window) {
             paint(child);
         }
     }
-}
-
-bool fileExists(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && info.lastModified().isValid();
 }
 
 void loadSkin(QWidget* mainWindow, const QString& programFolder) {

@@ -25,7 +25,4 @@ void loadSkin(QWidget* mainWindow, const QString& programFolder);
 // gives; nothing when the file is missing or can't be read.
 std::optional<QCursor> loadHandPointer(const QString& programFolder);
 
-// The file-exists test: true when the file system reports a modification time for `path`.
-bool fileExists(const QString& path);
-
 }  // namespace cellgrain

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -100,6 +102,11 @@ QString joinCollapsed(const QString& folder, const QString& name) {
     QString path = folder + u'/' + name;
     path.replace(QLatin1String("//"), QLatin1String("/"));
     return path;
+}
+
+bool fileExists(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && info.lastModified().isValid();
 }
 
 bool isVisibleFolder(const QString& path) {

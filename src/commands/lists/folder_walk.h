@@ -41,6 +41,10 @@ QString joinCollapsed(const QString& folder, const QString& name);
 // followed) whose name isn't hidden.
 bool isVisibleFolder(const QString& path);
 
+// The file-exists test: true when the file system reports a modification time for `path`; false
+// for a missing file, a bad path or a missing folder. It never reports an error.
+bool fileExists(const QString& path);
+
 // The folder listing: the names of the files in `folder` (with or without a trailing "/") that
 // match `pattern`, hidden ones included, sorted by name without regard to case. Only regular
 // files are listed (links followed): folders, pipes, sockets and devices never are, so no row can

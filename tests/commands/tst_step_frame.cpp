@@ -1,0 +1,190 @@
+#include <QTemporaryDir>
+#include <QtTest>
+#include <stdexcept>
+
+#include "commands/command_context.h"
+#include "commands/extract/per_file_frame.h"
+#include "commands/procedure.h"
+#include "support/command_world.h"
+#include "support/fixtures.h"
+
+using namespace cellgrain;
+
+namespace {
+
+using World = testing::TestWorld<>;
+
+// The step numbers of every report the desktop showed, in order.
+QList<int> reportedSteps(const ScriptedDesktop& desktop) {
+    QList<int> steps;
+    static const QRegularExpression line(QStringLiteral(" at line (\\d+)\r"));
+    for (const auto& m : desktop.messages) {
+        const auto match = line.match(m.text);
+        if (match.hasMatch()) steps << match.captured(1).toInt();
+    }
+    return steps;
+}
+
+}  // namespace
+
+// The pieces every command's table is built from: the step runner, the per-file frame and the
+// rule of adding a result.
+class TestStepFrame : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString book_;
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
+        book_ = dir_.filePath("two.xlsx");
+        QVERIFY(testing::writeTwoSheetExample(book_));
+    }
+
+    void failuresResumeWhereTheFailingStepSays() {
+        ScriptedDesktop desktop;
+        Procedure procedure(desktop, "Form9", "PushButton1_Click");
+        QList<int> visited;
+        procedure.run(100, [&](int step) -> int {
+            visited << step;
+            switch (step) {
+                case 100:
+                    throw std::runtime_error("first");  // goes on with 102
+                case 102:
+                    procedure.onFailureGoTo(108);
+                    throw std::runtime_error("second");  // skips 104 and 106
+                case 104:
+                case 106:
+                    return step + 2;
+                case 108:
+                    return Procedure::kEnd;
+                default:
+                    return procedure.unknownStep(step);
+            }
+        });
+        QCOMPARE(visited, QList<int>({100, 102, 108}));
+        QCOMPARE(procedure.failures(), 2);
+        QCOMPARE(desktop.messages.front().text,
+                 QString("first\r\nin Gleanbook.Form9.PushButton1_Click at line 100\r\r"
+                         "Please email screenshot of this message to support@cellgrain.app"));
+        QCOMPARE(reportedSteps(desktop), QList<int>({100, 102}));
+    }
+
+    void unknownStepIsAFaultOfTheProgramNotAReport() {
+        ScriptedDesktop desktop;
+        Procedure procedure(desktop, "Form1", "PushButton3_Click");
+        bool thrown = false;
+        try {
+            procedure.run(100, [&](int step) -> int {
+                if (step == 100) return 103;  // a typo in a table
+                return procedure.unknownStep(step);
+            });
+        } catch (const Procedure::UnknownStep& fault) {
+            thrown = true;
+            QCOMPARE(QString(fault.what()), QString("Form1.PushButton3_Click has no step 103"));
+        }
+        QVERIFY(thrown);
+        QVERIFY(desktop.messages.empty());
+    }
+
+    void plainStatementsGoOnAfterAFailure() {
+        ScriptedDesktop desktop;
+        Procedure procedure(desktop, "Form1", "PushButton6_Click");
+        QStringList done;
+        QVERIFY(!procedure.step(104, [] { throw std::runtime_error("disk full"); }));
+        QVERIFY(procedure.step(106, [&] { done << "next"; }));
+        QCOMPARE(done, QStringList({"next"}));
+        QCOMPARE(reportedSteps(desktop), QList<int>({104}));
+        QVERIFY(desktop.messages.front().text.startsWith("disk full\r\n"));
+    }
+
+    void loopBoundsAreReadOnceAtTheHead() {
+        StepLoop loop(110, 130);
+        QCOMPARE(loop.start(1, 0), 130);  // nothing to do
+        QCOMPARE(loop.start(1, 2), 110);
+        QCOMPARE(loop.next(), 110);
+        QCOMPARE(loop.index(), 2);
+        QCOMPARE(loop.next(), 130);
+    }
+
+    // The frame numbered as a command that retitles the results list, over a workbook that
+    // opens and one that doesn't: every step that needs the workbook fails under its own number.
+    void frameStepsAndTheirReports() {
+        World w;
+        w.files.append(book_);
+        w.files.append(dir_.filePath("missing.xlsx"));
+        Procedure procedure(w.desktop, "Form2", "PushButton1_Click");
+        PerFileFrame frame(w.world, w.window, {.loop = 108, .quit = 172, .retitlesResults = true});
+        QCOMPARE(frame.body(), 124);
+        QStringList sheets;
+        procedure.run(108, [&](int step) -> int {
+            if (const auto next = frame.handle(step)) return *next;
+            if (step != 124) return procedure.unknownStep(step);
+            procedure.onFailureGoTo(frame.quit());
+            sheets << QString::number(frame.workbook().worksheetCount());
+            return frame.quit();
+        });
+        QCOMPARE(sheets, QStringList({"2"}));
+        QCOMPARE(reportedSteps(w.desktop), QList<int>({116, 120, 124, 172}));
+        QCOMPARE(w.headers, QStringList({"Results - Looking at: " + book_, "Results",
+                                         "Results - Looking at: " + dir_.filePath("missing.xlsx"),
+                                         "Results"}));
+        // Hourglass three times and the arrow once per file.
+        QCOMPARE(w.pointers, std::vector<int>({11, 11, 11, 0, 11, 11, 11, 0}));
+    }
+
+    // The rule's steps as the tables number them: which row is added, and which steps ran.
+    void resultRuleFollowsBothOptions_data() {
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<bool>("show");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QList<int>>("steps");
+        QTest::addColumn<QString>("added");
+        QTest::newRow("kept, bare") << true << false << true << QList<int>{130, 132, 136} << "x";
+        QTest::newRow("kept, shown") << true << true << true << QList<int>{130, 132, 134} << "p x";
+        QTest::newRow("tested, new")
+            << false << false << false << QList<int>{130, 138, 140, 144} << "x";
+        QTest::newRow("tested, new, shown")
+            << false << true << false << QList<int>{130, 138, 140, 142} << "p x";
+        QTest::newRow("tested, present")
+            << false << true << true << QList<int>{130, 138} << QString();
+    }
+    void resultRuleFollowsBothOptions() {
+        QFETCH(bool, keep);
+        QFETCH(bool, show);
+        QFETCH(bool, present);
+        QFETCH(QList<int>, steps);
+        QFETCH(QString, added);
+        World w;
+        w.keep = keep;
+        w.show = show;
+        if (present) w.results.append("x");
+        const int before = w.results.count();
+        ResultRule rule(w.world, 130, 146, ResultRule::Duplicates::Tested);
+        rule.set("p", "x", "x");
+        QList<int> ran;
+        Procedure procedure(w.desktop, "Form1", "PushButton2_Click");
+        procedure.run(130, [&](int step) -> int {
+            if (step == 146) return Procedure::kEnd;
+            ran << step;
+            return rule.handle(step, &procedure).value_or(-1);
+        });
+        QCOMPARE(ran, steps);
+        QCOMPARE(w.results.count() - before, added.isEmpty() ? 0 : 1);
+        if (!added.isEmpty()) QCOMPARE(w.results.text(w.results.count() - 1), added);
+
+        // Without the duplicate test the rule is the show-filename branch alone.
+        World all;
+        all.show = show;
+        ResultRule append(all.world, 126, 132, ResultRule::Duplicates::Kept);
+        append.set("p", "x", "x");
+        QCOMPARE(append.handle(126), std::optional<int>(show ? 128 : 130));
+        QCOMPARE(append.handle(show ? 128 : 130), std::optional<int>(132));
+        QCOMPARE(all.results.texts(), QStringList({show ? "p x" : "x"}));
+        QCOMPARE(append.handle(132), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStepFrame)
+#include "tst_step_frame.moc"
