@@ -5,8 +5,12 @@
 
 #include "commands/command_context.h"
 #include "commands/extract/extract_all_cells.h"
+#include "commands/extract/extract_by_location.h"
+#include "commands/extract/extract_text_cells.h"
 #include "commands/extract/extraction_run.h"
 #include "commands/lists/file_list_commands.h"
+#include "commands/lists/folder_walk.h"
+#include "commands/lists/results_export.h"
 #include "commands/lists/row_list.h"
 #include "commands/procedure.h"
 #include "commands/scripted_desktop.h"
@@ -18,7 +22,17 @@ namespace cellgrain {
 namespace {
 
 // The options a command may take, as the usage line shows them.
-enum Option { kShowFilename = 1, kKeepDuplicates = 2, kNull = 4, kExtension = 8 };
+enum Option {
+    kShowFilename = 1,
+    kKeepDuplicates = 2,
+    kNull = 4,
+    kExtension = 8,
+    kSave = 16,  // --save-text, --save-csv and --force
+    kJsonl = 32,
+};
+// What every command that fills the results list takes.
+constexpr int kResultOptions =
+    kShowFilename | kKeepDuplicates | kNull | kExtension | kSave | kJsonl;
 
 // Everything one run of a command works with: the window's world without a window, on a
 // terminal's desktop (messages go to standard error, questions are answered No), with settings
@@ -36,12 +50,9 @@ struct Session {
 
     int status() const { return desktop.messageCount > 0 ? 1 : 0; }
 
-    // Writes the results list, one row per record.
-    void printResults() {
-        const char end = nul ? '\0' : '\n';
-        for (int i = 0; i < results.count(); ++i) out << results.text(i) << end;
-        out.flush();
-    }
+    // Hands the results on: into the files asked for, through the window's own exports, or else
+    // to standard output, one row (or one JSON object) per record.
+    void deliverResults();
 
     QTextStream& out;
     QTextStream& err;
@@ -49,8 +60,9 @@ struct Session {
     SettingsStore settings{QString()};
     host::HostFactory host;
     RowList files, results;
-    bool showFilename = false, keepDuplicates = false, nul = false;
+    bool showFilename = false, keepDuplicates = false, nul = false, jsonl = false, force = false;
     QString extension = QStringLiteral("xl*");
+    QString saveText, saveCsv;
     QStringList arguments;  // the command's positional arguments, before the files
     CommandWorld world{desktop,
                        files,
@@ -67,6 +79,7 @@ struct Command {
     QStringList positional;  // the names of the arguments before FILE...
     int options;
     std::function<void(Session&)> run;
+    bool fillsResults = true;  // its output is the results list
 };
 
 QString jsonString(const QString& s) {
@@ -134,16 +147,50 @@ void dump(Session& s) {
     s.out.flush();
 }
 
+void Session::deliverResults() {
+    const auto save = [this](const QString& path,
+                             void (*exporter)(const CommandWorld&, WindowFeedback&)) {
+        desktop.saveAnswers.enqueue(path);
+        desktop.answers.enqueue(Desktop::Answer::Yes);  // overwriting was allowed with --force
+        exporter(world, window);
+        desktop.answers.clear();
+    };
+    if (!saveText.isEmpty()) save(saveText, saveResultsAsText);
+    if (!saveCsv.isEmpty()) save(saveCsv, saveResultsAsCommaDelimited);
+    if (!saveText.isEmpty() || !saveCsv.isEmpty()) return;
+    const char end = nul ? '\0' : '\n';
+    for (int i = 0; i < results.count(); ++i) {
+        if (jsonl) {
+            const ResultOrigin origin = results.origin(i);
+            out << "{\"file\":" << jsonString(origin.file)
+                << ",\"sheet\":" << jsonString(origin.sheet)
+                << ",\"cell\":" << jsonString(origin.cell())
+                << ",\"row\":" << jsonString(results.text(i)) << '}' << end;
+        } else {
+            out << results.text(i) << end;
+        }
+    }
+    out.flush();
+}
+
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
-        {"dump", {}, kExtension, dump},
-        {"all",
-         {},
-         kShowFilename | kKeepDuplicates | kNull | kExtension,
+        {"dump", {}, kExtension, dump, false},
+        {"all", {}, kResultOptions, [](Session& s) { extractAllCellsFromFile(s.world, s.window); }},
+        {"containing",
+         {"TEXT"},
+         kResultOptions,
          [](Session& s) {
-             extractAllCellsFromFile(s.world, s.window);
-             s.printResults();
+             extractCellsContaining(s.world, s.window, [&s] { return s.arguments[0]; });
          }},
+        {"without",
+         {"TEXT"},
+         kResultOptions,
+         [](Session& s) { extractCellsWithout(s.world, s.window, s.arguments[0]); }},
+        {"location",
+         {"LOCATIONS"},
+         kResultOptions,
+         [](Session& s) { extractCellsByLocation(s.world, s.window, s.arguments[0]); }},
     };
     return table;
 }
@@ -167,6 +214,10 @@ QString Cli::usage() {
         if (command.options & kKeepDuplicates) text += QStringLiteral(" [--keep-duplicates]");
         if (command.options & kNull) text += QStringLiteral(" [-0|--null]");
         if (command.options & kExtension) text += QStringLiteral(" [--ext EXT]");
+        if (command.options & kJsonl) text += QStringLiteral(" [--jsonl]");
+        if (command.options & kSave) {
+            text += QStringLiteral(" [--save-text PATH] [--save-csv PATH] [--force]");
+        }
         text += QStringLiteral(" FILE...\n");
     }
     return text + QStringLiteral(
@@ -210,6 +261,16 @@ int Cli::run(const QStringList& arguments) {
             }
             if (s.extension.isEmpty())
                 return usageError(QStringLiteral("--ext needs an extension"));
+        } else if (a == QLatin1String("--jsonl") && takes(kJsonl)) {
+            s.jsonl = true;
+        } else if (a == QLatin1String("--force") && takes(kSave)) {
+            s.force = true;
+        } else if ((a == QLatin1String("--save-text") || a == QLatin1String("--save-csv")) &&
+                   takes(kSave)) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
+                return usageError(a + QStringLiteral(" needs a path"));
+            }
+            (a == QLatin1String("--save-text") ? s.saveText : s.saveCsv) = arguments[++i];
         } else if (a == QLatin1String("--")) {
             operands += arguments.mid(i + 1);
             break;
@@ -226,6 +287,12 @@ int Cli::run(const QStringList& arguments) {
     s.arguments = operands.mid(0, needed);
     const QStringList files = operands.mid(needed);
     if (files.isEmpty()) return usageError(QStringLiteral("no files given"));
+    for (const QString& target : {s.saveText, s.saveCsv}) {
+        if (!target.isEmpty() && !s.force && fileExists(target)) {
+            err_ << "cellgrain-cli: " << target << " exists; --force overwrites it\n";
+            return 1;
+        }
+    }
 
     // Folders are walked as "Add Files In Folder" walks them; anything else is listed as given.
     for (const QString& f : files) {
@@ -236,6 +303,7 @@ int Cli::run(const QStringList& arguments) {
         }
     }
     command->run(s);
+    if (command->fillsResults) s.deliverResults();
     return s.status();
 }
 

@@ -21,15 +21,15 @@ std::optional<int> ResultRule::handle(int step, Procedure* procedure) {
         case 4:
         case 12:
             if (procedure) procedure->onFailureGoTo(next_);
-            world_.results.append(path_ + ' ' + rowText_);
+            world_.results.append(path_ + ' ' + rowText(), origin());
             return next_;
         case 6:
         case 14:
             if (procedure) procedure->onFailureGoTo(next_);
-            world_.results.append(rowText_);
+            world_.results.append(rowText(), origin());
             return next_;
         case 8:
-            return world_.results.containsExact(testText_) ? next_ : step + 2;
+            return world_.results.containsExact(testText()) ? next_ : step + 2;
         default:
             return std::nullopt;
     }
@@ -37,21 +37,22 @@ std::optional<int> ResultRule::handle(int step, Procedure* procedure) {
 
 namespace {
 
-void runRule(ResultRule rule, const QString& path, const QString& rowText,
-             const QString& testText) {
-    rule.set(path, rowText, testText);
+void runRule(ResultRule rule, const QString& path, const QString& rowText, const QString& testText,
+             const ResultOrigin& origin) {
+    rule.set(path, rowText, testText, origin);
     for (int step = rule.first(); step != -1;) step = *rule.handle(step);
 }
 
 }  // namespace
 
 void addResult(const CommandWorld& world, const QString& path, const QString& rowText,
-               const QString& testText) {
-    runRule({world, 0, -1, ResultRule::Duplicates::Tested}, path, rowText, testText);
+               const QString& testText, const ResultOrigin& origin) {
+    runRule({world, 0, -1, ResultRule::Duplicates::Tested}, path, rowText, testText, origin);
 }
 
-void appendResult(const CommandWorld& world, const QString& path, const QString& rowText) {
-    runRule({world, 0, -1, ResultRule::Duplicates::Kept}, path, rowText, rowText);
+void appendResult(const CommandWorld& world, const QString& path, const QString& rowText,
+                  const ResultOrigin& origin) {
+    runRule({world, 0, -1, ResultRule::Duplicates::Kept}, path, rowText, rowText, origin);
 }
 
 }  // namespace cellgrain

@@ -4,11 +4,12 @@
 #include <functional>
 #include <optional>
 
+#include "commands/lists/row_list.h"
+
 namespace cellgrain {
 
 class Desktop;
 class Procedure;
-class RowList;
 class SettingsStore;
 namespace host {
 class HostFactory;
@@ -57,12 +58,25 @@ public:
     ResultRule(const CommandWorld& world, int first, int next, Duplicates duplicates)
         : world_(world), first_(first), next_(next), tested_(duplicates == Duplicates::Tested) {}
 
-    // What the next run of the rule adds: the row's text, and the text the duplicate test asks
-    // for (the bare extracted text, before any prefix of the command's own).
-    void set(const QString& path, const QString& rowText, const QString& testText) {
+    // What the next run of the rule adds: the row's text, the text the duplicate test asks for
+    // (the bare extracted text, before any prefix of the command's own), and where it came from.
+    void set(const QString& path, const QString& rowText, const QString& testText,
+             const ResultOrigin& origin = {}) {
         path_ = path;
         rowText_ = rowText;
         testText_ = testText;
+        origin_ = origin;
+        readRow_ = readTest_ = nullptr;
+        readOrigin_ = nullptr;
+    }
+    // The same with texts read only by the steps that use them, each time they use them, so
+    // that a text that can't be read fails those steps.
+    void setRead(const QString& path, std::function<QString()> rowText,
+                 std::function<QString()> testText, std::function<ResultOrigin()> origin) {
+        path_ = path;
+        readRow_ = std::move(rowText);
+        readTest_ = std::move(testText);
+        readOrigin_ = std::move(origin);
     }
 
     int first() const { return first_; }
@@ -71,20 +85,27 @@ public:
 
 private:
     int showTest(int step) const;
+    QString rowText() const { return readRow_ ? readRow_() : rowText_; }
+    QString testText() const { return readTest_ ? readTest_() : testText_; }
+    ResultOrigin origin() const { return readOrigin_ ? readOrigin_() : origin_; }
 
     const CommandWorld& world_;
     int first_, next_;
     bool tested_;
     QString path_, rowText_, testText_;
+    std::function<QString()> readRow_, readTest_;
+    std::function<ResultOrigin()> readOrigin_;
+    ResultOrigin origin_;
 };
 
 // Adds one result by the rule above, outside a step table: unless duplicates are kept, nothing is
 // added when a row's whole text already equals `testText`; the row is `rowText`, after the
 // workbook path and one blank when file names are shown. Both options are read at this moment.
 void addResult(const CommandWorld& world, const QString& path, const QString& rowText,
-               const QString& testText);
+               const QString& testText, const ResultOrigin& origin = {});
 
 // Appends a result without the duplicate test (the file-name prefix still applies).
-void appendResult(const CommandWorld& world, const QString& path, const QString& rowText);
+void appendResult(const CommandWorld& world, const QString& path, const QString& rowText,
+                  const ResultOrigin& origin = {});
 
 }  // namespace cellgrain

@@ -13,8 +13,11 @@
 #include "commands/desktop.h"
 #include "commands/error_report.h"
 #include "commands/extract/extract_all_cells.h"
+#include "commands/extract/extract_by_location.h"
+#include "commands/extract/extract_text_cells.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/list_filters.h"
+#include "commands/lists/results_export.h"
 #include "commands/lists/row_list.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
@@ -131,7 +134,10 @@ Form1::Form1(Desktop& desktop, SettingsStore& settings, host::HostFactory& host,
 
 void Form1::wireCommands() {
     const std::pair<const char*, void (Form1::*)()> clicks[] = {
-        {"PushButton3", &Form1::PushButton3_Click},   {"PushButton1", &Form1::PushButton1_Click},
+        {"PushButton3", &Form1::PushButton3_Click},   {"PushButton2", &Form1::PushButton2_Click},
+        {"PushButton16", &Form1::PushButton16_Click}, {"PushButton8", &Form1::PushButton8_Click},
+        {"PushButton6", &Form1::PushButton6_Click},   {"PushButton12", &Form1::PushButton12_Click},
+        {"PushButton13", &Form1::PushButton13_Click}, {"PushButton1", &Form1::PushButton1_Click},
         {"PushButton5", &Form1::PushButton5_Click},   {"PushButton7", &Form1::PushButton7_Click},
         {"PushButton14", &Form1::PushButton14_Click}, {"PushButton15", &Form1::PushButton15_Click},
         {"PushButton21", &Form1::PushButton21_Click}, {"PushButton9", &Form1::PushButton9_Click},
@@ -260,6 +266,20 @@ void Form1::Check14_Click() {
 }
 
 void Form1::PushButton3_Click() { extractAllCellsFromFile(*world_, feedback_); }
+
+void Form1::PushButton2_Click() {
+    extractCellsContaining(*world_, feedback_, [this] { return text1_->text(); });
+}
+
+void Form1::PushButton16_Click() { extractCellsWithout(*world_, feedback_, text6_->text()); }
+
+void Form1::PushButton8_Click() { extractCellsByLocation(*world_, feedback_, text2_->text()); }
+
+void Form1::PushButton6_Click() { saveResultsAsText(*world_, feedback_); }
+
+void Form1::PushButton12_Click() { saveResultsAsCommaDelimited(*world_, feedback_); }
+
+void Form1::PushButton13_Click() { copyResultsToClipboard(*world_); }
 
 void Form1::PushButton1_Click() { addFiles(*world_); }
 

@@ -47,6 +47,9 @@ public:
     WindowFeedback& feedback() { return feedback_; }
 
     void PushButton3_Click();
+    void PushButton2_Click();
+    void PushButton16_Click();
+    void PushButton8_Click();
     void Check14_Click();
 
     // The file list.
@@ -61,7 +64,10 @@ public:
     bool ListView1_OLEDragOver(const QMimeData& data);
     void ListView1_OLEDragDrop(const QMimeData& data);
 
-    // The results list.
+    // The results list and its exports.
+    void PushButton6_Click();
+    void PushButton12_Click();
+    void PushButton13_Click();
     void PushButton9_Click();
     void PushButton22_Click();
     void PushButton23_Click();

@@ -69,7 +69,9 @@ QStringList QtDesktop::openFiles(const QString& title, const QString& filter) {
 }
 
 QString QtDesktop::saveFile(const QString& title, const QString& filter) {
-    return QFileDialog::getSaveFileName(parent_, title, QString(), filter);
+    // The command asks its own question about an existing file; the dialog asks nothing.
+    return QFileDialog::getSaveFileName(parent_, title, QString(), filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtDesktop::browseFolder(const QString& title) {

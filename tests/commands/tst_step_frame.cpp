@@ -115,7 +115,8 @@ private slots:
         w.files.append(book_);
         w.files.append(dir_.filePath("missing.xlsx"));
         Procedure procedure(w.desktop, "Form2", "PushButton1_Click");
-        PerFileFrame frame(w.world, w.window, {.loop = 108, .quit = 172, .retitlesResults = true});
+        PerFileFrame frame(w.world, w.window, procedure,
+                           {.loop = 108, .quit = 172, .retitlesResults = true});
         QCOMPARE(frame.body(), 124);
         QStringList sheets;
         procedure.run(108, [&](int step) -> int {

@@ -12,10 +12,10 @@ namespace cellgrain {
 void extractAllCellsFromFile(const CommandWorld& world, WindowFeedback& window) {
     Procedure procedure(world.desktop, QStringLiteral("Form1"),
                         QStringLiteral("PushButton3_Click"));
-    PerFileFrame frame(world, window, {.loop = 106, .quit = 134});
+    PerFileFrame frame(world, window, procedure, {.loop = 106, .quit = 134});
     ResultRule rule(world, 126, 132, ResultRule::Duplicates::Kept);
     StepLoop values(124, frame.quit());
-    std::vector<host::Value> collected;
+    std::vector<CollectedCell> collected;
 
     procedure.run(100, [&](int step) -> int {
         if (const auto next = frame.handle(step)) return *next;
@@ -35,8 +35,9 @@ void extractAllCellsFromFile(const CommandWorld& world, WindowFeedback& window) 
             case 122:
                 return values.start(0, static_cast<long long>(collected.size()) - 1);
             case 124: {
-                const QString text = collected[static_cast<std::size_t>(values.index())].toText();
-                rule.set(frame.path(), text, text);
+                const CollectedCell& cell = collected[static_cast<std::size_t>(values.index())];
+                const QString text = cell.value.toText();
+                rule.set(frame.path(), text, text, cell.origin(frame.path()));
                 return rule.first();
             }
             case 132:

@@ -2,6 +2,8 @@
 
 #include "commands/command_context.h"
 #include "commands/desktop.h"
+#include "commands/lists/folder_walk.h"
+#include "commands/lists/row_list.h"
 
 namespace cellgrain {
 
@@ -32,18 +34,63 @@ std::unique_ptr<host::Application> openWorkbook(host::HostFactory& factory, cons
     return app;
 }
 
-std::vector<host::Value> usedRangeWalk(const host::Workbook& workbook) {
-    std::vector<host::Value> values;
+ResultOrigin CollectedCell::origin(const QString& file) const { return {file, sheet, row, column}; }
+
+std::vector<CollectedCell> usedRangeWalk(const host::Workbook& workbook) {
+    std::vector<CollectedCell> cells;
     for (int k = 1; k <= workbook.worksheetCount(); ++k) {
         // The walk visits stored cells only, row by row; positions never written are empty.
         const host::Worksheet sheet = workbook.worksheet(k);
-        const std::size_t stored = sheet.data().cells.size();
-        for (std::size_t i = 0; i < stored; ++i) {
-            host::Value value = sheet.storedValue(i);
-            if (!value.isEmptyText()) values.push_back(std::move(value));
+        const QString name = sheet.name();
+        for (const host::StoredCell& cell : sheet.storedCells()) {
+            host::Value value = cell.value();
+            if (!value.isEmptyText()) {
+                cells.push_back({std::move(value), {}, name, cell.row(), cell.column()});
+            }
         }
     }
-    return values;
+    return cells;
+}
+
+std::vector<CollectedCell> findWalk(const host::Workbook& workbook, const QString& what,
+                                    Desktop& desktop) {
+    std::vector<CollectedCell> cells;
+    ThrottledYield yield(desktop);
+    for (int k = 1; k <= workbook.worksheetCount(); ++k) {
+        const host::Worksheet sheet = workbook.worksheet(k);
+        std::optional<host::Cell> found = sheet.find(what);
+        if (!found) {
+            yield();
+            continue;
+        }
+        const QString name = sheet.name();
+        const QString first = found->address();
+        // The search comes back to its first match after visiting each match once; the bound
+        // only guards against a search that never does.
+        std::size_t left = sheet.storedCells().size();
+        do {
+            yield();
+            cells.push_back({found->value(), {}, name, found->row(), found->column()});
+            found = sheet.findNext(what, *found);
+        } while (found && found->address() != first && left-- > 0);
+    }
+    return cells;
+}
+
+std::vector<CollectedCell> withoutTextWalk(const host::Workbook& workbook, const QString& what) {
+    std::vector<CollectedCell> cells;
+    const QString needle = what.toUpper();
+    for (int k = 1; k <= workbook.worksheetCount(); ++k) {
+        const host::Worksheet sheet = workbook.worksheet(k);
+        const QString name = sheet.name();
+        for (const host::StoredCell& cell : sheet.storedCells()) {
+            QString text = cell.text();
+            if (!text.isEmpty() && !text.toUpper().contains(needle)) {
+                cells.push_back({{}, std::move(text), name, cell.row(), cell.column()});
+            }
+        }
+    }
+    return cells;
 }
 
 }  // namespace cellgrain

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -8,7 +9,9 @@
 
 namespace cellgrain {
 
+class Desktop;
 struct CommandWorld;
+struct ResultOrigin;
 
 // The host-already-running check: when a host instance is already running, asks whether to go on
 // anyway. True means the command must stop.
@@ -18,8 +21,30 @@ bool hostAlreadyRunning(const CommandWorld& world);
 // exactly "xlt" opens as an editable template. Failures go to the caller.
 std::unique_ptr<host::Application> openWorkbook(host::HostFactory& factory, const QString& path);
 
-// The values of every non-empty cell of every worksheet, worksheet by worksheet, row by row.
-std::vector<host::Value> usedRangeWalk(const host::Workbook& workbook);
+// One cell a walk collected: its value, or for the walks over displayed texts the text it shows,
+// and where it stands.
+struct CollectedCell {
+    host::Value value;
+    QString text;
+    QString sheet;
+    std::uint32_t row = 0, column = 0;
+
+    ResultOrigin origin(const QString& file) const;
+};
+
+// The used-range walk: the values of every non-empty cell of every worksheet, worksheet by
+// worksheet, row by row.
+std::vector<CollectedCell> usedRangeWalk(const host::Workbook& workbook);
+
+// The find walk: on each worksheet, the values of the cells the host's Find and FindNext return
+// for `what`, from the first match until the search comes back to it. Yields to the message loop
+// for every found cell and for every worksheet without a match.
+std::vector<CollectedCell> findWalk(const host::Workbook& workbook, const QString& what,
+                                    Desktop& desktop);
+
+// The without-text walk: the displayed texts of the non-empty cells of every worksheet whose
+// upper-case form doesn't hold the upper-case `what`. Doesn't yield.
+std::vector<CollectedCell> withoutTextWalk(const host::Workbook& workbook, const QString& what);
 
 // Throws the failure of an operation on a host object that isn't there (a workbook that failed
 // to open), so that each later step of the file reports it.

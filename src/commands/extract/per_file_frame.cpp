@@ -7,9 +7,11 @@
 
 namespace cellgrain {
 
-PerFileFrame::PerFileFrame(const CommandWorld& world, WindowFeedback& window, Steps steps)
+PerFileFrame::PerFileFrame(const CommandWorld& world, WindowFeedback& window, Procedure& procedure,
+                           Steps steps)
     : world_(world),
       window_(window),
+      procedure_(procedure),
       steps_(steps),
       openStep_(steps.loop + (steps.retitlesResults ? 8 : 6)),
       workbookStep_(openStep_ + 4),
@@ -24,6 +26,8 @@ std::optional<int> PerFileFrame::handle(int step) {
     const int header = steps_.loop + 4;
     if (step == steps_.loop) return files_.start(1, world_.files.count());
     if (step == steps_.loop + 2) {
+        // Reading by position after the list shrank would open the previous file again.
+        procedure_.onFailureGoTo(nextStep_);
         path_ = world_.files.text(static_cast<int>(files_.index() - 1));
         return step + 2;
     }

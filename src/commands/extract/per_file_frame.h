@@ -18,7 +18,8 @@ class Workbook;
 // The steps that every extraction command repeats for each listed workbook, numbered from the
 // command's file loop on. With the loop head at L and the command's Quit step at Q:
 //   L       loop over the file-list entries, 1 to the entry count read here (after the last: end)
-//   L + 2   path := text of the entry
+//   L + 2   path := text of the entry; when the entry is gone (the list shrank while the command
+//           yielded), the report names this step and the run goes on with the next entry
 //  (        results header := "Results - Looking at: " and the path, when the command retitles)
 //   then    pointer := hourglass; host application := open-workbook operation (path);
 //           pointer := hourglass; workbook := the application's last workbook; pointer := hourglass
@@ -37,7 +38,8 @@ public:
         bool retitlesResults = false;
     };
 
-    PerFileFrame(const CommandWorld& world, WindowFeedback& window, Steps steps);
+    PerFileFrame(const CommandWorld& world, WindowFeedback& window, Procedure& procedure,
+                 Steps steps);
     ~PerFileFrame();
 
     // Runs the frame's step `step`, answering the next one; nothing when `step` is the command's.
@@ -54,6 +56,7 @@ public:
 private:
     const CommandWorld& world_;
     WindowFeedback& window_;
+    Procedure& procedure_;
     Steps steps_;
     int openStep_, workbookStep_, nextStep_;
     StepLoop files_;

@@ -1,6 +1,34 @@
 #include "commands/lists/row_list.h"
 
+#include <stdexcept>
+
+#include "host/model/host.h"
+
 namespace cellgrain {
+
+QString ResultOrigin::cell() const {
+    if (row == kNoCell || column == kNoCell) return {};
+    return host::columnName(column) + QString::number(qulonglong(row) + 1);
+}
+
+QString ResultOrigin::describe() const {
+    if (!isKnown()) return {};
+    const QString where = cell();
+    if (sheet.isEmpty()) return file;
+    return sheet + (where.isEmpty() ? QString() : '!' + where) + QStringLiteral(" in ") + file;
+}
+
+const QString& RowList::text(int index) const {
+    if (index < 0 || index >= count()) {
+        throw std::out_of_range("The list has no entry " + std::to_string(index + 1) + " any more");
+    }
+    return rows_[static_cast<std::size_t>(index)];
+}
+
+ResultOrigin RowList::origin(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= origins_.size()) return {};
+    return origins_[static_cast<std::size_t>(index)];
+}
 
 void RowList::setHeaders(const QString& column1, const QString& column2) {
     headers_[0] = column1;
@@ -10,9 +38,13 @@ void RowList::setHeaders(const QString& column1, const QString& column2) {
 
 QStringList RowList::texts() const { return QStringList(rows_.begin(), rows_.end()); }
 
-void RowList::append(const QString& text) {
+void RowList::append(const QString& text, const ResultOrigin& origin) {
     const int row = count();
     beginInsertRows({}, row, row);
+    if (origin.isKnown() || !origins_.empty()) {
+        origins_.resize(rows_.size());
+        origins_.push_back(origin);
+    }
     rows_.push_back(text);
     ++counts_[text];
     endInsertRows();
@@ -28,12 +60,16 @@ void RowList::removeAt(int index) {
     beginRemoveRows({}, index, index);
     forget(rows_[static_cast<std::size_t>(index)]);
     rows_.erase(rows_.begin() + index);
+    if (static_cast<std::size_t>(index) < origins_.size()) {
+        origins_.erase(origins_.begin() + index);
+    }
     endRemoveRows();
 }
 
 void RowList::clear() {
     beginResetModel();
     rows_.clear();
+    origins_.clear();
     counts_.clear();
     endResetModel();
 }
@@ -41,13 +77,18 @@ void RowList::clear() {
 void RowList::retain(const std::function<bool(const QString&)>& keep) {
     beginResetModel();
     std::vector<QString> kept;
+    std::vector<ResultOrigin> keptOrigins;
     kept.reserve(rows_.size());
-    for (QString& row : rows_) {
-        if (keep(row)) {
-            kept.push_back(std::move(row));
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (!keep(rows_[i])) continue;
+        kept.push_back(std::move(rows_[i]));
+        if (i < origins_.size()) {
+            keptOrigins.resize(kept.size() - 1);
+            keptOrigins.push_back(std::move(origins_[i]));
         }
     }
     rows_ = std::move(kept);
+    origins_ = std::move(keptOrigins);
     counts_.clear();
     for (const QString& row : rows_) ++counts_[row];
     endResetModel();
@@ -60,6 +101,10 @@ int RowList::columnCount(const QModelIndex& parent) const { return parent.isVali
 QVariant RowList::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() != 0 || index.row() >= count()) return {};
     if (role == Qt::DisplayRole) return rows_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::ToolTipRole) {
+        const QString where = origin(index.row()).describe();
+        if (!where.isEmpty()) return where;
+    }
     return {};
 }
 

@@ -4,15 +4,34 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 namespace cellgrain {
 
+// Where a result came from: the workbook, the sheet and the cell (for a text that spans cells,
+// the cell where it begins). Kept beside each results row, out of sight of the row's text.
+struct ResultOrigin {
+    static constexpr std::uint32_t kNoCell = 0xFFFFFFFFu;
+
+    QString file;
+    QString sheet;
+    std::uint32_t row = kNoCell;  // 0-based
+    std::uint32_t column = kNoCell;
+
+    bool isKnown() const { return !file.isEmpty(); }
+    // The cell's address, "C2", or the empty text when there is no cell.
+    QString cell() const;
+    // "Sheet1!C2 in /path/to/book.xlsx", as the results list shows it on hover.
+    QString describe() const;
+};
+
 // The rows of one of the main window's two lists (the file list or the results list), and the
 // model the window shows them through. One text per row; the second column is never filled.
 // Beside the rows it keeps a count of each row text, so the exact-text test answers in constant
-// time with the same answer as a scan of every row.
+// time with the same answer as a scan of every row, and the origin of each result, shown as the
+// row's tooltip.
 class RowList : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -20,13 +39,18 @@ public:
 
     // The captions of the two columns.
     void setHeaders(const QString& column1, const QString& column2);
+    const QString& header(int column) const { return headers_[column]; }
 
     int count() const { return static_cast<int>(rows_.size()); }
     bool isEmpty() const { return rows_.empty(); }
-    const QString& text(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+    // The text of row `index`; throws when there is no such row (a list that changed while a
+    // command yielded).
+    const QString& text(int index) const;
     QStringList texts() const;
+    // Where row `index` came from; unknown for rows that no extraction added.
+    ResultOrigin origin(int index) const;
 
-    void append(const QString& text);
+    void append(const QString& text, const ResultOrigin& origin = {});
     void removeAt(int index);
     void clear();
     // Keeps only the rows for which `keep` holds.
@@ -45,6 +69,8 @@ private:
 
     QString headers_[2];
     std::vector<QString> rows_;
+    // Beside rows_ once any row has an origin; rows before that have none.
+    std::vector<ResultOrigin> origins_;
     QHash<QString, int> counts_;
 };
 

@@ -1,0 +1,119 @@
+#include "commands/extract/extract_text_cells.h"
+
+#include <vector>
+
+#include "commands/command_context.h"
+#include "commands/desktop.h"
+#include "commands/extract/extraction_run.h"
+#include "commands/extract/per_file_frame.h"
+#include "commands/procedure.h"
+
+namespace cellgrain {
+
+namespace {
+
+const QString kFillOutText = QStringLiteral("Fill out text.");
+const QString kNoFiles = QStringLiteral("No files added.");
+
+}  // namespace
+
+void extractCellsContaining(const CommandWorld& world, WindowFeedback& window,
+                            const std::function<QString()>& searchText) {
+    Procedure procedure(world.desktop, QStringLiteral("Form1"),
+                        QStringLiteral("PushButton2_Click"));
+    PerFileFrame frame(world, window, procedure, {.loop = 108, .quit = 148});
+    ResultRule rule(world, 130, 146, ResultRule::Duplicates::Tested);
+    StepLoop values(126, frame.quit());
+    std::vector<CollectedCell> collected;
+    QString text;
+
+    procedure.run(100, [&](int step) -> int {
+        if (const auto next = frame.handle(step)) return *next;
+        if (const auto next = rule.handle(step, &procedure)) return *next;
+        switch (step) {
+            case 100:
+                collected.clear();
+                return 102;
+            case 102:
+                return searchText().isEmpty() ? 156 : 104;
+            case 104:
+                return world.files.isEmpty() ? 154 : 106;
+            case 106:
+                return hostAlreadyRunning(world) ? Procedure::kEnd : 108;
+            case 122:
+                collected.clear();
+                collected = findWalk(frame.workbook(), searchText(), world.desktop);
+                return 124;
+            case 124:
+                return values.start(0, static_cast<long long>(collected.size()) - 1);
+            case 126: {
+                const CollectedCell& cell = collected[static_cast<std::size_t>(values.index())];
+                text = cell.value.toText();
+                rule.set(frame.path(), text, text, cell.origin(frame.path()));
+                return 128;
+            }
+            case 128:
+                // The box as it reads now: the person may have changed it while the walk yielded.
+                return text.toLower().contains(searchText().toLower()) ? rule.first() : 146;
+            case 146:
+                return values.next();
+            case 154:
+                world.desktop.message(kNoFiles);
+                return Procedure::kEnd;
+            case 156:
+                world.desktop.message(kFillOutText);
+                return Procedure::kEnd;
+            default:
+                return procedure.unknownStep(step);
+        }
+    });
+}
+
+void extractCellsWithout(const CommandWorld& world, WindowFeedback& window,
+                         const QString& searchText) {
+    Procedure procedure(world.desktop, QStringLiteral("Form1"),
+                        QStringLiteral("PushButton16_Click"));
+    PerFileFrame frame(world, window, procedure, {.loop = 108, .quit = 146});
+    ResultRule rule(world, 128, 144, ResultRule::Duplicates::Tested);
+    StepLoop values(126, frame.quit());
+    std::vector<CollectedCell> collected;
+
+    procedure.run(100, [&](int step) -> int {
+        if (const auto next = frame.handle(step)) return *next;
+        if (const auto next = rule.handle(step, &procedure)) return *next;
+        switch (step) {
+            case 100:
+                collected.clear();
+                return 102;
+            case 102:
+                return searchText.isEmpty() ? 154 : 104;
+            case 104:
+                return world.files.isEmpty() ? 152 : 106;
+            case 106:
+                return hostAlreadyRunning(world) ? Procedure::kEnd : 108;
+            case 122:
+                collected.clear();
+                collected = withoutTextWalk(frame.workbook(), searchText);
+                return 124;
+            case 124:
+                return values.start(0, static_cast<long long>(collected.size()) - 1);
+            case 126: {
+                const CollectedCell& cell = collected[static_cast<std::size_t>(values.index())];
+                rule.set(frame.path(), cell.text, cell.text, cell.origin(frame.path()));
+                return rule.first();
+            }
+            case 144:
+                return values.next();
+            case 152:
+                world.desktop.message(kNoFiles);
+                return Procedure::kEnd;
+            case 154:
+                world.desktop.message(kFillOutText);
+                return Procedure::kEnd;
+            default:
+                return procedure.unknownStep(step);
+        }
+    });
+}
+
+}  // namespace cellgrain

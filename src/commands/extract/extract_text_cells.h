@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace cellgrain {
+
+struct CommandWorld;
+struct WindowFeedback;
+
+// "Extract All Cells Containing This Text:": the values of the cells that the host's search finds
+// for the text, kept when their own text holds it (letter case ignored), under the duplicate
+// rule. `searchText` is the text box, read at each use: the command yields while it searches, and
+// the person may change the box meanwhile.
+void extractCellsContaining(const CommandWorld& world, WindowFeedback& window,
+                            const std::function<QString()>& searchText);
+
+// "Extract All Cells Without This Text:": the displayed texts of the non-empty cells that don't
+// hold the text (letter case ignored), under the duplicate rule. Doesn't yield.
+void extractCellsWithout(const CommandWorld& world, WindowFeedback& window,
+                         const QString& searchText);
+
+}  // namespace cellgrain

@@ -1,0 +1,161 @@
+#include "commands/lists/results_export.h"
+
+#include <QSaveFile>
+#include <stdexcept>
+#include <vector>
+
+#include "commands/command_context.h"
+#include "commands/desktop.h"
+#include "commands/lists/folder_walk.h"
+#include "commands/lists/row_list.h"
+#include "commands/procedure.h"
+
+namespace cellgrain {
+
+namespace {
+
+const QString kWindow = QStringLiteral("Form1");
+const QString kLineEnd = QStringLiteral("\r\n");
+
+// Characters as a person counts them: code points, so a surrogate pair counts once.
+qsizetype characters(const QString& text) {
+    qsizetype count = text.size();
+    for (const QChar c : text) {
+        if (c.isLowSurrogate()) --count;
+    }
+    return count;
+}
+
+void appendPadded(QString& out, const QString& cell, qsizetype width) {
+    out += cell;
+    out += QString(width - characters(cell), u' ');
+    out += u'\t';
+}
+
+// The rows of the list as they stand now. QStrings share their data, so this costs one pointer
+// per row, and the export can yield without the list changing under it.
+QStringList snapshot(const RowList& list) { return list.texts(); }
+
+// Chooses the target file: the save dialog, then the overwrite question for a file that exists.
+// The empty text means the export is off.
+QString chooseTarget(const CommandWorld& world, Procedure& procedure) {
+    QString path;
+    procedure.step(100, [&] {
+        path = world.desktop.saveFile(QStringLiteral("Save"),
+                                      QStringLiteral("Text Files (*.txt);;All Files (*.*)"));
+    });
+    if (path.isEmpty()) return {};
+    bool go = true;
+    procedure.step(104, [&] {
+        if (!fileExists(path)) return;
+        go =
+            world.desktop.message(
+                QStringLiteral("Are you sure you wish to overwrite ") + path + QStringLiteral(" ?"),
+                {}, Desktop::Icon::None, Desktop::Buttons::YesNo) == Desktop::Answer::Yes;
+    });
+    return go ? path : QString();
+}
+
+[[noreturn]] void throwFileError(const QSaveFile& file, const QString& what) {
+    throw std::runtime_error(QStringLiteral("Can't %1 \"%2\": %3")
+                                 .arg(what, file.fileName(), file.errorString())
+                                 .toStdString());
+}
+
+void open(QSaveFile& file) {
+    if (!file.open(QIODevice::WriteOnly)) throwFileError(file, QStringLiteral("create"));
+}
+
+// Writes `text` in UTF-8 and replaces the target with it; nothing is replaced on any failure.
+void writeAndCommit(QSaveFile& file, const QString& text) {
+    if (!file.isOpen()) throwFileError(file, QStringLiteral("write"));
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) throwFileError(file, QStringLiteral("write"));
+    if (!file.commit()) throwFileError(file, QStringLiteral("write"));
+}
+
+}  // namespace
+
+QString tableText(const RowList& list, bool header, Desktop& desktop) {
+    const QStringList rows = snapshot(list);
+    ThrottledYield yield(desktop);
+    // Widths count in a wide integer: a cell may hold more than 32,767 characters, and the path
+    // in front of a row makes it longer still.
+    const QString headers[2] = {list.header(0), list.header(1)};
+    qsizetype widths[2] = {header ? characters(headers[0]) : 0,
+                           header ? characters(headers[1]) : 0};
+    for (const QString& row : rows) {
+        yield();
+        widths[0] = std::max(widths[0], characters(row));
+    }
+    QString out;
+    if (header) {
+        appendPadded(out, headers[0], widths[0]);
+        appendPadded(out, headers[1], widths[1]);
+        out += kLineEnd;
+    }
+    const QString second(widths[1], u' ');  // every results row's second cell is empty
+    for (const QString& row : rows) {
+        yield();
+        appendPadded(out, row, widths[0]);
+        out += second;
+        out += u'\t';
+        out += kLineEnd;
+    }
+    return out;
+}
+
+QString commaDelimitedText(const RowList& list, Desktop& desktop) {
+    const QStringList rows = snapshot(list);
+    ThrottledYield yield(desktop);
+    QString out;
+    for (const QString& row : rows) {
+        yield();
+        out += row;
+        out += u',';
+    }
+    return out + kLineEnd;
+}
+
+void saveResultsAsText(const CommandWorld& world, WindowFeedback& window) {
+    Procedure procedure(world.desktop, kWindow, QStringLiteral("PushButton6_Click"));
+    const QString path = chooseTarget(world, procedure);
+    if (path.isEmpty()) return;
+    procedure.step(106, [&] { window.setPointer(kPointerHourglass); });
+    procedure.step(108, [&] {
+        QSaveFile file(path);
+        open(file);
+        writeAndCommit(file, tableText(world.results, true, world.desktop) + kLineEnd);
+    });
+    procedure.step(110, [&] { window.setPointer(kPointerArrow); });
+}
+
+void saveResultsAsCommaDelimited(const CommandWorld& world, WindowFeedback& window) {
+    Procedure procedure(world.desktop, kWindow, QStringLiteral("PushButton12_Click"));
+    const QString path = chooseTarget(world, procedure);
+    if (path.isEmpty()) return;
+    QSaveFile file(path);
+    procedure.step(106, [&] {
+        window.setPointer(kPointerHourglass);
+        open(file);
+    });
+    QString text;
+    procedure.step(108, [&] { text = commaDelimitedText(world.results, world.desktop); });
+    procedure.step(110, [&] { writeAndCommit(file, text); });
+    procedure.step(112, [&] { window.setPointer(kPointerArrow); });
+}
+
+void copyResultsToClipboard(const CommandWorld& world) {
+    Procedure procedure(world.desktop, kWindow, QStringLiteral("PushButton13_Click"));
+    procedure.step(100, [&] {
+        if (world.results.isEmpty()) return;
+        world.desktop.setClipboardText(tableText(world.results, false, world.desktop));
+    });
+    procedure.step(102, [&] {
+        world.desktop.message(
+            QStringLiteral("Results have been copied to the clipboard.\r\rClick a text area where "
+                           "you normally type and press Ctrl+V to paste the clipboard."));
+    });
+}
+
+}  // namespace cellgrain
