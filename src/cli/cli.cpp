@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "commands/command_context.h"
+#include "commands/desktop.h"
 #include "commands/extract/extract_all_cells.h"
 #include "commands/extract/extract_by_location.h"
 #include "commands/extract/extract_text_cells.h"
@@ -39,7 +40,11 @@ constexpr int kResultOptions =
 // kept in memory.
 struct Session {
     Session(QTextStream& out, QTextStream& err) : out(out), err(err) {
-        desktop.onMessage = [&err](const ScriptedDesktop::Shown& shown) {
+        // The captions the window gives its results list, which the text export writes first.
+        results.setHeaders(QStringLiteral("Results"), QStringLiteral("Results"));
+        desktop.onMessage = [this, &err](const ScriptedDesktop::Shown& shown) {
+            // A question (the overwrite question that --force answers) is no failure.
+            if (shown.buttons == Desktop::Buttons::Ok) ++failures;
             QString text = shown.text;
             text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
             if (!shown.title.isEmpty()) text = shown.title + ": " + text;
@@ -48,7 +53,7 @@ struct Session {
         };
     }
 
-    int status() const { return desktop.messageCount > 0 ? 1 : 0; }
+    int status() const { return failures > 0 ? 1 : 0; }
 
     // Hands the results on: into the files asked for, through the window's own exports, or else
     // to standard output, one row (or one JSON object) per record.
@@ -56,6 +61,7 @@ struct Session {
 
     QTextStream& out;
     QTextStream& err;
+    int failures = 0;  // messages that say something went wrong or was missing
     HeadlessDesktop desktop;
     SettingsStore settings{QString()};
     host::HostFactory host;

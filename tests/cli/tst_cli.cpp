@@ -103,6 +103,59 @@ private slots:
         QCOMPARE(every.status, 1);
     }
 
+    void textAndLocationCommands() {
+        QCOMPARE(Run({"containing", "B", twoSheets_}).out, QString("b\n"));
+        QCOMPARE(Run({"without", "b", twoSheets_}).out, QString("a\nc\n"));
+        QCOMPARE(Run({"location", "a1, A2", twoSheets_}).out,
+                 QString("S1!a1 a\nS2!a1 c\nS1!A2 b\nS2!A2 \n"));
+        // A location the host rejects: reports, no rows, and the status says so.
+        const Run bad({"location", "A1:B2", twoSheets_});
+        QCOMPARE(bad.out, QString());
+        QCOMPARE(bad.status, 1);
+    }
+
+    void jsonlNamesFileSheetAndCell() {
+        const Run run({"location", "--jsonl", "A2", twoSheets_});
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        const QJsonObject first = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+        QCOMPARE(first["file"].toString(), twoSheets_);
+        QCOMPARE(first["sheet"].toString(), QString("S1"));
+        QCOMPARE(first["cell"].toString(), QString("A2"));
+        QCOMPARE(first["row"].toString(), QString("S1!A2 b"));
+        const Run all({"all", "--jsonl", "--show-filename", twoSheets_});
+        const QJsonObject c =
+            QJsonDocument::fromJson(all.out.split('\n', Qt::SkipEmptyParts).last().toUtf8())
+                .object();
+        QCOMPARE(c["cell"].toString(), QString("A1"));
+        QCOMPARE(c["sheet"].toString(), QString("S2"));
+        QCOMPARE(c["row"].toString(), twoSheets_ + " c");
+    }
+
+    // The window's exports, byte for byte; an existing file needs --force.
+    void savesWriteWhatTheWindowWrites() {
+        const QString text = dir_.filePath("out.txt"), csv = dir_.filePath("out.csv");
+        const Run saved({"all", "--save-text", text, "--save-csv", csv, twoSheets_});
+        QCOMPARE(saved.status, 0);
+        QCOMPARE(saved.out, QString());
+        QFile t(text), c(csv);
+        QVERIFY(t.open(QIODevice::ReadOnly) && c.open(QIODevice::ReadOnly));
+        QCOMPARE(t.readAll(), QByteArray("Results\tResults\t\r\na      \t       \t\r\n"
+                                         "b      \t       \t\r\nc      \t       \t\r\n\r\n"));
+        QCOMPARE(c.readAll(), QByteArray("a,b,c,\r\n"));
+
+        const Run refused({"containing", "c", "--save-csv", csv, twoSheets_});
+        QCOMPARE(refused.status, 1);
+        QVERIFY(refused.err.contains(csv + " exists; --force overwrites it"));
+        c.seek(0);
+        QCOMPARE(c.readAll(), QByteArray("a,b,c,\r\n"));
+        const Run forced({"containing", "c", "--save-csv", csv, "--force", twoSheets_});
+        QCOMPARE(forced.status, 0);
+        c.close();
+        QVERIFY(c.open(QIODevice::ReadOnly));
+        QCOMPARE(c.readAll(), QByteArray("c,\r\n"));
+    }
+
     void usageErrors() {
         QCOMPARE(Run({}).status, 2);
         QCOMPARE(Run({"all"}).status, 2);
@@ -110,6 +163,9 @@ private slots:
         QCOMPARE(Run({"all", "--bogus", twoSheets_}).status, 2);
         QCOMPARE(Run({"all", twoSheets_, "--ext"}).status, 2);
         QCOMPARE(Run({"all", "--ext=", twoSheets_}).status, 2);
+        QCOMPARE(Run({"containing"}).status, 2);
+        QCOMPARE(Run({"dump", "--jsonl", twoSheets_}).status, 2);  // not an option of dump
+        QCOMPARE(Run({"all", "--save-text"}).status, 2);
     }
 };
 

@@ -1,0 +1,86 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "cli/cli.h"
+#include "commands/lists/row_list.h"
+#include "commands/scripted_desktop.h"
+#include "commands/settings_store.h"
+#include "host/model/host.h"
+#include "windows/form1.h"
+
+using namespace cellgrain;
+
+// The same command through the window's button and through the command-line companion gives the
+// same rows, over the sample workbooks.
+class TestWindowCliParity : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir config_, program_;
+
+    QStringList viaWindow(const char* button, const char* box, const QString& text, bool show) {
+        ScriptedDesktop desktop;
+        SettingsStore settings;
+        host::HostFactory host;
+        Form1 form(desktop, settings, host, program_.path());
+        desktop.answers << Desktop::Answer::No;  // don't open the samples folder
+        form.PushButton21_Click();
+        form.findChild<QLineEdit*>(box)->setText(text);
+        form.findChild<QCheckBox*>("Check14")->setChecked(show);
+        form.findChild<QPushButton*>(button)->click();
+        return form.results().texts();
+    }
+
+    QStringList viaCli(const QString& command, const QString& text, bool show) {
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        QStringList args{command};
+        if (show) args << "--show-filename";
+        args << text << program_.filePath("Samples");
+        const int status = Cli(o, e).run(args);
+        if (status != 0) qWarning() << err;
+        return out.split('\n', Qt::SkipEmptyParts);
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+        QCOMPARE(QProcess::execute(CELLGRAIN_MAKE_SAMPLES, {program_.filePath("Samples")}), 0);
+    }
+
+    void sameRows_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("containing") << "containing"
+                                    << "PushButton2"
+                                    << "Text1"
+                                    << "pack";
+        QTest::newRow("without") << "without"
+                                 << "PushButton16"
+                                 << "Text6"
+                                 << "e";
+        QTest::newRow("location") << "location"
+                                  << "PushButton8"
+                                  << "Text2"
+                                  << "A1, b2,C3";
+    }
+    void sameRows() {
+        QFETCH(QString, command);
+        QFETCH(QString, button);
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        for (const bool show : {false, true}) {
+            const QStringList window = viaWindow(qPrintable(button), qPrintable(box), text, show);
+            QVERIFY(window.size() >= 3);
+            QCOMPARE(viaCli(command, text, show), window);
+        }
+    }
+};
+
+QTEST_MAIN(TestWindowCliParity)
+#include "tst_window_cli_parity.moc"
