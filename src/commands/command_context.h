@@ -39,6 +39,7 @@ struct WindowFeedback {
     std::function<void(int)> setPointer = [](int) {};
     std::function<void(bool)> enableResults = [](bool) {};
     std::function<void(const QString&)> setResultsHeader = [](const QString&) {};
+    std::function<void()> closeWindow = [] {};
 };
 
 // The rule of adding a result, as numbered steps of a command's table. With the duplicate test,

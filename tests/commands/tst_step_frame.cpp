@@ -116,7 +116,7 @@ private slots:
         w.files.append(dir_.filePath("missing.xlsx"));
         Procedure procedure(w.desktop, "Form2", "PushButton1_Click");
         PerFileFrame frame(w.world, w.window, procedure,
-                           {.loop = 108, .quit = 172, .retitlesResults = true});
+                           {.loop = 108, .quit = 172, .title = PerFileFrame::Title::PerFile});
         QCOMPARE(frame.body(), 124);
         QStringList sheets;
         procedure.run(108, [&](int step) -> int {

@@ -13,10 +13,10 @@ PerFileFrame::PerFileFrame(const CommandWorld& world, WindowFeedback& window, Pr
       window_(window),
       procedure_(procedure),
       steps_(steps),
-      openStep_(steps.loop + (steps.retitlesResults ? 8 : 6)),
+      openStep_(steps.loop + (steps.title != Title::Kept ? 8 : 6)),
       workbookStep_(openStep_ + 4),
-      nextStep_(steps.quit + (steps.retitlesResults ? 6 : 4)),
-      files_(steps.loop + 2, Procedure::kEnd) {}
+      nextStep_(steps.quit + (steps.title == Title::PerFile ? 6 : 4)),
+      files_(steps.loop + 2, steps.after) {}
 
 PerFileFrame::~PerFileFrame() = default;
 
@@ -31,7 +31,7 @@ std::optional<int> PerFileFrame::handle(int step) {
         path_ = world_.files.text(static_cast<int>(files_.index() - 1));
         return step + 2;
     }
-    if (steps_.retitlesResults && step == header) {
+    if (steps_.title != Title::Kept && step == header) {
         window_.setResultsHeader(QStringLiteral("Results - Looking at: ") + path_);
         return step + 2;
     }
@@ -61,7 +61,7 @@ std::optional<int> PerFileFrame::handle(int step) {
         window_.setPointer(kPointerArrow);
         return step + 2;
     }
-    if (steps_.retitlesResults && step == steps_.quit + 4) {
+    if (steps_.title == Title::PerFile && step == steps_.quit + 4) {
         window_.setResultsHeader(QStringLiteral("Results"));
         return step + 2;
     }

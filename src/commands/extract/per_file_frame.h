@@ -26,16 +26,23 @@ class Workbook;
 //   body()  the command's own steps for the workbook, which end by going to Q
 //   Q       the application's Quit
 //   Q + 2   pointer := default
-//  (Q + 4   results header := "Results", when the command retitles)
-//   then    next entry
+//  (Q + 4   results header := "Results", when the command retitles after each file)
+//   then    next entry; after the last, the command's `after` step (the end, unless it says)
 // A file that doesn't open leaves no application and no workbook, so each later step that needs
 // them fails in turn and is reported under its own number.
 class PerFileFrame {
 public:
+    // How the command titles the results list's first column while it reads a workbook.
+    enum class Title {
+        Kept,           // not at all
+        PerFile,        // "Results - Looking at: " and the path, then "Results" after each file
+        LookingAtOnly,  // the same without the step after each file (the command ends with it)
+    };
     struct Steps {
         int loop;  // L
         int quit;  // Q
-        bool retitlesResults = false;
+        Title title = Title::Kept;
+        int after = Procedure::kEnd;  // where the command goes after the last file
     };
 
     PerFileFrame(const CommandWorld& world, WindowFeedback& window, Procedure& procedure,
@@ -52,6 +59,8 @@ public:
     const QString& path() const { return path_; }
     // The open workbook; throws the failure of a step that needs one when the file didn't open.
     host::Workbook& workbook() const;
+    // The open workbook, or null when the file didn't open.
+    host::Workbook* workbookIfOpen() const { return workbook_; }
 
 private:
     const CommandWorld& world_;

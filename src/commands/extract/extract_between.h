@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace cellgrain {
+
+struct CommandWorld;
+struct WindowFeedback;
+
+// One turn of the between-search over `lowered` (the remaining text lowered character by
+// character) from `offset`: where the start text begins, and the piece it gives, if any.
+struct BetweenTurn {
+    qsizetype start = -1;       // where the start occurrence begins; -1 ends the search
+    qsizetype pieceFrom = 0;    // the piece: `pieceLength` characters from here
+    qsizetype pieceLength = -1; // -1 when the turn has no piece
+};
+
+// The turns of the between-search over a whole text, in order. The search looks, at each turn,
+// for the first start occurrence and the first end occurrence after its first character; the
+// piece lies between the two. When that end occurrence begins inside the start occurrence, the
+// end text is looked for again from the first character after the start occurrence. Each turn
+// consumes the start occurrence only, so the search always ends.
+std::vector<BetweenTurn> betweenTurns(const QString& text, const QString& start,
+                                      const QString& end);
+
+// "Extract" of the text-between window: for every listed workbook, every piece of its text (all
+// non-empty cell texts, each followed by a blank) between the start text and the next end text,
+// letter case ignored, pieces in the workbook's case, under the duplicate rule. The two texts are
+// read once, when the run starts; the run yields once per turn.
+void extractBetween(const CommandWorld& world, WindowFeedback& window, const QString& start,
+                    const QString& end);
+
+}  // namespace cellgrain

@@ -1,0 +1,102 @@
+#include "commands/extract/extract_cell_block.h"
+
+#include <vector>
+
+#include "commands/command_context.h"
+#include "commands/desktop.h"
+#include "commands/extract/extraction_run.h"
+#include "commands/extract/per_file_frame.h"
+#include "commands/procedure.h"
+#include "host/model/host.h"
+
+namespace cellgrain {
+
+bool sheetExists(const host::Workbook* workbook, const QString& sheetName) {
+    try {
+        return workbook != nullptr && (workbook->sheet(sheetName).name(), true);
+    } catch (...) {
+        return false;
+    }
+}
+
+void extractCellBlock(const CommandWorld& world, WindowFeedback& window, const QString& upperLeft,
+                      const QString& bottomRight, const QString& sheetName) {
+    Procedure procedure(world.desktop, QStringLiteral("Form4"), QStringLiteral("PushButton4_Click"));
+    PerFileFrame frame(world, window, procedure, {.loop = 108, .quit = 156});
+    ResultRule rule(world, 140, 156, ResultRule::Duplicates::Tested);
+    StepLoop values(132, 136);
+    std::vector<host::Value> block;
+    ResultOrigin origin;
+    QString joined;
+
+    procedure.run(100, [&](int step) -> int {
+        if (const auto next = frame.handle(step)) return *next;
+        if (const auto next = rule.handle(step, &procedure)) return *next;
+        switch (step) {
+            case 100:
+                block.clear();
+                return 102;
+            case 102:
+                return upperLeft.isEmpty() || bottomRight.isEmpty() || sheetName.isEmpty() ? 166
+                                                                                            : 104;
+            case 104:
+                return world.files.isEmpty() ? 164 : 106;
+            case 106:
+                return hostAlreadyRunning(world) ? 162 : 108;
+            case 122:
+                block.clear();  // empty at the start of each file
+                return sheetExists(frame.workbookIfOpen(), sheetName) ? 124 : 126;
+            case 124: {
+                procedure.onFailureGoTo(128);
+                const host::Worksheet sheet = frame.workbook().sheet(sheetName);
+                const host::Range range =
+                    sheet.range(sheet.range(upperLeft).address(), sheet.range(bottomRight).address());
+                std::vector<host::Value> read;
+                range.forEachStoredCell([&](const host::Cell& cell) {
+                    host::Value value = cell.value();
+                    if (!value.isEmptyText()) read.push_back(std::move(value));
+                });
+                block = std::move(read);
+                origin = {frame.path(), sheet.name(), range.top(), range.left()};
+                return 128;
+            }
+            case 126:
+                procedure.onFailureGoTo(128);
+                world.desktop.message(QStringLiteral("Sheet does not exist"));
+                return 128;
+            case 128:
+                joined.clear();
+                return 130;
+            case 130:
+                return values.start(0, static_cast<long long>(block.size()) - 1);
+            case 132:
+                joined += block[static_cast<std::size_t>(values.index())].toText() +
+                          QStringLiteral(", ");
+                return 134;
+            case 134:
+                return values.next();
+            case 136:
+                return joined.isEmpty() ? frame.quit() : 138;
+            case 138:
+                joined.chop(2);
+                rule.set(frame.path(), joined, joined, origin);
+                return rule.first();
+            case 162:
+            case 164:
+            case 166:
+                procedure.onFailureGoTo(Procedure::kEnd);
+                world.desktop.message(
+                    step == 162
+                        ? QStringLiteral("Excel is already open, please close and try again. Use "
+                                         "CTRL+ALT+DEL if necessary.")
+                    : step == 164 ? QStringLiteral("No files added.")
+                                  : QStringLiteral("Fill out Upper Left, Lower Right, and Sheet "
+                                                   "Name."));
+                return Procedure::kEnd;
+            default:
+                return procedure.unknownStep(step);
+        }
+    });
+}
+
+}  // namespace cellgrain
