@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "host/core/readers.h"
 #include "host/model/host.h"
+#include "host/open/workbook_file.h"
 #include "support/fixtures.h"
 
 using namespace cellgrain;
@@ -21,10 +21,9 @@ std::size_t readAndWalk(const QString& path) {
     const host::Workbook book(path, host::readWorkbookFile(path));
     std::size_t cells = 0;
     for (int k = 1; k <= book.worksheetCount(); ++k) {
-        const host::Worksheet sheet = book.worksheet(k);
-        for (std::size_t i = 0; i < sheet.data().cells.size(); ++i) {
-            cells += sheet.storedValue(i).toText().size() > 0 ? 1 : 0;
-            sheet.storedText(i);
+        for (const host::StoredCell& cell : book.worksheet(k).storedCells()) {
+            cells += cell.value().toText().size() > 0 ? 1 : 0;
+            cell.text();
         }
     }
     return cells;

@@ -1,5 +1,7 @@
-// libFuzzer target: compiles arbitrary bytes as a format code and renders a few values with it.
-// Built with -DCELLGRAIN_FUZZ=ON and clang (see tests/host/numfmt/CMakeLists.txt).
+// libFuzzer target for the number-format engine: the first 8 bytes, when there are that many,
+// are a value and the rest is a format code. The code is compiled, renders the value, its
+// negation, zero, 1e308 and NaN in both date systems, and is applied to itself as a text cell.
+// Built by fuzz/CMakeLists.txt with -DCELLGRAIN_FUZZ=ON and clang.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

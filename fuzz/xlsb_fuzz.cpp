@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "host/core/host_error.h"
-#include "host/core/readers.h"
+#include "host/open/workbook_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {

@@ -138,14 +138,12 @@ void dump(Session& s) {
                 const host::Worksheet sheet = book.worksheet(k);
                 const QString prefix =
                     "{\"file\":" + jsonString(path) + ",\"sheet\":" + jsonString(sheet.name());
-                const auto& cells = sheet.data().cells;
-                for (std::size_t i = 0; i < cells.size(); ++i) {
-                    const host::CellRecord& rec = cells[i];
-                    const host::Value value = sheet.storedValue(i);
-                    s.out << prefix << ",\"cell\":\"" << host::columnName(rec.col) << rec.row + 1
-                          << "\",\"type\":\"" << typeLetter(value.type())
+                for (const host::StoredCell& cell : sheet.storedCells()) {
+                    const host::Value value = cell.value();
+                    s.out << prefix << ",\"cell\":\"" << host::columnName(cell.column())
+                          << cell.row() + 1 << "\",\"type\":\"" << typeLetter(value.type())
                           << "\",\"value\":" << jsonString(value.toText())
-                          << ",\"text\":" << jsonString(sheet.storedText(i)) << "}\n";
+                          << ",\"text\":" << jsonString(cell.text()) << "}\n";
                 }
             }
         });

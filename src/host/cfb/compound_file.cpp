@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/core/bytes.h"
 #include "host/core/host_error.h"
 
 namespace cellgrain::host::cfb {
@@ -24,18 +25,6 @@ constexpr std::size_t kHeaderDifatEntries = 109;
 
 enum EntryType : std::uint8_t { kStorage = 1, kStream = 2, kRoot = 5 };
 
-std::uint16_t u16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 16) |
-           (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-std::uint64_t u64(std::span<const std::uint8_t> b, std::size_t at) {
-    return u32(b, at) | (static_cast<std::uint64_t>(u32(b, at + 4)) << 32);
-}
-
 [[noreturn]] void damaged(const QString& what) { throw HostError::damaged(what); }
 
 }  // namespace
@@ -50,21 +39,21 @@ CompoundFile::CompoundFile(std::span<const std::uint8_t> bytes) : bytes_(bytes) 
     const auto header = bytes.first(kHeaderSize);
     // MS-CFB 2.2 header: byte order mark, sector shift (9 for version 3, 12 for version 4),
     // mini sector shift 6.
-    if (u16(header, 28) != 0xFFFE) damaged("the compound file header has a wrong byte order mark");
-    sectorShift_ = u16(header, 30);
+    if (le16(header, 28) != 0xFFFE) damaged("the compound file header has a wrong byte order mark");
+    sectorShift_ = le16(header, 30);
     if (sectorShift_ != 9 && sectorShift_ != 12) {
         damaged(QString("the compound file has an unsupported sector size (shift %1)")
                     .arg(sectorShift_));
     }
-    if (u16(header, 32) != 6) damaged("the compound file has an unsupported mini sector size");
+    if (le16(header, 32) != 6) damaged("the compound file has an unsupported mini sector size");
     const std::size_t sectorSize = std::size_t(1) << sectorShift_;
     // The header takes the whole first sector; sector n starts at (n + 1) * sectorSize.
     if (bytes.size() <= sectorSize) damaged("the compound file holds no sectors");
     sectorCount_ = static_cast<std::uint32_t>(
         std::min<std::size_t>((bytes.size() - 1) / sectorSize, kMaxRegularSector));
     loadFat(header);
-    loadDirectory(u32(header, 48));
-    miniFatStart_ = u32(header, 60);
+    loadDirectory(le32(header, 48));
+    miniFatStart_ = le32(header, 60);
 }
 
 std::span<const std::uint8_t> CompoundFile::sector(std::uint32_t id) const {
@@ -77,7 +66,7 @@ std::span<const std::uint8_t> CompoundFile::sector(std::uint32_t id) const {
 void CompoundFile::loadFat(std::span<const std::uint8_t> header) {
     // MS-CFB 2.5: the header lists the first 109 FAT sectors; further ones are listed by a chain
     // of DIFAT sectors, each ending with the number of the next.
-    const std::uint32_t fatSectors = u32(header, 44);
+    const std::uint32_t fatSectors = le32(header, 44);
     if (fatSectors > sectorCount_) {
         damaged(QString("the compound file claims %1 FAT sectors but holds only %2 sectors")
                     .arg(fatSectors)
@@ -86,10 +75,10 @@ void CompoundFile::loadFat(std::span<const std::uint8_t> header) {
     std::vector<std::uint32_t> fatIds;
     fatIds.reserve(fatSectors);
     for (std::size_t i = 0; i < kHeaderDifatEntries && fatIds.size() < fatSectors; ++i) {
-        fatIds.push_back(u32(header, 76 + 4 * i));
+        fatIds.push_back(le32(header, 76 + 4 * i));
     }
     const std::size_t perSector = (std::size_t(1) << sectorShift_) / 4;
-    std::uint32_t difat = u32(header, 68);
+    std::uint32_t difat = le32(header, 68);
     std::vector<bool> seen(sectorCount_);
     while (fatIds.size() < fatSectors) {
         if (difat >= sectorCount_) damaged("the DIFAT chain ends before listing every FAT sector");
@@ -98,9 +87,9 @@ void CompoundFile::loadFat(std::span<const std::uint8_t> header) {
         const auto s = sector(difat);
         if (s.size() < perSector * 4) damaged("a DIFAT sector is truncated");
         for (std::size_t j = 0; j + 1 < perSector && fatIds.size() < fatSectors; ++j) {
-            fatIds.push_back(u32(s, 4 * j));
+            fatIds.push_back(le32(s, 4 * j));
         }
-        difat = u32(s, 4 * (perSector - 1));
+        difat = le32(s, 4 * (perSector - 1));
     }
     fat_.assign(fatIds.size() * perSector, kNoStream);
     for (std::size_t i = 0; i < fatIds.size(); ++i) {
@@ -108,7 +97,7 @@ void CompoundFile::loadFat(std::span<const std::uint8_t> header) {
         if (s.empty()) damaged("a FAT sector lies beyond the end of the file");
         // A FAT sector cut short by the end of the file keeps its missing entries free.
         for (std::size_t j = 0; j < perSector && 4 * j + 4 <= s.size(); ++j) {
-            fat_[i * perSector + j] = u32(s, 4 * j);
+            fat_[i * perSector + j] = le32(s, 4 * j);
         }
     }
 }
@@ -152,7 +141,7 @@ std::vector<std::uint8_t> CompoundFile::readMiniChain(std::uint32_t start, std::
         miniStream_ = readChain(root.start, root.size, false, "the mini stream");
         const auto table = readChain(miniFatStart_, 0, true, "the mini FAT");
         miniFat_.resize(table.size() / 4);
-        for (std::size_t i = 0; i < miniFat_.size(); ++i) miniFat_[i] = u32(table, 4 * i);
+        for (std::size_t i = 0; i < miniFat_.size(); ++i) miniFat_[i] = le32(table, 4 * i);
         miniLoaded_ = true;
     }
     const std::size_t miniSectors = (miniStream_.size() + kMiniSectorSize - 1) / kMiniSectorSize;
@@ -192,19 +181,19 @@ void CompoundFile::loadDirectory(std::uint32_t firstSector) {
         // terminating null, type, siblings, child, start sector, stream size.
         const auto e = all.subspan(i * kDirEntrySize, kDirEntrySize);
         Entry& entry = entries_[i];
-        const std::size_t nameChars = std::min<std::size_t>(u16(e, 64) / 2, 32);
+        const std::size_t nameChars = std::min<std::size_t>(le16(e, 64) / 2, 32);
         for (std::size_t c = 0; c < nameChars; ++c) {
-            const char16_t ch = u16(e, 2 * c);
+            const char16_t ch = le16(e, 2 * c);
             if (ch == 0) break;
             entry.name.append(QChar(ch));
         }
         entry.type = e[66];
-        entry.left = u32(e, 68);
-        entry.right = u32(e, 72);
-        entry.child = u32(e, 76);
-        entry.start = u32(e, 116);
+        entry.left = le32(e, 68);
+        entry.right = le32(e, 72);
+        entry.child = le32(e, 76);
+        entry.start = le32(e, 116);
         // Version 3 files may leave garbage in the high half of the size.
-        entry.size = sectorShift_ == 9 ? u32(e, 120) : u64(e, 120);
+        entry.size = sectorShift_ == 9 ? le32(e, 120) : le64(e, 120);
     }
     if (entries_.front().type != kRoot) damaged("the compound file directory has no root entry");
 
@@ -236,8 +225,6 @@ const CompoundFile::Entry* CompoundFile::find(QStringView name, bool streamsOnly
 }
 
 bool CompoundFile::hasStream(QStringView name) const { return find(name, true) != nullptr; }
-
-bool CompoundFile::hasEntry(QStringView name) const { return find(name, false) != nullptr; }
 
 std::vector<std::uint8_t> CompoundFile::readStream(QStringView name) const {
     const Entry* entry = find(name, true);

@@ -22,8 +22,6 @@ public:
     // True when a stream `name` lies directly below the root (names compare case-insensitively,
     // as "Workbook", "WORKBOOK" and "WorkBook" all occur).
     bool hasStream(QStringView name) const;
-    // True for a stream or storage `name` directly below the root.
-    bool hasEntry(QStringView name) const;
 
     // The whole content of the root-level stream `name`; throws Damaged when it is missing or
     // its sectors are not all there.

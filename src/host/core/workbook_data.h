@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/core/caps.h"
 #include "host/core/cell.h"
 
 namespace cellgrain::host {
@@ -30,8 +31,10 @@ struct WorkbookData {
     std::vector<QString> formatCodes;  // number-format code of each cell format (style index)
     bool date1904 = false;
 
-    // Appends a string to the pool and returns its index.
+    // Appends a string to the pool and returns its index. Every reader adds its strings here, so
+    // the pool's cap is held to in this one place.
     std::uint32_t addString(QString s) {
+        checkCap(WorkbookCap::Strings, strings.size() + 1);
         strings.push_back(std::move(s));
         return static_cast<std::uint32_t>(strings.size() - 1);
     }
@@ -40,10 +43,5 @@ struct WorkbookData {
 // Puts a sheet's cells in row-major order and keeps the last record of any repeated position,
 // so that every walk and lookup can rely on sorted, unique cells.
 void normalizeCells(std::vector<CellRecord>& cells);
-
-// Caps on what any reader accepts before allocating, whatever a file claims.
-constexpr std::size_t kMaxCellsPerWorkbook = 40'000'000;
-constexpr std::size_t kMaxStrings = 20'000'000;
-constexpr std::size_t kMaxSheets = 10'000;
 
 }  // namespace cellgrain::host

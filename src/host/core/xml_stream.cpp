@@ -7,7 +7,6 @@
 #include <exception>
 
 #include "host/core/host_error.h"
-#include "host/zip/zip_archive.h"
 
 namespace cellgrain::host {
 
@@ -112,19 +111,6 @@ void XmlStream::feed(const char* data, std::size_t size, bool last) {
         data += n;
         size -= n;
     } while (size > 0);
-}
-
-void XmlStream::parsePart(const ZipArchive& zip, const std::string& name, std::size_t cap,
-                          Handler& handler) {
-    XmlStream stream(handler, name);
-    try {
-        zip.stream(name, cap,
-                   [&](const char* data, std::size_t size) { stream.feed(data, size, false); });
-        stream.feed("", 0, true);
-    } catch (HostError& error) {
-        error.inPart(QString::fromStdString(name));
-        throw;
-    }
 }
 
 const char* XmlStream::attribute(const char** attrs, std::string_view name) {

@@ -6,8 +6,6 @@
 
 namespace cellgrain::host {
 
-class ZipArchive;
-
 // A streaming XML reader over expat. Element and attribute names arrive as local names (the
 // namespace is dropped), so transitional and strict Office Open XML, and any prefix a writer
 // chooses, read alike. No document tree is built. Documents with a DOCTYPE are refused: no
@@ -30,10 +28,6 @@ public:
 
     // Feeds the next chunk; throws HostError (damaged) on malformed XML or when a handler threw.
     void feed(const char* data, std::size_t size, bool last);
-
-    // Streams a whole zip part through `handler`.
-    static void parsePart(const ZipArchive& zip, const std::string& name, std::size_t cap,
-                          Handler& handler);
 
     // The value of attribute `name` (a local name), or nullptr.
     static const char* attribute(const char** attrs, std::string_view name);

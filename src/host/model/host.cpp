@@ -2,12 +2,58 @@
 
 #include <algorithm>
 
-#include "host/core/readers.h"
 #include "host/numfmt/number_format.h"
+#include "host/open/workbook_file.h"
 
 namespace cellgrain::host {
 
 namespace {
+
+const SheetData& sheetOf(const Workbook* book, int sheet) {
+    return book->data().sheets[static_cast<std::size_t>(sheet)];
+}
+
+// What every way of reading a stored cell gives: its value, and the text it shows.
+Value valueOf(const Workbook& book, const CellRecord& rec) {
+    switch (rec.type) {
+        case CellRecord::Number:
+            if (book.format(rec.style).isDateTime())
+                return Value::date(rec.number, book.data().date1904);
+            return Value::number(rec.number);
+        case CellRecord::String:
+            return Value::text(book.data().strings[rec.string]);
+        case CellRecord::Boolean:
+            return Value::boolean(rec.boolean);
+        case CellRecord::Error:
+            return Value::error(static_cast<ErrorCode>(rec.error));
+    }
+    return {};
+}
+
+QString textOf(const Workbook& book, const SheetData& sheet, std::size_t i) {
+    const WorkbookData& data = book.data();
+    const CellRecord& rec = sheet.cells[i];
+    // Formats that store the displayed text (OpenDocument) are shown as stored.
+    if (!sheet.shownTexts.empty() && sheet.shownTexts[i] != kNoShownText) {
+        return data.strings[sheet.shownTexts[i]];
+    }
+    const numfmt::NumberFormat& format = book.format(rec.style);
+    switch (rec.type) {
+        case CellRecord::Number:
+            return format.format(rec.number, data.date1904);
+        case CellRecord::String:
+            return format.formatText(data.strings[rec.string]);
+        case CellRecord::Boolean:
+            return rec.boolean ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        case CellRecord::Error:
+            return QString::fromLatin1(errorText(static_cast<ErrorCode>(rec.error)));
+    }
+    return {};
+}
+
+QString absoluteAddress(std::uint32_t row, std::uint32_t col) {
+    return '$' + columnName(col) + '$' + QString::number(row + 1);
+}
 
 const CellRecord* findRecord(const SheetData& sheet, std::uint32_t row, std::uint32_t col,
                              std::size_t* index = nullptr) {
@@ -100,20 +146,26 @@ QString columnName(std::uint32_t col) {
 // --- Cell ------------------------------------------------------------------------------------
 
 Value Cell::value() const {
-    std::size_t index = 0;
-    const Worksheet sheet(book_, sheet_);
-    if (findRecord(sheet.data(), row_, col_, &index) == nullptr) return {};
-    return sheet.storedValue(index);
+    const CellRecord* rec = findRecord(sheetOf(book_, sheet_), row_, col_);
+    return rec != nullptr ? valueOf(*book_, *rec) : Value();
 }
 
 QString Cell::text() const {
     std::size_t index = 0;
-    const Worksheet sheet(book_, sheet_);
-    if (findRecord(sheet.data(), row_, col_, &index) == nullptr) return {};
-    return sheet.storedText(index);
+    const SheetData& sheet = sheetOf(book_, sheet_);
+    if (findRecord(sheet, row_, col_, &index) == nullptr) return {};
+    return textOf(*book_, sheet, index);
 }
 
-QString Cell::address() const { return '$' + columnName(col_) + '$' + QString::number(row_ + 1); }
+QString Cell::address() const { return absoluteAddress(row_, col_); }
+
+// --- StoredCell ------------------------------------------------------------------------------
+
+QString StoredCell::address() const { return absoluteAddress(row(), column()); }
+
+Value StoredCell::value() const { return valueOf(*book_, record()); }
+
+QString StoredCell::text() const { return textOf(*book_, *sheet_, index_); }
 
 // --- Range -----------------------------------------------------------------------------------
 
@@ -132,7 +184,7 @@ QString Range::address() const {
 }
 
 void Range::forEachStoredCell(const std::function<void(const Cell&)>& visit) const {
-    const SheetData& sheet = book_->data().sheets[static_cast<std::size_t>(sheet_)];
+    const SheetData& sheet = sheetOf(book_, sheet_);
     auto it = std::lower_bound(sheet.cells.begin(), sheet.cells.end(), top_,
                                [](const CellRecord& c, std::uint32_t row) { return c.row < row; });
     for (; it != sheet.cells.end() && it->row <= bottom_; ++it) {
@@ -148,56 +200,14 @@ void Range::forEachCell(const std::function<void(const Cell&)>& visit) const {
 
 // --- Worksheet -------------------------------------------------------------------------------
 
-const SheetData& Worksheet::data() const {
-    return book_->data().sheets[static_cast<std::size_t>(sheet_)];
-}
+QString Worksheet::name() const { return sheetOf(book_, sheet_).name; }
 
-QString Worksheet::name() const { return data().name; }
+StoredCells Worksheet::storedCells() const { return {book_, &sheetOf(book_, sheet_)}; }
 
-Value Worksheet::storedValue(std::size_t i) const {
-    const WorkbookData& book = book_->data();
-    const CellRecord& rec = data().cells[i];
-    switch (rec.type) {
-        case CellRecord::Number:
-            if (book_->format(rec.style).isDateTime())
-                return Value::date(rec.number, book.date1904);
-            return Value::number(rec.number);
-        case CellRecord::String:
-            return Value::text(book.strings[rec.string]);
-        case CellRecord::Boolean:
-            return Value::boolean(rec.boolean);
-        case CellRecord::Error:
-            return Value::error(static_cast<ErrorCode>(rec.error));
-    }
-    return {};
-}
-
-QString Worksheet::storedText(std::size_t i) const {
-    const WorkbookData& book = book_->data();
-    const SheetData& sheet = data();
-    const CellRecord& rec = sheet.cells[i];
-    // Formats that store the displayed text (OpenDocument) are shown as stored.
-    if (!sheet.shownTexts.empty() && sheet.shownTexts[i] != kNoShownText) {
-        return book.strings[sheet.shownTexts[i]];
-    }
-    const numfmt::NumberFormat& format = book_->format(rec.style);
-    switch (rec.type) {
-        case CellRecord::Number:
-            return format.format(rec.number, book.date1904);
-        case CellRecord::String:
-            return format.formatText(book.strings[rec.string]);
-        case CellRecord::Boolean:
-            return rec.boolean ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        case CellRecord::Error:
-            return QString::fromLatin1(errorText(static_cast<ErrorCode>(rec.error)));
-    }
-    return {};
-}
-
-bool Worksheet::isWorksheet() const { return data().kind == SheetKind::Worksheet; }
+bool Worksheet::isWorksheet() const { return sheetOf(book_, sheet_).kind == SheetKind::Worksheet; }
 
 Range Worksheet::usedRange() const {
-    const auto& cells = data().cells;
+    const auto& cells = sheetOf(book_, sheet_).cells;
     if (cells.empty()) return {book_, sheet_, 0, 0, 0, 0};
     std::uint32_t left = cells.front().col, right = cells.front().col;
     for (const CellRecord& c : cells) {
@@ -228,7 +238,8 @@ Range Worksheet::range(const QString& corner1, const QString& corner2) const {
 }
 
 std::optional<Cell> Worksheet::findNext(const QString& what, const Cell& after) const {
-    const auto& cells = data().cells;
+    const SheetData& sheet = sheetOf(book_, sheet_);
+    const auto& cells = sheet.cells;
     if (cells.empty()) return std::nullopt;
     const QString pattern = '*' + what.toCaseFolded() + '*';
     // Start at the first stored cell after `after`, in row order, and go once round the sheet.
@@ -240,7 +251,7 @@ std::optional<Cell> Worksheet::findNext(const QString& what, const Cell& after) 
     const std::size_t first = static_cast<std::size_t>(start - cells.begin());
     for (std::size_t k = 0; k < cells.size(); ++k) {
         const std::size_t i = (first + k) % cells.size();
-        if (wildcardMatch(pattern, storedText(i).toCaseFolded())) {
+        if (wildcardMatch(pattern, textOf(*book_, sheet, i).toCaseFolded())) {
             return Cell(book_, sheet_, cells[i].row, cells[i].col);
         }
     }

@@ -6,7 +6,9 @@
 // classic host refuses throw HostError with a description a person can act on.
 
 #include <QString>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -70,6 +72,78 @@ private:
     std::uint32_t top_, left_, bottom_, right_;
 };
 
+// One stored cell met on a walk of a worksheet: where it is, its value, and the text it shows.
+// The text is formatted only when asked, as most walks need only values. Cheap to copy; valid
+// while its workbook is open.
+class StoredCell {
+public:
+    std::uint32_t row() const { return record().row; }  // 0-based
+    std::uint32_t column() const { return record().col; }
+    // The absolute address, "$C$2".
+    QString address() const;
+    Value value() const;
+    // The text the sheet shows, formatted with the cell's number format at each call.
+    QString text() const;
+
+private:
+    friend class StoredCells;
+    StoredCell(const Workbook* book, const SheetData* sheet, std::size_t index)
+        : book_(book), sheet_(sheet), index_(index) {}
+    const CellRecord& record() const { return sheet_->cells[index_]; }
+
+    const Workbook* book_;
+    const SheetData* sheet_;
+    std::size_t index_;
+};
+
+// The stored cells of a worksheet, row by row, each row left to right; positions never written
+// are not visited. A view: valid while its workbook is open.
+//   for (const StoredCell& c : sheet.storedCells()) use(c.row(), c.column(), c.value());
+class StoredCells {
+public:
+    class Iterator {
+    public:
+        using iterator_concept = std::forward_iterator_tag;
+        using value_type = StoredCell;
+        using difference_type = std::ptrdiff_t;
+
+        Iterator() = default;
+        StoredCell operator*() const { return {book_, sheet_, index_}; }
+        Iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++index_;
+            return before;
+        }
+        // Iterators of one view compare by position.
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+    private:
+        friend class StoredCells;
+        Iterator(const Workbook* book, const SheetData* sheet, std::size_t index)
+            : book_(book), sheet_(sheet), index_(index) {}
+
+        const Workbook* book_ = nullptr;
+        const SheetData* sheet_ = nullptr;
+        std::size_t index_ = 0;
+    };
+
+    Iterator begin() const { return {book_, sheet_, 0}; }
+    Iterator end() const { return {book_, sheet_, sheet_->cells.size()}; }
+    std::size_t size() const { return sheet_->cells.size(); }
+    bool empty() const { return sheet_->cells.empty(); }
+
+private:
+    friend class Worksheet;
+    StoredCells(const Workbook* book, const SheetData* sheet) : book_(book), sheet_(sheet) {}
+
+    const Workbook* book_;
+    const SheetData* sheet_;
+};
+
 // One sheet of an open workbook (a worksheet, or a chart or macro sheet, which has no cells).
 class Worksheet {
 public:
@@ -92,10 +166,8 @@ public:
     // `Cells.FindNext`(after): the next match after `after`, wrapping round the sheet.
     std::optional<Cell> findNext(const QString& what, const Cell& after) const;
 
-    const SheetData& data() const;
-    // The value and displayed text of the i-th stored cell (data().cells[i]), without a lookup.
-    Value storedValue(std::size_t i) const;
-    QString storedText(std::size_t i) const;
+    // Every stored cell, row by row; see StoredCells.
+    StoredCells storedCells() const;
 
 private:
     const Workbook* book_;
@@ -116,7 +188,6 @@ public:
     Worksheet worksheet(int index) const;  // 1-based, throws when out of range
     // `Sheets`(name): any sheet by name, letter case ignored; throws when there is none.
     Worksheet sheet(const QString& name) const;
-    int sheetCount() const { return static_cast<int>(data_.sheets.size()); }
 
     const WorkbookData& data() const { return data_; }
     const numfmt::NumberFormat& format(std::uint32_t style) const;
@@ -136,11 +207,10 @@ public:
 
     // `Workbooks.Open`: reads the file read-only; it becomes the last member of the workbooks.
     // `editable` is accepted for templates; the built-in host never writes either way.
-    virtual void open(const QString& path, bool editable = false);
+    void open(const QString& path, bool editable = false);
     int workbookCount() const { return static_cast<int>(workbooks_.size()); }
     Workbook& workbook(int index);  // 1-based, throws when out of range
     void setDisplayAlerts(bool on) { displayAlerts_ = on; }
-    bool displayAlerts() const { return displayAlerts_; }
     // Releases every workbook. Nothing is ever saved.
     void quit();
 

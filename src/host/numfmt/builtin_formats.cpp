@@ -1,4 +1,4 @@
-// Excel's built-in number formats (ECMA-376, 18.8.30) and the per-workbook format cache.
+// Excel's built-in number formats (ECMA-376, 18.8.30).
 #include <QLocale>
 #include <QString>
 
@@ -131,17 +131,6 @@ QString builtinFormatCode(int id) {
     if (id >= 23 && id <= 26) return QStringLiteral("General");
     if ((id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return localShortDate();
     return {};
-}
-
-const NumberFormat& FormatCache::get(const QString& code) {
-    auto it = byCode_.find(code);
-    if (it == byCode_.end()) it = byCode_.insert(code, NumberFormat(code));
-    return it.value();
-}
-
-const NumberFormat& FormatCache::builtin(int id) {
-    const QString code = builtinFormatCode(id);
-    return get(code.isEmpty() ? QStringLiteral("General") : code);
 }
 
 }  // namespace cellgrain::host::numfmt

@@ -584,6 +584,4 @@ QString NumberFormat::formatText(const QString& text) const {
     return result;
 }
 
-QString formatGeneral(double value) { return detail::renderGeneral(value); }
-
 }  // namespace cellgrain::host::numfmt

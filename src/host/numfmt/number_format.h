@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <memory>
@@ -11,11 +10,14 @@ namespace detail {
 struct Program;
 }
 
-// A compiled Excel number-format code: compile once, render many values.
+// A compiled Excel number-format code: compile once, render many values. Copies share the
+// compiled program.
 //
 // Format codes use the invariant notation stored in workbooks ('.' decimal point, ',' grouping);
-// output never depends on the process locale. Columns are taken as wide enough, so the engine
-// never produces the "####" Excel shows in a narrow column.
+// output never depends on the process locale. Columns are taken as wide enough: a number never
+// turns into the "####" of a narrow column, and General shows up to 11 characters, as in a wide
+// one. The only hashes the engine renders are the "########" of a value a date section can't
+// show, which Excel shows at any width.
 class NumberFormat {
 public:
     NumberFormat();                           // General
@@ -48,20 +50,5 @@ private:
 // Code of Excel's built-in format `id` (0-49, and the CJK date ids 50-58 rendered as dates); empty
 // for unknown ids. Ids 14 and 22 follow the system locale's short date with a four-digit year.
 QString builtinFormatCode(int id);
-
-// A number as "General" shows it in a wide column: at most 11 characters, switching to
-// scientific notation when the fixed form does not fit.
-QString formatGeneral(double value);
-
-// Compiled formats by code, shared by the readers of one workbook. Not thread-safe.
-class FormatCache {
-public:
-    const NumberFormat& get(const QString& code);
-    const NumberFormat& builtin(int id);  // builtinFormatCode(id); General for unknown ids
-    void clear() { byCode_.clear(); }
-
-private:
-    QHash<QString, NumberFormat> byCode_;
-};
 
 }  // namespace cellgrain::host::numfmt

@@ -42,7 +42,26 @@ bool setCalendarDay(long long day, bool date1904, DateTimeParts& parts) {
     return true;
 }
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar, by whole 400-year eras
+// (March-based years put the leap day last).
+std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
 }  // namespace
+
+std::int64_t dateToSerial(int year, int month, int day, bool date1904) {
+    if (date1904) return daysFromCivil(year, month, day) - daysFromCivil(1904, 1, 1);
+    // Counted from 1899-12-30, the days from 1900-03-01 on are Excel's serials; before it, Excel
+    // counts one fewer because it holds 1900 a leap year.
+    const std::int64_t days = daysFromCivil(year, month, day) - daysFromCivil(1899, 12, 30);
+    return days < 61 ? days - 1 : days;
+}
 
 std::optional<DateTimeParts> serialToDateTime(double serial, bool date1904) {
     return serialToDateTime(serial, date1904, 0);

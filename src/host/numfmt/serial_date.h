@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 namespace cellgrain::host::numfmt {
@@ -37,5 +38,12 @@ std::optional<DateTimeParts> serialToDateTime(double serial, bool date1904);
 // ".0", ".00" or ".000" after the seconds displays it. With 1-3 digits, second is the whole second
 // below the rounded time and millisecond the rounded fraction (0-999); with 0 it behaves as above.
 std::optional<DateTimeParts> serialToDateTime(double serial, bool date1904, int subsecondDigits);
+
+// The serial of midnight on a day of the proleptic Gregorian calendar, the inverse of
+// serialToDateTime for whole days. 1900 system: 1900-03-01 is 61 and every earlier day counts one
+// lower, as if 1900-02-29 had been (1900-02-28 is 59, 1900-01-01 is 1, 1899-12-31 is 0, earlier
+// days are negative); serial 60 is never the result. 1904 system: 1904-01-01 is 0. A day past the
+// end of its month runs on into the next month (2021-02-31 is 2021-03-03).
+std::int64_t dateToSerial(int year, int month, int day, bool date1904);
 
 }  // namespace cellgrain::host::numfmt

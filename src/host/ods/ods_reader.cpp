@@ -1,6 +1,8 @@
 // Reader of OpenDocument spreadsheets: content.xml streamed once, tables becoming sheets. Repeated
 // rows and cells (table:number-rows-repeated, table:number-columns-repeated) are expanded only
 // where they hold a value, and never beyond Excel's grid.
+#include "host/ods/ods_reader.h"
+
 #include <QSet>
 #include <QString>
 #include <charconv>
@@ -10,9 +12,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/core/caps.h"
 #include "host/core/host_error.h"
-#include "host/core/readers.h"
 #include "host/core/xml_stream.h"
+#include "host/numfmt/serial_date.h"
+#include "host/zip/xml_part.h"
 #include "host/zip/zip_archive.h"
 
 namespace cellgrain::host {
@@ -64,16 +68,6 @@ std::uint64_t parseRepeat(const char* text) {
     return std::min(n, kMaxRepeat);
 }
 
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 // Reads `digits` decimal digits at `pos`.
 bool readDigits(std::string_view s, std::size_t& pos, int digits, int& out) {
     if (pos + digits > s.size()) return false;
@@ -120,9 +114,7 @@ bool parseDate(std::string_view s, double& serial, bool& hasTime) {
     }
     // Whatever remains may only be a zone: "Z" or "+hh:mm".
     if (pos < s.size() && s[pos] != 'Z' && s[pos] != '+' && s[pos] != '-') return false;
-    std::int64_t days = daysFromCivil(year, month, day) - daysFromCivil(1899, 12, 30);
-    if (days < 61) --days;  // before 1900-03-01 Excel's count is one lower
-    serial = static_cast<double>(days) + fraction;
+    serial = static_cast<double>(numfmt::dateToSerial(year, month, day, false)) + fraction;
     hasTime = fraction != 0;
     return true;
 }
@@ -266,10 +258,7 @@ public:
 
 private:
     void startTable(const char** attrs) {
-        if (data_.sheets.size() >= kMaxSheets) {
-            throw HostError(HostError::Kind::TooLarge,
-                            QString("the workbook has more than %1 sheets").arg(kMaxSheets));
-        }
+        checkCap(WorkbookCap::Sheets, data_.sheets.size() + 1);
         tableDepth_ = depth_;
         SheetData sheet;
         if (const char* v = XmlStream::attribute(attrs, "name")) sheet.name = QString::fromUtf8(v);
@@ -325,10 +314,9 @@ private:
         if (paragraphDepth_ != 0) {
             if (name == "s") {
                 const std::uint64_t count = parseRepeat(XmlStream::attribute(attrs, "c"));
-                if (count > kMaxExpandedSpaces - expandedSpaces_) {
-                    throw HostError(HostError::Kind::TooLarge,
-                                    "the spreadsheet's texts expand to too many spaces");
-                }
+                checkCap(expandedSpaces_ + count, kMaxExpandedSpaces, [] {
+                    return QStringLiteral("the spreadsheet's texts expand to too many spaces");
+                });
                 expandedSpaces_ += count;
                 reserveText(count);
                 text_.append(count, ' ');
@@ -362,11 +350,9 @@ private:
 
     // Fails when the cell's text would grow beyond its cap.
     void reserveText(std::size_t n) const {
-        if (n > kMaxCellTextBytes - text_.size()) {
-            throw HostError(
-                HostError::Kind::TooLarge,
-                QString("a cell's text is longer than %1 MB").arg(kMaxCellTextBytes >> 20));
-        }
+        checkCap(text_.size() + n, kMaxCellTextBytes, [] {
+            return QString("a cell's text is longer than %1 MB").arg(kMaxCellTextBytes >> 20);
+        });
     }
 
     // The pool index of `text`, shared with earlier cells of the same short text: numbers and
@@ -375,10 +361,6 @@ private:
         const bool shareable = text.size() <= kMaxInternedBytes && interned_.size() < kMaxInterned;
         if (shareable) {
             if (const auto it = interned_.find(text); it != interned_.end()) return it->second;
-        }
-        if (data_.strings.size() >= kMaxStrings) {
-            throw HostError(HostError::Kind::TooLarge,
-                            QString("the workbook has more than %1 strings").arg(kMaxStrings));
         }
         const std::uint32_t index = data_.addString(QString::fromStdString(text));
         if (shareable) interned_.emplace(text, index);
@@ -462,12 +444,7 @@ private:
         for (std::uint64_t r = first; r < end; ++r) {
             for (std::size_t i = 0; i < rowCells_.size(); ++i) {
                 if (r > first) countRepeated();
-                if (totalCells_ >= kMaxCellsPerWorkbook) {
-                    throw HostError(
-                        HostError::Kind::TooLarge,
-                        QString("the workbook has more than %1 cells").arg(kMaxCellsPerWorkbook));
-                }
-                ++totalCells_;
+                checkCap(WorkbookCap::Cells, ++totalCells_);
                 CellRecord cell = rowCells_[i];
                 cell.row = static_cast<std::uint32_t>(r);
                 sheet.cells.push_back(cell);
@@ -477,11 +454,10 @@ private:
     }
 
     void countRepeated() {
-        if (++repeatedCells_ > kMaxRepeatedCells) {
-            throw HostError(HostError::Kind::TooLarge,
-                            QString("the spreadsheet repeats a value in more than %1 cells")
-                                .arg(kMaxRepeatedCells));
-        }
+        checkCap(++repeatedCells_, kMaxRepeatedCells, [] {
+            return QString("the spreadsheet repeats a value in more than %1 cells")
+                .arg(kMaxRepeatedCells);
+        });
     }
 
     WorkbookData& data_;
@@ -525,7 +501,7 @@ WorkbookData readOds(const ZipArchive& zip) {
     if (zip.contains(manifest)) {
         ManifestHandler handler;
         try {
-            XmlStream::parsePart(zip, manifest, kMaxMetaPart, handler);
+            parseXmlPart(zip, manifest, kMaxMetaPart, handler);
         } catch (const HostError& error) {
             // A damaged manifest doesn't keep the content from being read.
             if (error.kind() == HostError::Kind::Encrypted) throw;
@@ -534,7 +510,7 @@ WorkbookData readOds(const ZipArchive& zip) {
     WorkbookData data;
     for (const char* code : kFormatCodes) data.formatCodes.push_back(QString::fromLatin1(code));
     ContentHandler handler(data);
-    XmlStream::parsePart(zip, "content.xml", kMaxDataPart, handler);
+    parseXmlPart(zip, "content.xml", kMaxDataPart, handler);
     return data;
 }
 

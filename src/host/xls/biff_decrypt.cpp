@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "host/core/bytes.h"
 #include "host/core/host_error.h"
 #include "host/xls/biff.h"
 
@@ -65,14 +66,6 @@ std::span<const std::uint8_t> asSpan(const QByteArray& b) {
             static_cast<std::size_t>(b.size())};
 }
 
-std::uint16_t u16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint32_t>(u16(b, at)) |
-           (static_cast<std::uint32_t>(u16(b, at + 2)) << 16);
-}
-
 [[noreturn]] void encrypted(const QString& why) {
     throw HostError(HostError::Kind::Encrypted, why);
 }
@@ -117,10 +110,10 @@ void decryptWorkbookStream(std::vector<std::uint8_t>& stream,
     // MS-XLS 2.4.117 FilePass: wEncryptionType 0 is XOR obfuscation, 1 is RC4 followed by the
     // encryption header, whose version tells RC4 (1.1) from CryptoAPI RC4 (2.2, 3.2, 4.2).
     if (filePass.size() < 2) encrypted("its encryption header is missing");
-    if (u16(filePass, 0) == 0) encrypted("it is protected by a password (XOR obfuscation)");
-    if (u16(filePass, 0) != 1 || filePass.size() < 6) encrypted("it uses an unknown encryption");
-    const std::uint16_t major = u16(filePass, 2);
-    const std::uint16_t minor = u16(filePass, 4);
+    if (le16(filePass, 0) == 0) encrypted("it is protected by a password (XOR obfuscation)");
+    if (le16(filePass, 0) != 1 || filePass.size() < 6) encrypted("it uses an unknown encryption");
+    const std::uint16_t major = le16(filePass, 2);
+    const std::uint16_t minor = le16(filePass, 4);
     const QByteArray password = passwordBytes();
 
     std::function<QByteArray(std::uint32_t)> blockKey;
@@ -146,14 +139,14 @@ void decryptWorkbookStream(std::vector<std::uint8_t>& stream,
         // MS-OFFCRYPTO 2.3.5.1 header: flags, header size, EncryptionHeader (2.3.2), then the
         // EncryptionVerifier (2.3.3): salt size, salt, verifier, hash size, verifier hash.
         if (filePass.size() < 14) encrypted("its CryptoAPI encryption header is truncated");
-        const std::uint32_t headerSize = u32(filePass, 10);
+        const std::uint32_t headerSize = le32(filePass, 10);
         if (headerSize < 32 || headerSize > filePass.size() - 14) {
             encrypted("its CryptoAPI encryption header is damaged");
         }
         const auto header = filePass.subspan(14, headerSize);
-        const std::uint32_t algorithm = u32(header, 8);
-        const std::uint32_t hashAlgorithm = u32(header, 12);
-        std::uint32_t keyBits = u32(header, 16);
+        const std::uint32_t algorithm = le32(header, 8);
+        const std::uint32_t hashAlgorithm = le32(header, 12);
+        std::uint32_t keyBits = le32(header, 16);
         if (keyBits == 0) keyBits = 40;
         if ((algorithm != 0x6801 && algorithm != 0) ||
             (hashAlgorithm != 0x8004 && hashAlgorithm != 0) || keyBits < 40 || keyBits > 128 ||
@@ -161,7 +154,7 @@ void decryptWorkbookStream(std::vector<std::uint8_t>& stream,
             encrypted("it uses an unsupported CryptoAPI encryption");
         }
         const auto verifier = filePass.subspan(14 + headerSize);
-        if (verifier.size() < 4 + 16 + 16 + 4 + 20 || u32(verifier, 0) != 16) {
+        if (verifier.size() < 4 + 16 + 16 + 4 + 20 || le32(verifier, 0) != 16) {
             encrypted("its CryptoAPI password verifier is damaged");
         }
         const QByteArray salt = bytesAt(verifier, 4, 16);
@@ -206,8 +199,8 @@ void decryptWorkbookStream(std::vector<std::uint8_t>& stream,
     };
     std::size_t pos = 0;
     while (pos + 4 <= stream.size()) {
-        const std::uint16_t type = u16(stream, pos);
-        const std::size_t length = u16(stream, pos + 2);
+        const std::uint16_t type = le16(stream, pos);
+        const std::size_t length = le16(stream, pos + 2);
         const std::size_t dataStart = pos + 4;
         const std::size_t dataEnd = std::min(dataStart + length, stream.size());
         if (!neverEncrypted(type)) {

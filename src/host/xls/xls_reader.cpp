@@ -1,13 +1,15 @@
+#include "host/xls/xls_reader.h"
+
 #include <QHash>
 #include <QStringDecoder>
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <optional>
 
 #include "host/cfb/compound_file.h"
+#include "host/core/bytes.h"
+#include "host/core/caps.h"
 #include "host/core/host_error.h"
-#include "host/core/readers.h"
 #include "host/numfmt/number_format.h"
 #include "host/xls/biff.h"
 
@@ -40,29 +42,6 @@ constexpr std::uint16_t kBofGlobals = 0x0005;
 
 [[noreturn]] void damaged(const QString& what) { throw HostError::damaged(what); }
 
-std::uint16_t u16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint32_t>(u16(b, at)) |
-           (static_cast<std::uint32_t>(u16(b, at + 2)) << 16);
-}
-double f64(std::span<const std::uint8_t> b, std::size_t at) {
-    const std::uint64_t bits = u32(b, at) | (static_cast<std::uint64_t>(u32(b, at + 4)) << 32);
-    return std::bit_cast<double>(bits);
-}
-
-// MS-XLS 2.5.217 RkNumber: a 30-bit integer or the high 30 bits of a double, optionally / 100.
-double decodeRk(std::uint32_t rk) {
-    double value;
-    if (rk & 2) {
-        value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
-    } else {
-        value = std::bit_cast<double>(static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32);
-    }
-    return (rk & 1) ? value / 100 : value;
-}
-
 struct Record {
     std::uint16_t type = 0;
     std::size_t offset = 0;  // of the record header in the stream
@@ -78,12 +57,12 @@ public:
 
     bool next(Record& record) {
         if (pos_ > stream_.size() || stream_.size() - pos_ < 4) return false;
-        const std::size_t length = u16(stream_, pos_ + 2);
+        const std::size_t length = le16(stream_, pos_ + 2);
         if (stream_.size() - pos_ - 4 < length) {
             damaged(QString("the record at offset %1 of the workbook stream runs past its end")
                         .arg(pos_));
         }
-        record = {u16(stream_, pos_), pos_, stream_.subspan(pos_ + 4, length)};
+        record = {le16(stream_, pos_), pos_, stream_.subspan(pos_ + 4, length)};
         pos_ += 4 + length;
         return true;
     }
@@ -172,8 +151,8 @@ public:
 private:
     bool nextSegment() {
         if (next_ > stream_.size() || stream_.size() - next_ < 4) return false;
-        if (xls::u16(stream_, next_) != kContinue) return false;
-        const std::size_t length = xls::u16(stream_, next_ + 2);
+        if (le16(stream_, next_) != kContinue) return false;
+        const std::size_t length = le16(stream_, next_ + 2);
         if (stream_.size() - next_ - 4 < length) return false;
         current_ = stream_.subspan(next_ + 4, length);
         pos_ = 0;
@@ -271,14 +250,6 @@ public:
     }
 
 private:
-    std::uint32_t addString(QString s) {
-        if (data_.strings.size() >= kMaxStrings) {
-            throw HostError(HostError::Kind::TooLarge,
-                            QString("it holds more than %1 strings").arg(kMaxStrings));
-        }
-        return data_.addString(std::move(s));
-    }
-
     QString decode8(const QByteArray& raw) { return decoder_.decode(raw); }
 
     // BIFF8 XLUnicodeString (2-byte count) or BIFF5 byte string (2-byte count).
@@ -305,9 +276,9 @@ private:
             damaged("the workbook stream does not start with a BOF record");
         }
         // MS-XLS 2.4.21 BOF: version 0x0600 is BIFF8, 0x0500 BIFF5 (and BIFF7).
-        const std::uint16_t version = u16(r.data, 0);
+        const std::uint16_t version = le16(r.data, 0);
         biff8_ = version == 0x0600 || (version != 0x0500 && r.data.size() >= 16);
-        if (u16(r.data, 2) != kBofGlobals) {
+        if (le16(r.data, 2) != kBofGlobals) {
             damaged("the workbook stream does not start with the workbook globals");
         }
         setCodePage(1252);
@@ -332,14 +303,14 @@ private:
                 }
                 case kXf:
                     // MS-XLS 2.4.353 XF: ifnt, then ifmt, the number format of the cell format.
-                    if (d.size() >= 4) xfFormats_.push_back(u16(d, 2));
+                    if (d.size() >= 4) xfFormats_.push_back(le16(d, 2));
                     break;
                 case kDateMode:
-                    if (d.size() >= 2) data_.date1904 = u16(d, 0) != 0;
+                    if (d.size() >= 2) data_.date1904 = le16(d, 0) != 0;
                     break;
                 case kCodePage:
                     // Only the first counts: opening a decoder is costly, and Excel writes one.
-                    if (d.size() >= 2 && !codePageSeen_) setCodePage(u16(d, 0));
+                    if (d.size() >= 2 && !codePageSeen_) setCodePage(le16(d, 0));
                     codePageSeen_ = true;
                     break;
                 default:
@@ -352,10 +323,7 @@ private:
     void readBoundSheet(const Record& r) {
         // MS-XLS 2.4.28 BoundSheet8: lbPlyPos, hsState (visibility), dt (sheet type), name
         // (BIFF8 ShortXLUnicodeString, BIFF5 byte string, both with a 1-byte count).
-        if (sheetEntries_.size() >= kMaxSheets) {
-            throw HostError(HostError::Kind::TooLarge,
-                            QString("it has more than %1 sheets").arg(kMaxSheets));
-        }
+        checkCap(WorkbookCap::Sheets, sheetEntries_.size() + 1);
         ContinuedReader in(stream_, r, "a sheet name");
         SheetEntry entry;
         entry.position = in.u32();
@@ -390,7 +358,7 @@ private:
                 QString text = in.chars(count, flags & 0x01);
                 in.skip(4 * runs);
                 in.skip(extension);
-                sst_.push_back(addString(std::move(text)));
+                sst_.push_back(data_.addString(std::move(text)));
             }
         } catch (const HostError& error) {
             if (error.kind() != HostError::Kind::Damaged || sst_.size() < unique) throw;
@@ -434,10 +402,7 @@ private:
     void addCell(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t xf,
                  CellRecord cell) {
         if (row >= kMaxRows || col >= kMaxCols) return;
-        if (++cellCount_ > kMaxCellsPerWorkbook) {
-            throw HostError(HostError::Kind::TooLarge,
-                            QString("it holds more than %1 cells").arg(kMaxCellsPerWorkbook));
-        }
+        checkCap(WorkbookCap::Cells, ++cellCount_);
         cell.row = row;
         cell.col = col;
         cell.style = xf < data_.formatCodes.size() ? xf : 0;
@@ -499,14 +464,14 @@ private:
             if (depth != 1) continue;  // an embedded chart's records
             const auto d = r.data;
             // Every cell record starts with rw, col, ixfe (MS-XLS 2.5.14 Cell).
-            const std::uint32_t row = d.size() >= 6 ? u16(d, 0) : 0;
-            const std::uint32_t col = d.size() >= 6 ? u16(d, 2) : 0;
-            const std::uint32_t xf = d.size() >= 6 ? u16(d, 4) : 0;
+            const std::uint32_t row = d.size() >= 6 ? le16(d, 0) : 0;
+            const std::uint32_t col = d.size() >= 6 ? le16(d, 2) : 0;
+            const std::uint32_t xf = d.size() >= 6 ? le16(d, 4) : 0;
             switch (r.type) {
                 case kLabelSst:  // MS-XLS 2.4.149: isst indexes the SST
                     pendingString.reset();
-                    if (d.size() >= 10 && u32(d, 6) < sst_.size()) {
-                        addText(sheet, row, col, xf, sst_[u32(d, 6)]);
+                    if (d.size() >= 10 && le32(d, 6) < sst_.size()) {
+                        addText(sheet, row, col, xf, sst_[le32(d, 6)]);
                     }
                     break;
                 case kLabel:    // MS-XLS 2.4.148
@@ -516,16 +481,16 @@ private:
                     if (d.size() < 6) break;
                     ContinuedReader in(stream_, r, "a text cell");
                     in.skip(6);
-                    addText(sheet, row, col, xf, addString(readString(in)));
+                    addText(sheet, row, col, xf, data_.addString(readString(in)));
                     break;
                 }
                 case kNumber:  // MS-XLS 2.4.180
                     pendingString.reset();
-                    if (d.size() >= 14) addNumber(sheet, row, col, xf, f64(d, 6));
+                    if (d.size() >= 14) addNumber(sheet, row, col, xf, leDouble(d, 6));
                     break;
                 case kRk:  // MS-XLS 2.4.220
                     pendingString.reset();
-                    if (d.size() >= 10) addNumber(sheet, row, col, xf, decodeRk(u32(d, 6)));
+                    if (d.size() >= 10) addNumber(sheet, row, col, xf, rkNumber(le32(d, 6)));
                     break;
                 case kMulRk: {  // MS-XLS 2.4.175: rw, colFirst, (ixfe, RK) each, colLast
                     pendingString.reset();
@@ -533,7 +498,7 @@ private:
                     const std::size_t count = (d.size() - 6) / 6;
                     for (std::size_t k = 0; k < count; ++k) {
                         addNumber(sheet, row, col + static_cast<std::uint32_t>(k),
-                                  u16(d, 4 + 6 * k), decodeRk(u32(d, 6 + 6 * k)));
+                                  le16(d, 4 + 6 * k), rkNumber(le32(d, 6 + 6 * k)));
                     }
                     break;
                 }
@@ -545,7 +510,7 @@ private:
                     pendingString.reset();
                     if (d.size() < 14) break;
                     if (d[12] != 0xFF || d[13] != 0xFF) {
-                        addNumber(sheet, row, col, xf, f64(d, 6));
+                        addNumber(sheet, row, col, xf, leDouble(d, 6));
                     } else if (d[6] == 0) {
                         pendingString = Pending{row, col, xf};
                     } else if (d[6] == 1 || d[6] == 2) {
@@ -559,7 +524,7 @@ private:
                         QString text = readString(in);
                         if (!text.isEmpty()) {
                             addText(sheet, pendingString->row, pendingString->col,
-                                    pendingString->xf, addString(std::move(text)));
+                                    pendingString->xf, data_.addString(std::move(text)));
                         }
                         pendingString.reset();
                     }
@@ -603,7 +568,7 @@ std::optional<Record> findFilePass(std::span<const std::uint8_t> stream) {
 WorkbookData readWorkbookStream(std::span<const std::uint8_t> stream) {
     if (const auto filePass = findFilePass(stream)) {
         // BIFF5 protects only with XOR obfuscation, whose FILEPASS has no encryption type.
-        if (stream.size() >= 8 && u16(stream, 4) == 0x0500) {
+        if (stream.size() >= 8 && le16(stream, 4) == 0x0500) {
             throw HostError(HostError::Kind::Encrypted,
                             "it is protected by a password (XOR obfuscation)");
         }

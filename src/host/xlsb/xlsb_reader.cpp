@@ -1,17 +1,19 @@
 // Reader of binary workbooks (MS-XLSB): a zip package whose workbook, styles, shared strings and
 // sheets are streams of variable-length records instead of XML.
+#include "host/xlsb/xlsb_reader.h"
+
 #include <QHash>
 #include <QString>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <span>
 #include <unordered_map>
 
+#include "host/core/bytes.h"
+#include "host/core/caps.h"
 #include "host/core/host_error.h"
-#include "host/core/readers.h"
 #include "host/numfmt/number_format.h"
-#include "host/xlsx/package.h"
+#include "host/opc/package.h"
 #include "host/zip/zip_archive.h"
 
 namespace cellgrain::host {
@@ -158,24 +160,10 @@ class Fields {
 public:
     Fields(std::span<const std::uint8_t> body, const char* record) : body_(body), record_(record) {}
 
-    std::uint8_t u8() { return static_cast<std::uint8_t>(take(1)[0]); }
-    std::uint16_t u16() {
-        const auto* b = take(2);
-        return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
-    }
-    std::uint32_t u32() {
-        const auto* b = take(4);
-        return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
-               std::uint32_t(b[3]) << 24;
-    }
-    double xnum() {
-        const auto* b = take(8);
-        std::uint64_t bits = 0;
-        for (int i = 7; i >= 0; --i) bits = bits << 8 | b[i];
-        double value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
+    std::uint8_t u8() { return body_[take(1)]; }
+    std::uint16_t u16() { return le16(body_, take(2)); }
+    std::uint32_t u32() { return le32(body_, take(4)); }
+    double xnum() { return leDouble(body_, take(8)); }
     // XLWideString (MS-XLSB 2.5.169): a character count, then UTF-16LE characters.
     QString wideString() { return characters(u32()); }
     // XLNullableWideString (MS-XLSB): as above, 0xFFFFFFFF meaning no string.
@@ -187,18 +175,19 @@ public:
 private:
     QString characters(std::uint32_t count) {
         if (count > (body_.size() - pos_) / 2) fail();
-        const auto* b = take(std::size_t(count) * 2);
+        const std::size_t at = take(std::size_t(count) * 2);
         QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
         for (std::uint32_t i = 0; i < count; ++i) {
-            text[i] = QChar(static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8)));
+            text[i] = QChar(static_cast<char16_t>(le16(body_, at + 2 * i)));
         }
         return text;
     }
-    const std::uint8_t* take(std::size_t n) {
+    // The offset of the next `n` bytes, which must lie within the body.
+    std::size_t take(std::size_t n) {
         if (n > body_.size() - pos_) fail();
-        const std::uint8_t* p = body_.data() + pos_;
+        const std::size_t at = pos_;
         pos_ += n;
-        return p;
+        return at;
     }
     [[noreturn]] void fail() const {
         throw HostError::damaged(QString("a %1 record is shorter than its fields").arg(record_));
@@ -208,19 +197,6 @@ private:
     std::size_t pos_ = 0;
     const char* record_;
 };
-
-// RkNumber (MS-XLSB 2.5.123): a 30-bit integer or the high 30 bits of a double, optionally
-// multiplied by 100.
-double rkValue(std::uint32_t rk) {
-    double value;
-    if (rk & 0x2) {
-        value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
-    } else {
-        const std::uint64_t bits = std::uint64_t(rk & 0xFFFFFFFCu) << 32;
-        std::memcpy(&value, &bits, sizeof value);
-    }
-    return (rk & 0x1) ? value / 100 : value;
-}
 
 struct SheetEntry {
     QString name;
@@ -261,28 +237,24 @@ private:
     }
 
     void readWorkbookPart() {
-        readRecords(
-            zip_, kWorkbookPart, [&](std::uint32_t type, std::span<const std::uint8_t> body) {
-                if (type == BrtWbProp) {
-                    // MS-XLSB BrtWbProp: bit 0 of the flags is f1904.
-                    Fields f(body, "BrtWbProp");
-                    data_.date1904 = (f.u32() & 0x1) != 0;
-                } else if (type == BrtBundleSh) {
-                    // MS-XLSB BrtBundleSh: visibility, tab id, relationship id, name.
-                    if (entries_.size() >= kMaxSheets) {
-                        throw HostError(
-                            HostError::Kind::TooLarge,
-                            QString("the workbook has more than %1 sheets").arg(kMaxSheets));
-                    }
-                    Fields f(body, "BrtBundleSh");
-                    SheetEntry entry;
-                    entry.hidden = f.u32() != 0;
-                    f.u32();
-                    entry.relId = f.nullableWideString().toStdString();
-                    entry.name = f.wideString();
-                    entries_.push_back(std::move(entry));
-                }
-            });
+        readRecords(zip_, kWorkbookPart,
+                    [&](std::uint32_t type, std::span<const std::uint8_t> body) {
+                        if (type == BrtWbProp) {
+                            // MS-XLSB BrtWbProp: bit 0 of the flags is f1904.
+                            Fields f(body, "BrtWbProp");
+                            data_.date1904 = (f.u32() & 0x1) != 0;
+                        } else if (type == BrtBundleSh) {
+                            // MS-XLSB BrtBundleSh: visibility, tab id, relationship id, name.
+                            checkCap(WorkbookCap::Sheets, entries_.size() + 1);
+                            Fields f(body, "BrtBundleSh");
+                            SheetEntry entry;
+                            entry.hidden = f.u32() != 0;
+                            f.u32();
+                            entry.relId = f.nullableWideString().toStdString();
+                            entry.name = f.wideString();
+                            entries_.push_back(std::move(entry));
+                        }
+                    });
     }
 
     // styles.bin: the custom number formats (MS-XLSB BrtFmt) and the cell formats
@@ -337,26 +309,9 @@ private:
             if (type != BrtSSTItem) return;
             Fields f(body, "BrtSSTItem");
             f.u8();  // fRichStr, fExtStr
-            addString(f.wideString());
+            data_.addString(f.wideString());
         });
         sharedCount_ = data_.strings.size();
-    }
-
-    std::uint32_t addString(QString text) {
-        if (data_.strings.size() >= kMaxStrings) {
-            throw HostError(HostError::Kind::TooLarge,
-                            QString("the workbook has more than %1 strings").arg(kMaxStrings));
-        }
-        return data_.addString(std::move(text));
-    }
-
-    static SheetKind kindOf(const Relationship& rel) {
-        if (relationshipIs(rel, "chartsheet")) return SheetKind::Chart;
-        if (relationshipIs(rel, "dialogsheet")) return SheetKind::Dialog;
-        if (relationshipIs(rel, "xlMacrosheet") || relationshipIs(rel, "xlIntlMacrosheet")) {
-            return SheetKind::Macro;
-        }
-        return SheetKind::Worksheet;
     }
 
     void readSheet(const SheetEntry& entry) {
@@ -368,7 +323,7 @@ private:
             throw HostError::damaged(
                 QString("the sheet \"%1\" has no content part").arg(entry.name));
         }
-        sheet.kind = kindOf(rel->second);
+        sheet.kind = sheetKindOf(rel->second);
         if (sheet.kind == SheetKind::Worksheet || sheet.kind == SheetKind::Macro) {
             readCells(rel->second.target, sheet.cells);
             normalizeCells(sheet.cells);
@@ -413,12 +368,7 @@ private:
             const std::uint32_t xf = f.u32() & 0xFFFFFF;
             cell.style = xf < xfToStyle_.size() ? xfToStyle_[xf] : 0;
             if (!readValue(isShort ? type - (BrtShortBlank - BrtCellBlank) : type, f, cell)) return;
-            if (totalCells_ >= kMaxCellsPerWorkbook) {
-                throw HostError(
-                    HostError::Kind::TooLarge,
-                    QString("the workbook has more than %1 cells").arg(kMaxCellsPerWorkbook));
-            }
-            ++totalCells_;
+            checkCap(WorkbookCap::Cells, ++totalCells_);
             cells.push_back(cell);
         });
     }
@@ -428,7 +378,7 @@ private:
         switch (type) {
             case BrtCellRk:
                 cell.type = CellRecord::Number;
-                cell.number = rkValue(f.u32());
+                cell.number = rkNumber(f.u32());
                 return true;
             case BrtCellReal:
             case BrtFmlaNum:
@@ -467,19 +417,19 @@ private:
             }
             case BrtCellSt:
                 cell.type = CellRecord::String;
-                cell.string = addString(f.wideString());
+                cell.string = data_.addString(f.wideString());
                 return true;
             case BrtCellRString:
                 f.u8();  // RichStr flags; the text comes first
                 cell.type = CellRecord::String;
-                cell.string = addString(f.wideString());
+                cell.string = data_.addString(f.wideString());
                 return true;
             case BrtFmlaString: {
                 // A formula whose result is the empty string shows nothing: it is not stored.
                 QString text = f.wideString();
                 if (text.isEmpty()) return false;
                 cell.type = CellRecord::String;
-                cell.string = addString(std::move(text));
+                cell.string = data_.addString(std::move(text));
                 return true;
             }
             default:  // BrtCellBlank: formatting only

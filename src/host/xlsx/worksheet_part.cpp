@@ -2,9 +2,12 @@
 #include <charconv>
 #include <cmath>
 
+#include "host/core/caps.h"
 #include "host/core/host_error.h"
 #include "host/core/xml_stream.h"
+#include "host/numfmt/serial_date.h"
 #include "host/xlsx/xlsx_parts.h"
+#include "host/zip/xml_part.h"
 #include "host/zip/zip_archive.h"
 
 namespace cellgrain::host {
@@ -50,12 +53,8 @@ bool parseIsoDate(std::string_view text, bool date1904, double& serial) {
             text[7] != '-' || !number(8, 2, d)) {
             return false;
         }
-        const QDate date(y, mo, d);
-        if (!date.isValid()) return false;
-        const QDate epoch = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
-        days = static_cast<double>(epoch.daysTo(date));
-        // Serials before 1900-03-01 count the fictitious 1900-02-29 the other way round.
-        if (!date1904 && days < 61) days -= 1;
+        if (!QDate(y, mo, d).isValid()) return false;
+        days = static_cast<double>(numfmt::dateToSerial(y, mo, d, date1904));
         if (days < 0) return false;
         if (text.size() > 10 && text[10] == 'T') timeAt = 11;
     }
@@ -82,8 +81,8 @@ bool parseIsoDate(std::string_view text, bool date1904, double& serial) {
 class WorksheetHandler : public XmlStream::Handler {
 public:
     WorksheetHandler(std::uint32_t sharedCount, WorkbookData& book, SheetData& sheet,
-                     std::size_t& budget)
-        : sharedCount_(sharedCount), book_(book), sheet_(sheet), budget_(budget) {}
+                     std::size_t& cellCount)
+        : sharedCount_(sharedCount), book_(book), sheet_(sheet), cellCount_(cellCount) {}
 
     void startElement(std::string_view name, const char** attrs) override {
         if (name == "c") {
@@ -221,20 +220,14 @@ private:
                     QString("the number \"%1\" can't be read").arg(QString::fromUtf8(value_)));
             }
         }
-        if (budget_ == 0) {
-            throw HostError(HostError::Kind::TooLarge, "the workbook holds too many cells");
-        }
-        --budget_;
-        if (book_.strings.size() > kMaxStrings) {
-            throw HostError(HostError::Kind::TooLarge, "the workbook has too many strings");
-        }
+        checkCap(WorkbookCap::Cells, ++cellCount_);
         sheet_.cells.push_back(cell);
     }
 
     std::uint32_t sharedCount_;
     WorkbookData& book_;
     SheetData& sheet_;
-    std::size_t& budget_;
+    std::size_t& cellCount_;
 
     std::uint32_t row_ = 0;
     bool rowSeen_ = false;
@@ -296,9 +289,9 @@ bool parseCellReference(std::string_view ref, std::uint32_t& row, std::uint32_t&
 }
 
 void readWorksheetPart(const ZipArchive& zip, const std::string& path, std::uint32_t sharedCount,
-                       WorkbookData& book, SheetData& sheet, std::size_t& cellBudget) {
-    WorksheetHandler handler(sharedCount, book, sheet, cellBudget);
-    XmlStream::parsePart(zip, path, kMaxDataPart, handler);
+                       WorkbookData& book, SheetData& sheet, std::size_t& cellCount) {
+    WorksheetHandler handler(sharedCount, book, sheet, cellCount);
+    parseXmlPart(zip, path, kMaxDataPart, handler);
     normalizeCells(sheet.cells);
 }
 

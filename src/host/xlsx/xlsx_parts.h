@@ -35,9 +35,9 @@ std::uint32_t readSharedStrings(const ZipArchive& zip, const std::string& path, 
 std::vector<QString> readCellFormats(const ZipArchive& zip, const std::string& path);
 
 // Reads one worksheet's cells into `sheet`. `sharedCount` bounds shared-string indices;
-// `cellBudget` is what the workbook may still store and is decreased.
+// `cellCount` counts the cells of the whole workbook against its cap and is increased.
 void readWorksheetPart(const ZipArchive& zip, const std::string& path, std::uint32_t sharedCount,
-                       WorkbookData& book, SheetData& sheet, std::size_t& cellBudget);
+                       WorkbookData& book, SheetData& sheet, std::size_t& cellCount);
 
 // Text of a string element: UTF-8 to QString with the "_xHHHH_" escapes of ECMA-376 Part 1,
 // 22.9.2.19 (ST_Xstring) decoded, as Excel shows them.

@@ -1,11 +1,14 @@
+#include "host/xlsx/xlsx_reader.h"
+
 #include <QString>
 
+#include "host/core/caps.h"
 #include "host/core/host_error.h"
-#include "host/core/readers.h"
 #include "host/core/xml_stream.h"
 #include "host/numfmt/number_format.h"
-#include "host/xlsx/package.h"
+#include "host/opc/package.h"
 #include "host/xlsx/xlsx_parts.h"
+#include "host/zip/xml_part.h"
 #include "host/zip/zip_archive.h"
 
 namespace cellgrain::host {
@@ -22,9 +25,7 @@ public:
 
     void startElement(std::string_view name, const char** attrs) override {
         if (name == "sheet") {
-            if (out_.sheets.size() >= kMaxSheets) {
-                throw HostError(HostError::Kind::TooLarge, "the workbook lists too many sheets");
-            }
+            checkCap(WorkbookCap::Sheets, out_.sheets.size() + 1);
             WorkbookPart::Sheet sheet;
             const char* sheetName = XmlStream::attribute(attrs, "name");
             sheet.name = decodeXstring(sheetName != nullptr ? sheetName : "");
@@ -110,9 +111,6 @@ public:
         } else if (name == "rPh") {
             --phonetic_;
         } else if (name == "si") {
-            if (book_.strings.size() >= kMaxStrings) {
-                throw HostError(HostError::Kind::TooLarge, "the workbook has too many strings");
-            }
             book_.addString(decodeXstring(text_));
             inItem_ = false;
         }
@@ -129,34 +127,25 @@ private:
     int phonetic_ = 0;
 };
 
-SheetKind kindOf(const Relationship& rel) {
-    if (relationshipIs(rel, "chartsheet")) return SheetKind::Chart;
-    if (relationshipIs(rel, "dialogsheet")) return SheetKind::Dialog;
-    if (relationshipIs(rel, "xlMacrosheet") || relationshipIs(rel, "xlIntlMacrosheet")) {
-        return SheetKind::Macro;
-    }
-    return SheetKind::Worksheet;
-}
-
 }  // namespace
 
 WorkbookPart readWorkbookPart(const ZipArchive& zip, const std::string& path) {
     WorkbookPart out;
     WorkbookHandler handler(out);
-    XmlStream::parsePart(zip, path, kMaxMetaPart, handler);
+    parseXmlPart(zip, path, kMaxMetaPart, handler);
     return out;
 }
 
 std::vector<QString> readCellFormats(const ZipArchive& zip, const std::string& path) {
     StylesHandler handler;
-    XmlStream::parsePart(zip, path, kMaxMetaPart, handler);
+    parseXmlPart(zip, path, kMaxMetaPart, handler);
     return handler.codes();
 }
 
 std::uint32_t readSharedStrings(const ZipArchive& zip, const std::string& path,
                                 WorkbookData& book) {
     SharedStringsHandler handler(book);
-    XmlStream::parsePart(zip, path, kMaxDataPart, handler);
+    parseXmlPart(zip, path, kMaxDataPart, handler);
     return static_cast<std::uint32_t>(book.strings.size());
 }
 
@@ -182,7 +171,7 @@ WorkbookData readXlsx(const ZipArchive& zip) {
     }
     if (book.formatCodes.empty()) book.formatCodes.push_back("General");
 
-    std::size_t cellBudget = kMaxCellsPerWorkbook;
+    std::size_t cellCount = 0;
     for (const WorkbookPart::Sheet& entry : part.sheets) {
         const Relationship* rel = nullptr;
         for (const Relationship& r : rels) {
@@ -195,9 +184,9 @@ WorkbookData readXlsx(const ZipArchive& zip) {
         SheetData sheet;
         sheet.name = entry.name;
         sheet.hidden = entry.hidden;
-        sheet.kind = kindOf(*rel);
+        sheet.kind = sheetKindOf(*rel);
         if (sheet.kind == SheetKind::Worksheet || sheet.kind == SheetKind::Macro) {
-            readWorksheetPart(zip, rel->target, sharedCount, book, sheet, cellBudget);
+            readWorksheetPart(zip, rel->target, sharedCount, book, sheet, cellCount);
         }
         book.sheets.push_back(std::move(sheet));
     }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "host/core/caps.h"
 #include "host/core/host_error.h"
 
 namespace cellgrain::host {
@@ -96,11 +97,11 @@ void ZipArchive::stream(const std::string& name, std::size_t cap,
         }
         if (n == 0) break;
         total += static_cast<std::size_t>(n);
-        if (total > cap) {
-            throw HostError(HostError::Kind::TooLarge, QString("the part %1 inflates beyond %2 MB")
-                                                           .arg(QString::fromStdString(name))
-                                                           .arg(cap >> 20));
-        }
+        checkCap(total, cap, [&] {
+            return QString("the part %1 inflates beyond %2 MB")
+                .arg(QString::fromStdString(name))
+                .arg(cap >> 20);
+        });
         sink(buffer.get(), static_cast<std::size_t>(n));
     }
 }

@@ -261,7 +261,7 @@ private slots:
             auto app = openWorkbook(w.host, path);
             const host::Workbook& book = app->workbook(app->workbookCount());
             for (int k = 1; k <= book.worksheetCount(); ++k) sheets << book.worksheet(k).name();
-            QVERIFY(!book.worksheet(1).data().cells.empty());
+            QVERIFY(!book.worksheet(1).storedCells().empty());
         }
         QCOMPARE(sheets, QStringList({"Contacts", "Warehouse North", "Warehouse South", "Reorder",
                                       "Prices", "Q1 2024", "Summary"}));

@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "host/core/readers.h"
 #include "host/model/host.h"
+#include "host/open/workbook_file.h"
 
 using namespace cellgrain::host;
 
@@ -13,14 +13,13 @@ QStringList dump(const QString& path) {
     QStringList lines;
     for (int k = 1; k <= book.worksheetCount(); ++k) {
         const Worksheet sheet = book.worksheet(k);
-        const auto& cells = sheet.data().cells;
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            const Value value = sheet.storedValue(i);
+        for (const StoredCell& cell : sheet.storedCells()) {
+            const Value value = cell.value();
             lines << QString("%1!%2%3 %4 %5 | %6")
-                         .arg(sheet.name(), columnName(cells[i].col))
-                         .arg(cells[i].row + 1)
+                         .arg(sheet.name(), columnName(cell.column()))
+                         .arg(cell.row() + 1)
                          .arg(static_cast<int>(value.type()))
-                         .arg(value.toText(), sheet.storedText(i));
+                         .arg(value.toText(), cell.text());
         }
     }
     return lines;

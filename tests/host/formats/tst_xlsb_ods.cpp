@@ -7,9 +7,10 @@
 #include <cstring>
 
 #include "host/core/host_error.h"
-#include "host/core/readers.h"
 #include "host/formats/zip_entries.h"
 #include "host/numfmt/number_format.h"
+#include "host/open/workbook_file.h"
+#include "host/refused_or_sound.h"
 
 using namespace cellgrain::host;
 using cellgrain::test::zipEntries;
@@ -358,6 +359,43 @@ private slots:
         QCOMPARE(refusal(bytes), int(kind));
     }
 
+    // Every zip format holds a workbook to the same sheet cap, and refuses one sheet more in the
+    // same words (the binary Excel format is held to it in tst_xls_reader).
+    void sheetCapIsTheSameInEveryFormat_data() {
+        QTest::addColumn<QString>("format");
+        for (const char* format : {"ods", "xlsb", "xlsx"}) QTest::newRow(format) << format;
+    }
+    void sheetCapIsTheSameInEveryFormat() {
+        QFETCH(QString, format);
+        const auto withSheets = [&format](std::size_t count) {
+            QByteArray sheets;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (format == "ods") sheets += table({});
+                if (format == "xlsb") sheets += bundle(0, "rId1", "S");
+                if (format == "xlsx") sheets += "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>";
+            }
+            if (format == "ods") return ods(sheets);
+            if (format == "xlsb") return zipEntries({{"xl/workbook.bin", sheets}});
+            const QByteArray rels =
+                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                "relationships\"/>";
+            const QByteArray workbook =
+                "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                "relationships\"><sheets>" +
+                sheets + "</sheets></workbook>";
+            return zipEntries({{"_rels/.rels", rels}, {"xl/workbook.xml", workbook}});
+        };
+        // At the cap the workbook reads on (here to sheets without content, for xlsb and xlsx).
+        QVERIFY(refusal(withSheets(kMaxSheets)) != int(HostError::Kind::TooLarge));
+        try {
+            open(withSheets(kMaxSheets + 1));
+            QFAIL("a workbook past the sheet cap opened");
+        } catch (const HostError& error) {
+            QCOMPARE(error.kind(), HostError::Kind::TooLarge);
+            QCOMPARE(error.detail(), QString("the workbook has more than 10000 sheets"));
+        }
+    }
+
     // Every corpus file opens with its cells sorted and in bounds. Only
     // the password-protected files are refused, and files too large for the caps: real files are
     // never "damaged".
@@ -427,7 +465,8 @@ private slots:
     }
 
     // Parts the readers parse, cut short and with bytes overwritten, repacked into a sound zip so
-    // that the damage reaches the reader; and whole files cut short. Each opens or is refused.
+    // that the damage reaches the reader; and whole files cut short. Each is refused with what
+    // failed, or opens with every cell in the grid and in order.
     void corpusDamagedCopies_data() {
         QTest::addColumn<QString>("file");
         for (const QString& f : corpusFiles()) {
@@ -440,8 +479,14 @@ private slots:
         const std::vector<ZipEntry> entries = cellgrain::test::unzipEntries(bytes);
         std::uint32_t seed = 12345;
         auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-        auto attempt = [](const QByteArray& copy) { refusal(copy); };
-        for (int k = 0; k < 32; ++k) attempt(bytes.left(bytes.size() * k / 32));
+        // Empty when `copy` is refused cleanly or opens soundly; otherwise what went wrong.
+        auto attempt = [](const QByteArray& copy) {
+            return cellgrain::test::refusedOrSound([&] { return open(copy); });
+        };
+        for (int k = 0; k < 32; ++k) {
+            const QString fault = attempt(bytes.left(bytes.size() * k / 32));
+            if (!fault.isEmpty()) QFAIL(qPrintable(QString("cut to %1/32: %2").arg(k).arg(fault)));
+        }
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const QString name = QString::fromStdString(entries[i].name).toLower();
             const QByteArray original = entries[i].data;
@@ -453,13 +498,20 @@ private slots:
             std::vector<ZipEntry> copy = entries;
             for (int k = 1; k < 24; ++k) {
                 copy[i].data = original.left(original.size() * k / 24);
-                attempt(zipEntries(copy));
+                const QString fault = attempt(zipEntries(copy));
+                if (!fault.isEmpty()) {
+                    QFAIL(qPrintable(QString("%1 cut to %2/24: %3").arg(name).arg(k).arg(fault)));
+                }
             }
             for (int k = 0; k < 40; ++k) {
                 copy[i].data = original;
                 for (int n = 0; n < 4; ++n)
                     copy[i].data[next() % original.size()] = char(next() >> 24);
-                attempt(zipEntries(copy));
+                const QString fault = attempt(zipEntries(copy));
+                if (!fault.isEmpty()) {
+                    QFAIL(qPrintable(
+                        QString("%1 changed (round %2): %3").arg(name).arg(k).arg(fault)));
+                }
             }
         }
     }

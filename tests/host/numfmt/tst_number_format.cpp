@@ -158,17 +158,16 @@ private slots:
                  QStringLiteral(" $-   "));  // "* " fills, so no blank
     }
 
-    void cache() {
-        FormatCache cache;
-        const NumberFormat& a = cache.get(QStringLiteral("0.0"));
-        QCOMPARE(&cache.get(QStringLiteral("0.0")), &a);
-        QCOMPARE(a.format(2, false), QStringLiteral("2.0"));
-        QCOMPARE(cache.builtin(10).format(0.5, false), QStringLiteral("50.00%"));
-        QCOMPARE(cache.builtin(999).format(0.5, false), QStringLiteral("0.5"));
-        // Copies share the compiled program and stay usable after the original is gone.
-        NumberFormat copy = a;
-        cache.clear();
+    // Copies share the compiled program and stay usable after the original is gone.
+    void copiesOutliveTheOriginal() {
+        NumberFormat copy;
+        {
+            const NumberFormat original(u"0.0");
+            copy = original;
+            QCOMPARE(original.format(2, false), QStringLiteral("2.0"));
+        }
         QCOMPARE(copy.format(3, false), QStringLiteral("3.0"));
+        QCOMPARE(copy.code(), QStringLiteral("0.0"));
     }
 
     // Malformed and extreme codes must not crash or hang; the output itself is not checked.
@@ -275,8 +274,9 @@ private slots:
                  QStringLiteral("12:00:00.01"));
         QCOMPARE(NumberFormat(u"[>=1.5]\"big\";\"small\"").format(1.6, false),
                  QStringLiteral("big"));
-        QCOMPARE(formatGeneral(1234567.891), QStringLiteral("1234567.891"));
-        QCOMPARE(formatGeneral(1.5e-7), QStringLiteral("1.5E-07"));
+        QCOMPARE(NumberFormat(u"General").format(1234567.891, false),
+                 QStringLiteral("1234567.891"));
+        QCOMPARE(NumberFormat(u"General").format(1.5e-7, false), QStringLiteral("1.5E-07"));
         // Ids 14 and 22 do follow the locale.
         const QString shortDate = builtinFormatCode(14);
         if (commaLocale) {

@@ -1,9 +1,11 @@
-// Edge cases of date-serial conversion: the 1900 leap-year bug, both epochs, rounding carries.
+// Edge cases of date-serial conversion both ways: the 1900 leap-year bug, both epochs, rounding
+// carries.
 #include <QTest>
 
 #include "host/numfmt/serial_date.h"
 
 using cellgrain::host::numfmt::DateTimeParts;
+using cellgrain::host::numfmt::dateToSerial;
 using cellgrain::host::numfmt::serialToDateTime;
 
 namespace {
@@ -84,6 +86,54 @@ private slots:
         QFETCH(int, digits);
         QFETCH(QString, expected);
         QCOMPARE(show(serialToDateTime(seconds / 86400, false, digits)), expected);
+    }
+
+    void calendarDaysToSerials_data() {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<qint64>("serial");
+        auto row = [](const char* name, int y, int m, int d, bool d1904, qint64 serial) {
+            QTest::newRow(name) << y << m << d << d1904 << serial;
+        };
+        row("before the epoch", 1899, 12, 30, false, -1);
+        row("1899-12-31 is serial 0", 1899, 12, 31, false, 0);
+        row("1900-01-01", 1900, 1, 1, false, 1);
+        row("1900-02-28", 1900, 2, 28, false, 59);
+        row("1900-03-01 follows the leap day", 1900, 3, 1, false, 61);
+        row("2024-01-01", 2024, 1, 1, false, 45292);
+        row("largest date", 9999, 12, 31, false, 2958465);
+        row("a day past the month's end", 2021, 2, 31, false, 44258);
+        row("1904 epoch", 1904, 1, 1, true, 0);
+        row("1904 day before the epoch", 1903, 12, 31, true, -1);
+        row("1904 system 2024-01-01", 2024, 1, 1, true, 43830);
+    }
+    void calendarDaysToSerials() {
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(int, day);
+        QFETCH(bool, date1904);
+        QFETCH(qint64, serial);
+        QCOMPARE(qint64(dateToSerial(year, month, day, date1904)), serial);
+    }
+
+    // Over two centuries of days, a serial shown as a date converts back to itself in both date
+    // systems (in the 1900 system every serial but the fictitious 60).
+    void serialsRoundTripThroughTheCalendar() {
+        for (const bool date1904 : {false, true}) {
+            for (qint64 serial = date1904 ? 0 : 1; serial < 80'000; ++serial) {
+                if (!date1904 && serial == 60) continue;
+                const auto p = serialToDateTime(static_cast<double>(serial), date1904);
+                const qint64 back = p ? dateToSerial(p->year, p->month, p->day, date1904) : -1;
+                if (back != serial) {
+                    QFAIL(qPrintable(QString("%1 shows as %2 and converts back to %3")
+                                         .arg(serial)
+                                         .arg(show(p))
+                                         .arg(back)));
+                }
+            }
+        }
     }
 };
 

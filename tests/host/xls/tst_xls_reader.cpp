@@ -4,10 +4,12 @@
 
 #include "host/cfb/compound_file.h"
 #include "host/core/host_error.h"
-#include "host/core/readers.h"
 #include "host/numfmt/number_format.h"
+#include "host/open/workbook_file.h"
+#include "host/refused_or_sound.h"
 #include "host/xls/biff.h"
 #include "host/xls/compound_builder.h"
+#include "host/xls/xls_reader.h"
 
 using namespace cellgrain::host;
 using cellgrain::test::buildCompound;
@@ -113,12 +115,9 @@ HostError::Kind failureOf(F&& f, QString* detail = nullptr) {
     qFatal("expected a HostError");
 }
 
-// Opens `bytes`, which must open or fail with a HostError; anything else ends the test.
-void openOrRefuse(const QByteArray& bytes) {
-    try {
-        readCompound(span(bytes));
-    } catch (const HostError&) {
-    }
+// Empty when `bytes` are refused cleanly as a compound file or open soundly; else the fault.
+QString openOrRefuse(const QByteArray& bytes) {
+    return cellgrain::test::refusedOrSound([&] { return readCompound(span(bytes)); });
 }
 
 }  // namespace
@@ -346,10 +345,14 @@ private slots:
     }
     void refusesTooManySheets() {
         QByteArray manySheets;
-        for (std::size_t i = 0; i <= kMaxSheets; ++i)
+        for (std::size_t i = 0; i < kMaxSheets; ++i)
             manySheets += rec(0x0085, le32(0) + QByteArray("\0\0\x01\0x", 5));
-        QCOMPARE(failureOf([&] { readStream(workbook(manySheets, {})); }),
+        QCOMPARE(readStream(workbook(manySheets, {})).sheets.size(), kMaxSheets);
+        manySheets += rec(0x0085, le32(0) + QByteArray("\0\0\x01\0x", 5));
+        QString detail;
+        QCOMPARE(failureOf([&] { readStream(workbook(manySheets, {})); }, &detail),
                  HostError::Kind::TooLarge);
+        QCOMPARE(detail, QString("the workbook has more than 10000 sheets"));  // as every format
     }
 
     void decryptsDefaultPasswordRc4() {
@@ -420,14 +423,23 @@ private slots:
         }
     }
 
+    // Damaged copies are refused with what failed, or open with every cell in the grid and in
+    // order.
     void truncatedAndMutatedFilesFailCleanly() {
         // Cut at many offsets, including around every sector boundary.
         for (const char* name : {"date.xls", "issues.xls", "sst_continue.xls", "biff5_write.xls",
                                  "issue_385.xls", "OOM_alloc.xls"}) {
             const QByteArray bytes = corpus(name);
-            for (qsizetype k = 0; k < 400; ++k) openOrRefuse(bytes.left(bytes.size() * k / 400));
+            std::vector<qsizetype> cuts;
+            for (qsizetype k = 0; k < 400; ++k) cuts.push_back(bytes.size() * k / 400);
             for (qsizetype sector = 1; sector < 16; ++sector) {
-                for (qsizetype delta : {-1, 1}) openOrRefuse(bytes.left(sector * 512 + delta));
+                for (qsizetype delta : {-1, 1}) cuts.push_back(sector * 512 + delta);
+            }
+            for (const qsizetype cut : cuts) {
+                const QString fault = openOrRefuse(bytes.left(cut));
+                if (!fault.isEmpty()) {
+                    QFAIL(qPrintable(QString("%1 cut at %2: %3").arg(name).arg(cut).arg(fault)));
+                }
             }
         }
         // Random byte changes in the file and in the workbook stream itself.
@@ -449,10 +461,18 @@ private slots:
                     file[qsizetype(random() % std::uint64_t(file.size()))] = char(random());
                     s[qsizetype(random() % std::uint64_t(s.size()))] = char(random());
                 }
-                openOrRefuse(file);
-                try {
-                    readStream(s);
-                } catch (const HostError&) {
+                const QString fault = openOrRefuse(file);
+                if (!fault.isEmpty()) {
+                    QFAIL(qPrintable(
+                        QString("%1 changed (round %2): %3").arg(name).arg(round).arg(fault)));
+                }
+                const QString streamFault =
+                    cellgrain::test::refusedOrSound([&] { return readStream(s); });
+                if (!streamFault.isEmpty()) {
+                    QFAIL(qPrintable(QString("%1's stream changed (round %2): %3")
+                                         .arg(name)
+                                         .arg(round)
+                                         .arg(streamFault)));
                 }
             }
         }

@@ -1,7 +1,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <iterator>
 
-#include "host/core/readers.h"
 #include "host/model/host.h"
 #include "support/fixtures.h"
 
@@ -67,6 +68,26 @@ private slots:
         QCOMPARE(columnName(25), QString("Z"));
         QCOMPARE(columnName(26), QString("AA"));
         QCOMPARE(columnName(16383), QString("XFD"));
+    }
+
+    void storedCellsWalkRowByRow() {
+        const Worksheet ws = book().worksheet(1);
+        QStringList walk;
+        for (const StoredCell& c : ws.storedCells()) {
+            walk << c.address() + ' ' + c.value().toText() + " | " + c.text();
+            QCOMPARE(c.address(), ws.cell(c.row(), c.column()).address());
+        }
+        QCOMPARE(walk, QStringList({"$A$1 apple total | apple total", "$C$1 Total | Total",
+                                    "$B$2 1250 | 1,250", "$A$3 a*b | a*b",
+                                    "$D$4 TOTAL due | TOTAL due"}));
+        // The view works with the standard algorithms, and each sheet walks its own cells.
+        static_assert(std::forward_iterator<StoredCells::Iterator>);
+        const StoredCells cells = ws.storedCells();
+        QCOMPARE(std::ranges::count_if(cells, [](const StoredCell& c) { return c.row() == 0; }), 2);
+        QCOMPARE(cells.size(), std::size_t(5));
+        const StoredCells notes = book().worksheet(2).storedCells();
+        QCOMPARE(notes.size(), std::size_t(1));
+        QCOMPARE((*notes.begin()).text(), QString("nothing here"));
     }
 
     void findSearchesDisplayedTextsByRowsAndWraps() {

@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "host/core/readers.h"
 #include "host/model/host.h"
+#include "host/open/workbook_file.h"
 #include "host/xlsx/xlsx_parts.h"
 #include "support/fixtures.h"
 
@@ -73,8 +73,8 @@ private slots:
         QCOMPARE(ws.cell(1, 2).value().toText(), QString("2"));
         QCOMPARE(ws.cell(2, 0).value().textValue(), QString(" "));
         QCOMPARE(ws.cell(2, 3).value().toText(), QString("1234567.891"));
-        QCOMPARE(ws.data().cells.size(), std::size_t(7));
-        QVERIFY(wb.worksheet(2).data().cells.empty());
+        QCOMPARE(ws.storedCells().size(), std::size_t(7));
+        QVERIFY(wb.worksheet(2).storedCells().empty());
     }
 
     void stringEscapesAndPhoneticRuns() {
@@ -145,7 +145,8 @@ private slots:
         QCOMPARE(tryRead(whole), QString());
     }
 
-    // Every Office Open XML workbook of the corpus opens or fails with a clear message.
+    // Every Office Open XML workbook of the corpus opens or fails with a clear message, and a walk
+    // over its stored cells reads what a lookup of each position reads.
     void corpusOpensOrFailsCleanly() {
         QDirIterator it(CELLGRAIN_CORPUS_DIR, {"*.xlsx", "*.xlsm", "*.xltx", "*.xltm"},
                         QDir::Files);
@@ -156,9 +157,10 @@ private slots:
                 const Workbook wb = openBook(path);
                 for (int k = 1; k <= wb.worksheetCount(); ++k) {
                     const Worksheet ws = wb.worksheet(k);
-                    for (const CellRecord& rec : ws.data().cells) {
-                        ws.cell(rec.row, rec.col).value().toText();
-                        ws.cell(rec.row, rec.col).text();
+                    for (const StoredCell& stored : ws.storedCells()) {
+                        const Cell cell = ws.cell(stored.row(), stored.column());
+                        QCOMPARE(cell.value().toText(), stored.value().toText());
+                        QCOMPARE(cell.text(), stored.text());
                     }
                 }
                 ++opened;

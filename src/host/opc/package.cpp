@@ -1,9 +1,10 @@
-#include "host/xlsx/package.h"
+#include "host/opc/package.h"
 
 #include <QString>
 
 #include "host/core/host_error.h"
 #include "host/core/xml_stream.h"
+#include "host/zip/xml_part.h"
 #include "host/zip/zip_archive.h"
 
 namespace cellgrain::host {
@@ -81,7 +82,7 @@ std::vector<Relationship> readRelationships(const ZipArchive& zip, const std::st
     const std::string rels = relsPathOf(partName);
     if (!zip.contains(rels)) return out;
     RelationshipsHandler handler(partName, out);
-    XmlStream::parsePart(zip, rels, kMaxMetaPart, handler);
+    parseXmlPart(zip, rels, kMaxMetaPart, handler);
     return out;
 }
 
@@ -89,6 +90,15 @@ bool relationshipIs(const Relationship& rel, const char* kind) {
     const std::string suffix = std::string("/") + kind;
     return rel.type.size() >= suffix.size() &&
            rel.type.compare(rel.type.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+SheetKind sheetKindOf(const Relationship& rel) {
+    if (relationshipIs(rel, "chartsheet")) return SheetKind::Chart;
+    if (relationshipIs(rel, "dialogsheet")) return SheetKind::Dialog;
+    if (relationshipIs(rel, "xlMacrosheet") || relationshipIs(rel, "xlIntlMacrosheet")) {
+        return SheetKind::Macro;
+    }
+    return SheetKind::Worksheet;
 }
 
 std::string officeDocumentPath(const ZipArchive& zip) {

@@ -1,5 +1,8 @@
 #pragma once
 
+// Opening a workbook file of any supported format: the container its first bytes announce picks
+// the reader, never its name.
+
 #include <QString>
 #include <cstdint>
 #include <span>
@@ -7,8 +10,6 @@
 #include "host/core/workbook_data.h"
 
 namespace cellgrain::host {
-
-class ZipArchive;
 
 // The container a file's first bytes announce.
 enum class Container { Zip, Compound, Unknown };
@@ -20,11 +21,5 @@ WorkbookData readWorkbook(std::span<const std::uint8_t> bytes);
 
 // Reads the workbook file at `path` read-only (the file is mapped, never written).
 WorkbookData readWorkbookFile(const QString& path);
-
-// One reader per format; each fills a WorkbookData whose cells are normalised.
-WorkbookData readXlsx(const ZipArchive& zip);
-WorkbookData readXlsb(const ZipArchive& zip);
-WorkbookData readOds(const ZipArchive& zip);
-WorkbookData readCompound(std::span<const std::uint8_t> bytes);  // xls, xlt; encrypted OOXML
 
 }  // namespace cellgrain::host

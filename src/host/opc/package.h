@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "host/core/workbook_data.h"
+
 namespace cellgrain::host {
 
 class ZipArchive;
@@ -31,5 +33,9 @@ bool relationshipIs(const Relationship& rel, const char* kind);
 // Resolves a relationship target against the folder of its source part ("xl/" for
 // "xl/workbook.xml"), collapsing "." and "..".
 std::string resolveTarget(const std::string& sourcePart, const std::string& target);
+
+// The kind of sheet a workbook's relationship points at: a chart, dialog or macro sheet by its
+// type, else a worksheet. Office Open XML and binary workbooks use the same relationship types.
+SheetKind sheetKindOf(const Relationship& rel);
 
 }  // namespace cellgrain::host

@@ -1,10 +1,15 @@
+#include "host/open/workbook_file.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 #include <cstring>
 
+#include "host/core/caps.h"
 #include "host/core/host_error.h"
-#include "host/core/readers.h"
+#include "host/ods/ods_reader.h"
+#include "host/xls/xls_reader.h"
+#include "host/xlsb/xlsb_reader.h"
+#include "host/xlsx/xlsx_reader.h"
 #include "host/zip/zip_archive.h"
 
 namespace cellgrain::host {
@@ -66,12 +71,12 @@ WorkbookData readWorkbookFile(const QString& path) {
         if (uchar* mapped = file.map(0, size)) {
             return readWorkbook({mapped, static_cast<std::size_t>(size)});
         }
-        // Files that can't be mapped (pipes, some network shares) are read whole.
+        // Files that can't be mapped (pipes, some network shares) are read whole; reading one
+        // byte past the cap tells a file that exceeds it.
         constexpr qint64 kMaxUnmapped = qint64(2048) << 20;
-        const QByteArray all = file.read(kMaxUnmapped);
-        if (!file.atEnd()) {
-            throw HostError(HostError::Kind::TooLarge, "the file is larger than 2 GB");
-        }
+        const QByteArray all = file.read(kMaxUnmapped + 1);
+        checkCap(static_cast<std::uint64_t>(all.size()), kMaxUnmapped,
+                 [] { return QStringLiteral("the file is larger than 2 GB"); });
         return readWorkbook({reinterpret_cast<const std::uint8_t*>(all.constData()),
                              static_cast<std::size_t>(all.size())});
     } catch (HostError& error) {
