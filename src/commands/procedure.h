@@ -71,11 +71,18 @@ public:
         last_ = last;
         return index_ <= last_ ? body_ : after_;
     }
+    // The head of a loop over the positions 0 .. count - 1 of a list.
+    int startOver(std::size_t count) { return start(0, static_cast<long long>(count) - 1); }
     int next() {
         ++index_;
         return index_ <= last_ ? body_ : after_;
     }
     long long index() const { return index_; }
+    // The list element at the current position.
+    template <typename List>
+    decltype(auto) in(List& list) const {
+        return list[static_cast<typename List::size_type>(index_)];
+    }
 
 private:
     int body_, after_;

@@ -17,9 +17,7 @@ void extractAllCellsFromFile(const CommandWorld& world, WindowFeedback& window) 
     StepLoop values(124, frame.quit());
     std::vector<CollectedCell> collected;
 
-    procedure.run(100, [&](int step) -> int {
-        if (const auto next = frame.handle(step)) return *next;
-        if (const auto next = rule.handle(step, &procedure)) return *next;
+    frame.run(100, &rule, [&](int step) -> int {
         switch (step) {
             case 100:
                 collected.clear();
@@ -33,9 +31,9 @@ void extractAllCellsFromFile(const CommandWorld& world, WindowFeedback& window) 
                 collected = usedRangeWalk(frame.workbook());
                 return 122;
             case 122:
-                return values.start(0, static_cast<long long>(collected.size()) - 1);
+                return values.startOver(collected.size());
             case 124: {
-                const CollectedCell& cell = collected[static_cast<std::size_t>(values.index())];
+                const CollectedCell& cell = values.in(collected);
                 const QString text = cell.value.toText();
                 rule.set(frame.path(), text, text, cell.origin(frame.path()));
                 return rule.first();
@@ -43,12 +41,10 @@ void extractAllCellsFromFile(const CommandWorld& world, WindowFeedback& window) 
             case 132:
                 return values.next();
             case 140:
-                world.desktop.message(QStringLiteral(
-                    "Excel is already open, please close and try again. Use CTRL+ALT+DEL if "
-                    "necessary."));
+                world.desktop.message(kHostAlreadyOpen);
                 return Procedure::kEnd;
             case 142:
-                world.desktop.message(QStringLiteral("No files added."));
+                world.desktop.message(kNoFilesAdded);
                 return Procedure::kEnd;
             default:
                 return procedure.unknownStep(step);

@@ -70,10 +70,10 @@ std::vector<BetweenTurn> betweenTurns(const QString& text, const QString& start,
 
 void extractBetween(const CommandWorld& world, WindowFeedback& window, const QString& start,
                     const QString& end) {
-    Procedure procedure(world.desktop, QStringLiteral("Form2"), QStringLiteral("PushButton4_Click"));
-    PerFileFrame frame(
-        world, window, procedure,
-        {.loop = 108, .quit = 172, .title = PerFileFrame::Title::PerFile});
+    Procedure procedure(world.desktop, QStringLiteral("Form2"),
+                        QStringLiteral("PushButton4_Click"));
+    PerFileFrame frame(world, window, procedure,
+                       {.loop = 108, .quit = 172, .title = PerFileFrame::Title::PerFile});
     ThrottledYield yield(world.desktop);
     std::vector<CollectedCell> collected;
     std::vector<qsizetype> cellStarts;  // where each collected cell's text begins
@@ -99,8 +99,7 @@ void extractBetween(const CommandWorld& world, WindowFeedback& window, const QSt
         return 136;
     };
 
-    procedure.run(100, [&](int step) -> int {
-        if (const auto next = frame.handle(step)) return *next;
+    frame.run(100, nullptr, [&](int step) -> int {
         switch (step) {
             case 100:
                 collected.clear();
@@ -121,10 +120,10 @@ void extractBetween(const CommandWorld& world, WindowFeedback& window, const QSt
                 search.reset();
                 return 128;
             case 128:
-                return cells.start(0, static_cast<long long>(collected.size()) - 1);
+                return cells.startOver(collected.size());
             case 130:
                 cellStarts.push_back(remaining.size());
-                remaining += collected[static_cast<std::size_t>(cells.index())].value.toText();
+                remaining += cells.in(collected).value.toText();
                 return 132;
             case 132:
                 remaining += u' ';

@@ -11,9 +11,9 @@ struct WindowFeedback;
 // One turn of the between-search over `lowered` (the remaining text lowered character by
 // character) from `offset`: where the start text begins, and the piece it gives, if any.
 struct BetweenTurn {
-    qsizetype start = -1;       // where the start occurrence begins; -1 ends the search
-    qsizetype pieceFrom = 0;    // the piece: `pieceLength` characters from here
-    qsizetype pieceLength = -1; // -1 when the turn has no piece
+    qsizetype start = -1;        // where the start occurrence begins; -1 ends the search
+    qsizetype pieceFrom = 0;     // the piece: `pieceLength` characters from here
+    qsizetype pieceLength = -1;  // -1 when the turn has no piece
 };
 
 // The turns of the between-search over a whole text, in order. The search looks, at each turn,

@@ -108,13 +108,11 @@ void extractCellsByLocation(const CommandWorld& world, WindowFeedback& window,
                 return Procedure::kEnd;
             case 164:
                 procedure.onFailureGoTo(Procedure::kEnd);
-                world.desktop.message(QStringLiteral("No files added."));
+                world.desktop.message(kNoFilesAdded);
                 return Procedure::kEnd;
             case 166:
                 procedure.onFailureGoTo(Procedure::kEnd);
-                world.desktop.message(QStringLiteral(
-                    "Excel is already open, please close and try again. Use CTRL+ALT+DEL if "
-                    "necessary."));
+                world.desktop.message(kHostAlreadyOpen);
                 return Procedure::kEnd;
             case 168:
                 procedure.onFailureGoTo(Procedure::kEnd);

@@ -21,7 +21,8 @@ bool sheetExists(const host::Workbook* workbook, const QString& sheetName) {
 
 void extractCellBlock(const CommandWorld& world, WindowFeedback& window, const QString& upperLeft,
                       const QString& bottomRight, const QString& sheetName) {
-    Procedure procedure(world.desktop, QStringLiteral("Form4"), QStringLiteral("PushButton4_Click"));
+    Procedure procedure(world.desktop, QStringLiteral("Form4"),
+                        QStringLiteral("PushButton4_Click"));
     PerFileFrame frame(world, window, procedure, {.loop = 108, .quit = 156});
     ResultRule rule(world, 140, 156, ResultRule::Duplicates::Tested);
     StepLoop values(132, 136);
@@ -29,16 +30,14 @@ void extractCellBlock(const CommandWorld& world, WindowFeedback& window, const Q
     ResultOrigin origin;
     QString joined;
 
-    procedure.run(100, [&](int step) -> int {
-        if (const auto next = frame.handle(step)) return *next;
-        if (const auto next = rule.handle(step, &procedure)) return *next;
+    frame.run(100, &rule, [&](int step) -> int {
         switch (step) {
             case 100:
                 block.clear();
                 return 102;
             case 102:
                 return upperLeft.isEmpty() || bottomRight.isEmpty() || sheetName.isEmpty() ? 166
-                                                                                            : 104;
+                                                                                           : 104;
             case 104:
                 return world.files.isEmpty() ? 164 : 106;
             case 106:
@@ -49,8 +48,8 @@ void extractCellBlock(const CommandWorld& world, WindowFeedback& window, const Q
             case 124: {
                 procedure.onFailureGoTo(128);
                 const host::Worksheet sheet = frame.workbook().sheet(sheetName);
-                const host::Range range =
-                    sheet.range(sheet.range(upperLeft).address(), sheet.range(bottomRight).address());
+                const host::Range range = sheet.range(sheet.range(upperLeft).address(),
+                                                      sheet.range(bottomRight).address());
                 std::vector<host::Value> read;
                 range.forEachStoredCell([&](const host::Cell& cell) {
                     host::Value value = cell.value();
@@ -68,10 +67,10 @@ void extractCellBlock(const CommandWorld& world, WindowFeedback& window, const Q
                 joined.clear();
                 return 130;
             case 130:
-                return values.start(0, static_cast<long long>(block.size()) - 1);
+                return values.startOver(block.size());
             case 132:
-                joined += block[static_cast<std::size_t>(values.index())].toText() +
-                          QStringLiteral(", ");
+                joined +=
+                    block[static_cast<std::size_t>(values.index())].toText() + QStringLiteral(", ");
                 return 134;
             case 134:
                 return values.next();
@@ -86,10 +85,8 @@ void extractCellBlock(const CommandWorld& world, WindowFeedback& window, const Q
             case 166:
                 procedure.onFailureGoTo(Procedure::kEnd);
                 world.desktop.message(
-                    step == 162
-                        ? QStringLiteral("Excel is already open, please close and try again. Use "
-                                         "CTRL+ALT+DEL if necessary.")
-                    : step == 164 ? QStringLiteral("No files added.")
+                    step == 162   ? kHostAlreadyOpen
+                    : step == 164 ? kNoFilesAdded
                                   : QStringLiteral("Fill out Upper Left, Lower Right, and Sheet "
                                                    "Name."));
                 return Procedure::kEnd;

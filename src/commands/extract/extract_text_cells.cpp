@@ -13,7 +13,6 @@ namespace cellgrain {
 namespace {
 
 const QString kFillOutText = QStringLiteral("Fill out text.");
-const QString kNoFiles = QStringLiteral("No files added.");
 
 }  // namespace
 
@@ -27,9 +26,7 @@ void extractCellsContaining(const CommandWorld& world, WindowFeedback& window,
     std::vector<CollectedCell> collected;
     QString text;
 
-    procedure.run(100, [&](int step) -> int {
-        if (const auto next = frame.handle(step)) return *next;
-        if (const auto next = rule.handle(step, &procedure)) return *next;
+    frame.run(100, &rule, [&](int step) -> int {
         switch (step) {
             case 100:
                 collected.clear();
@@ -45,20 +42,21 @@ void extractCellsContaining(const CommandWorld& world, WindowFeedback& window,
                 collected = findWalk(frame.workbook(), searchText(), world.desktop);
                 return 124;
             case 124:
-                return values.start(0, static_cast<long long>(collected.size()) - 1);
+                return values.startOver(collected.size());
             case 126: {
-                const CollectedCell& cell = collected[static_cast<std::size_t>(values.index())];
+                const CollectedCell& cell = values.in(collected);
                 text = cell.value.toText();
                 rule.set(frame.path(), text, text, cell.origin(frame.path()));
                 return 128;
             }
             case 128:
-                // The box as it reads now: the person may have changed it while the walk yielded.
+                // The box as it reads now: the person may have changed it while the walk
+                // yielded.
                 return text.toLower().contains(searchText().toLower()) ? rule.first() : 146;
             case 146:
                 return values.next();
             case 154:
-                world.desktop.message(kNoFiles);
+                world.desktop.message(kNoFilesAdded);
                 return Procedure::kEnd;
             case 156:
                 world.desktop.message(kFillOutText);
@@ -78,9 +76,7 @@ void extractCellsWithout(const CommandWorld& world, WindowFeedback& window,
     StepLoop values(126, frame.quit());
     std::vector<CollectedCell> collected;
 
-    procedure.run(100, [&](int step) -> int {
-        if (const auto next = frame.handle(step)) return *next;
-        if (const auto next = rule.handle(step, &procedure)) return *next;
+    frame.run(100, &rule, [&](int step) -> int {
         switch (step) {
             case 100:
                 collected.clear();
@@ -96,16 +92,16 @@ void extractCellsWithout(const CommandWorld& world, WindowFeedback& window,
                 collected = withoutTextWalk(frame.workbook(), searchText);
                 return 124;
             case 124:
-                return values.start(0, static_cast<long long>(collected.size()) - 1);
+                return values.startOver(collected.size());
             case 126: {
-                const CollectedCell& cell = collected[static_cast<std::size_t>(values.index())];
+                const CollectedCell& cell = values.in(collected);
                 rule.set(frame.path(), cell.text, cell.text, cell.origin(frame.path()));
                 return rule.first();
             }
             case 144:
                 return values.next();
             case 152:
-                world.desktop.message(kNoFiles);
+                world.desktop.message(kNoFilesAdded);
                 return Procedure::kEnd;
             case 154:
                 world.desktop.message(kFillOutText);

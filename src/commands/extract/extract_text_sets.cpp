@@ -13,7 +13,8 @@ namespace cellgrain {
 
 void extractTextSets(const CommandWorld& world, WindowFeedback& window,
                      const QStringList& textSet) {
-    Procedure procedure(world.desktop, QStringLiteral("Form3"), QStringLiteral("PushButton4_Click"));
+    Procedure procedure(world.desktop, QStringLiteral("Form3"),
+                        QStringLiteral("PushButton4_Click"));
     PerFileFrame frame(
         world, window, procedure,
         {.loop = 106, .quit = 142, .title = PerFileFrame::Title::LookingAtOnly, .after = 148});
@@ -25,8 +26,7 @@ void extractTextSets(const CommandWorld& world, WindowFeedback& window,
     QStringList lowered;
     for (const QString& entry : textSet) lowered << entry.toLower();
 
-    procedure.run(100, [&](int step) -> int {
-        if (const auto next = frame.handle(step)) return *next;
+    frame.run(100, nullptr, [&](int step) -> int {
         switch (step) {
             case 100:
                 return world.files.isEmpty() ? 154 : 102;
@@ -40,9 +40,9 @@ void extractTextSets(const CommandWorld& world, WindowFeedback& window,
                 collected = usedRangeWalk(frame.workbook());
                 return 124;
             case 124:
-                return values.start(0, static_cast<long long>(collected.size()) - 1);
+                return values.startOver(collected.size());
             case 126: {
-                const CollectedCell& cell = collected[static_cast<std::size_t>(values.index())];
+                const CollectedCell& cell = values.in(collected);
                 text = cell.value.toText();
                 origin = cell.origin(frame.path());
                 return 128;
@@ -80,7 +80,7 @@ void extractTextSets(const CommandWorld& world, WindowFeedback& window,
                 return Procedure::kEnd;
             case 154:
                 procedure.onFailureGoTo(Procedure::kEnd);
-                world.desktop.message(QStringLiteral("No files added."));
+                world.desktop.message(kNoFilesAdded);
                 return Procedure::kEnd;
             case 156:
                 procedure.onFailureGoTo(148);

@@ -20,6 +20,16 @@ PerFileFrame::PerFileFrame(const CommandWorld& world, WindowFeedback& window, Pr
 
 PerFileFrame::~PerFileFrame() = default;
 
+void PerFileFrame::run(int first, ResultRule* rule, const Procedure::Body& body) {
+    procedure_.run(first, [&](int step) -> int {
+        if (const auto next = handle(step)) return *next;
+        if (rule) {
+            if (const auto next = rule->handle(step, &procedure_)) return *next;
+        }
+        return body(step);
+    });
+}
+
 host::Workbook& PerFileFrame::workbook() const { return require(workbook_, "open workbook"); }
 
 std::optional<int> PerFileFrame::handle(int step) {

@@ -10,6 +10,7 @@ namespace cellgrain {
 
 struct CommandWorld;
 struct WindowFeedback;
+class ResultRule;
 namespace host {
 class Application;
 class Workbook;
@@ -51,6 +52,10 @@ public:
 
     // Runs the frame's step `step`, answering the next one; nothing when `step` is the command's.
     std::optional<int> handle(int step);
+
+    // Runs the command from `first`: the frame's steps and the rule's, when given, by themselves,
+    // every other step by `body`.
+    void run(int first, ResultRule* rule, const Procedure::Body& body);
 
     // The first step of the command's own work for a workbook.
     int body() const { return workbookStep_ + 4; }

@@ -1,0 +1,20 @@
+#include "commands/program_folder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace cellgrain {
+
+QString programFolder(const QString& executableFolder, const QString& dataFromExecutable) {
+    const QDir beside(executableFolder);
+    if (beside.exists(QStringLiteral("Samples")) || beside.exists(QStringLiteral("Splash"))) {
+        return executableFolder;
+    }
+    if (!dataFromExecutable.isEmpty()) {
+        const QString data = QDir::cleanPath(beside.filePath(dataFromExecutable));
+        if (QFileInfo(data).isDir()) return data;
+    }
+    return executableFolder;
+}
+
+}  // namespace cellgrain
