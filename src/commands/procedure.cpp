@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "commands/desktop.h"
 #include "commands/error_report.h"
 #include "host/core/host_error.h"
 
@@ -28,6 +29,12 @@ Procedure::UnknownStep::UnknownStep(const QString& where) : std::logic_error(whe
 
 int Procedure::unknownStep(int step) const {
     throw UnknownStep(QStringLiteral("%1.%2 has no step %3").arg(window_, handler_).arg(step));
+}
+
+int Procedure::endWithMessage(const QString& text) {
+    onFailure_ = kEnd;
+    desktop_.message(text);
+    return kEnd;
 }
 
 void Procedure::report(int step, const QString& description) {

@@ -40,6 +40,10 @@ public:
     // Inside a step of `run`: where the handler goes on if this step fails.
     void onFailureGoTo(int step) { onFailure_ = step; }
 
+    // A step that shows a message (OK only, the program's title) and ends the handler, also when
+    // showing it fails.
+    int endWithMessage(const QString& text);
+
     // The body's answer for a step number it doesn't know.
     [[noreturn]] int unknownStep(int step) const;
 

@@ -41,11 +41,9 @@ void extractAllCellsFromFile(const CommandWorld& world, WindowFeedback& window) 
             case 132:
                 return values.next();
             case 140:
-                world.desktop.message(kHostAlreadyOpen);
-                return Procedure::kEnd;
+                return procedure.endWithMessage(kHostAlreadyOpen);
             case 142:
-                world.desktop.message(kNoFilesAdded);
-                return Procedure::kEnd;
+                return procedure.endWithMessage(kNoFilesAdded);
             default:
                 return procedure.unknownStep(step);
         }

@@ -169,15 +169,11 @@ void extractBetween(const CommandWorld& world, WindowFeedback& window, const QSt
             case 170:
                 return append(false);
             case 180:
-                procedure.onFailureGoTo(Procedure::kEnd);
-                world.desktop.message(QStringLiteral("No files in list."));
-                return Procedure::kEnd;
+                return procedure.endWithMessage(QStringLiteral("No files in list."));
             case 182:
-                procedure.onFailureGoTo(Procedure::kEnd);
-                world.desktop.message(
+                return procedure.endWithMessage(
                     QStringLiteral("Fill out starting text (or character) and fill out ending "
                                    "text (or character)."));
-                return Procedure::kEnd;
             default:
                 return procedure.unknownStep(step);
         }

@@ -107,17 +107,12 @@ void extractCellsByLocation(const CommandWorld& world, WindowFeedback& window,
                 window.setPointer(kPointerArrow);
                 return Procedure::kEnd;
             case 164:
-                procedure.onFailureGoTo(Procedure::kEnd);
-                world.desktop.message(kNoFilesAdded);
-                return Procedure::kEnd;
+                return procedure.endWithMessage(kNoFilesAdded);
             case 166:
-                procedure.onFailureGoTo(Procedure::kEnd);
-                world.desktop.message(kHostAlreadyOpen);
-                return Procedure::kEnd;
+                return procedure.endWithMessage(kHostAlreadyOpen);
             case 168:
-                procedure.onFailureGoTo(Procedure::kEnd);
-                world.desktop.message(QStringLiteral("Fill out text to use to extract lines."));
-                return Procedure::kEnd;
+                return procedure.endWithMessage(
+                    QStringLiteral("Fill out text to use to extract lines."));
             default:
                 return procedure.unknownStep(step);
         }

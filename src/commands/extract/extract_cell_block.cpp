@@ -81,15 +81,12 @@ void extractCellBlock(const CommandWorld& world, WindowFeedback& window, const Q
                 rule.set(frame.path(), joined, joined, origin);
                 return rule.first();
             case 162:
+                return procedure.endWithMessage(kHostAlreadyOpen);
             case 164:
+                return procedure.endWithMessage(kNoFilesAdded);
             case 166:
-                procedure.onFailureGoTo(Procedure::kEnd);
-                world.desktop.message(
-                    step == 162   ? kHostAlreadyOpen
-                    : step == 164 ? kNoFilesAdded
-                                  : QStringLiteral("Fill out Upper Left, Lower Right, and Sheet "
-                                                   "Name."));
-                return Procedure::kEnd;
+                return procedure.endWithMessage(
+                    QStringLiteral("Fill out Upper Left, Lower Right, and Sheet Name."));
             default:
                 return procedure.unknownStep(step);
         }

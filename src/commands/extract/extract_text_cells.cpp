@@ -56,11 +56,9 @@ void extractCellsContaining(const CommandWorld& world, WindowFeedback& window,
             case 146:
                 return values.next();
             case 154:
-                world.desktop.message(kNoFilesAdded);
-                return Procedure::kEnd;
+                return procedure.endWithMessage(kNoFilesAdded);
             case 156:
-                world.desktop.message(kFillOutText);
-                return Procedure::kEnd;
+                return procedure.endWithMessage(kFillOutText);
             default:
                 return procedure.unknownStep(step);
         }
@@ -101,11 +99,9 @@ void extractCellsWithout(const CommandWorld& world, WindowFeedback& window,
             case 144:
                 return values.next();
             case 152:
-                world.desktop.message(kNoFilesAdded);
-                return Procedure::kEnd;
+                return procedure.endWithMessage(kNoFilesAdded);
             case 154:
-                world.desktop.message(kFillOutText);
-                return Procedure::kEnd;
+                return procedure.endWithMessage(kFillOutText);
             default:
                 return procedure.unknownStep(step);
         }

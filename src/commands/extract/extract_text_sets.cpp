@@ -79,9 +79,7 @@ void extractTextSets(const CommandWorld& world, WindowFeedback& window,
                 window.closeWindow();
                 return Procedure::kEnd;
             case 154:
-                procedure.onFailureGoTo(Procedure::kEnd);
-                world.desktop.message(kNoFilesAdded);
-                return Procedure::kEnd;
+                return procedure.endWithMessage(kNoFilesAdded);
             case 156:
                 procedure.onFailureGoTo(148);
                 window.setPointer(kPointerArrow);
