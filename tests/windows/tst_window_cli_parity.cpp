@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -11,6 +12,9 @@
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "windows/form1.h"
+#include "windows/form2.h"
+#include "windows/form3.h"
+#include "windows/form4.h"
 
 using namespace cellgrain;
 
@@ -35,14 +39,39 @@ class TestWindowCliParity : public QObject {
     }
 
     QStringList viaCli(const QString& command, const QString& text, bool show) {
+        return viaCli(QStringList{command, text}, show);
+    }
+    QStringList viaCli(QStringList args, bool show) {
         QString out, err;
         QTextStream o(&out), e(&err);
-        QStringList args{command};
         if (show) args << "--show-filename";
-        args << text << program_.filePath("Samples");
+        args << program_.filePath("Samples");
         const int status = Cli(o, e).run(args);
-        if (status != 0) qWarning() << err;
+        if (status == 2) qWarning() << err;
         return out.split('\n', Qt::SkipEmptyParts);
+    }
+
+    // Loads the samples into a main window, opens a command window with `open`, fills its
+    // boxes, adds the set's texts, and clicks its button.
+    QStringList viaCommandWindow(void (Form1::*open)(), const char* window,
+                                 const QList<std::pair<const char*, QString>>& boxes,
+                                 const QStringList& set, const char* button, bool show) {
+        ScriptedDesktop desktop;
+        SettingsStore settings;
+        host::HostFactory host;
+        Form1 form(desktop, settings, host, program_.path());
+        desktop.answers << Desktop::Answer::No;
+        form.PushButton21_Click();
+        form.findChild<QCheckBox*>("Check14")->setChecked(show);
+        (form.*open)();
+        auto* dialog = form.findChild<QWidget*>(window);
+        for (const auto& [name, text] : boxes) dialog->findChild<QLineEdit*>(name)->setText(text);
+        for (const QString& text : set) {
+            desktop.inputs << text;
+            dialog->findChild<QPushButton*>("PushButton2")->click();
+        }
+        dialog->findChild<QPushButton*>(button)->click();
+        return form.results().texts();
     }
 
 private slots:
@@ -78,6 +107,27 @@ private slots:
             const QStringList window = viaWindow(qPrintable(button), qPrintable(box), text, show);
             QVERIFY(window.size() >= 3);
             QCOMPARE(viaCli(command, text, show), window);
+        }
+    }
+
+    void sameRowsFromTheCommandWindows() {
+        for (const bool show : {false, true}) {
+            const QStringList block = viaCommandWindow(
+                &Form1::PushButton4_Click, "Form4",
+                {{"Text3", "a2"}, {"Text4", "B4"}, {"Text5", "prices"}}, {}, "PushButton4", show);
+            QVERIFY(!block.isEmpty());
+            QCOMPARE(viaCli({"block", "a2", "B4", "prices"}, show), block);
+
+            const QStringList between =
+                viaCommandWindow(&Form1::PushButton17_Click, "Form2",
+                                 {{"Text3", "ball"}, {"Text4", ","}}, {}, "PushButton4", show);
+            QVERIFY(!between.isEmpty());
+            QCOMPARE(viaCli({"between", "ball", ","}, show), between);
+
+            const QStringList sets = viaCommandWindow(&Form1::PushButton18_Click, "Form3", {},
+                                                      {"PEN", "pack"}, "PushButton4", show);
+            QVERIFY(sets.size() >= 3);
+            QCOMPARE(viaCli({"sets", "--text", "PEN", "--text", "pack"}, show), sets);
         }
     }
 };

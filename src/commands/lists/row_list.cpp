@@ -46,11 +46,21 @@ void RowList::append(const QString& text, const ResultOrigin& origin) {
         origins_.push_back(origin);
     }
     rows_.push_back(text);
-    ++counts_[text];
+    if (counting_) ++counts_[text];
     endInsertRows();
 }
 
+bool RowList::containsExact(const QString& text) const {
+    if (!counting_) {
+        counts_.reserve(static_cast<qsizetype>(rows_.size()));
+        for (const QString& row : rows_) ++counts_[row];
+        counting_ = true;
+    }
+    return counts_.contains(text);
+}
+
 void RowList::forget(const QString& text) {
+    if (!counting_) return;
     auto it = counts_.find(text);
     if (it != counts_.end() && --it.value() == 0) counts_.erase(it);
 }
@@ -90,7 +100,7 @@ void RowList::retain(const std::function<bool(const QString&)>& keep) {
     rows_ = std::move(kept);
     origins_ = std::move(keptOrigins);
     counts_.clear();
-    for (const QString& row : rows_) ++counts_[row];
+    counting_ = false;
     endResetModel();
 }
 

@@ -29,9 +29,9 @@ struct ResultOrigin {
 
 // The rows of one of the main window's two lists (the file list or the results list), and the
 // model the window shows them through. One text per row; the second column is never filled.
-// Beside the rows it keeps a count of each row text, so the exact-text test answers in constant
-// time with the same answer as a scan of every row, and the origin of each result, shown as the
-// row's tooltip.
+// Once asked, it keeps a count of each row text beside the rows, so the exact-text test answers in
+// constant time with the same answer as a scan of every row, and the origin of each result, shown
+// as the row's tooltip.
 class RowList : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -57,7 +57,7 @@ public:
     void retain(const std::function<bool(const QString&)>& keep);
 
     // Whether some row's whole text equals `text`, compared exactly (case, blanks, line breaks).
-    bool containsExact(const QString& text) const { return counts_.contains(text); }
+    bool containsExact(const QString& text) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -71,7 +71,10 @@ private:
     std::vector<QString> rows_;
     // Beside rows_ once any row has an origin; rows before that have none.
     std::vector<ResultOrigin> origins_;
-    QHash<QString, int> counts_;
+    // How many rows hold each text; built on the first exact-text test, so that commands that
+    // never test (and the file list) don't pay for it.
+    mutable QHash<QString, int> counts_;
+    mutable bool counting_ = false;
 };
 
 }  // namespace cellgrain
