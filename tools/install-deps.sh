@@ -2,7 +2,8 @@
 # Installs the Debian packages Cellgrain builds, tests and runs with, when any is missing.
 set -eu
 packages="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libzip-dev libexpat1-dev \
-libxlsxwriter-dev xvfb xauth fonts-liberation imagemagick locales time clang-format"
+libxlsxwriter-dev xvfb xauth fonts-liberation imagemagick locales time clang-format qt6-svg-dev \
+groff-base desktop-file-utils appstream"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,13 +1,17 @@
 #include "cli/cli.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <functional>
 
 #include "commands/command_context.h"
 #include "commands/desktop.h"
 #include "commands/extract/extract_all_cells.h"
+#include "commands/extract/extract_between.h"
 #include "commands/extract/extract_by_location.h"
+#include "commands/extract/extract_cell_block.h"
 #include "commands/extract/extract_text_cells.h"
+#include "commands/extract/extract_text_sets.h"
 #include "commands/extract/extraction_run.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/folder_walk.h"
@@ -30,6 +34,7 @@ enum Option {
     kExtension = 8,
     kSave = 16,  // --save-text, --save-csv and --force
     kJsonl = 32,
+    kTexts = 64,  // --text TEXT, once or more: the text set
 };
 // What every command that fills the results list takes.
 constexpr int kResultOptions =
@@ -70,6 +75,7 @@ struct Session {
     QString extension = QStringLiteral("xl*");
     QString saveText, saveCsv;
     QStringList arguments;  // the command's positional arguments, before the files
+    QStringList texts;      // --text
     CommandWorld world{desktop,
                        files,
                        results,
@@ -195,6 +201,20 @@ const std::vector<Command>& commands() {
          {"LOCATIONS"},
          kResultOptions,
          [](Session& s) { extractCellsByLocation(s.world, s.window, s.arguments[0]); }},
+        {"block",
+         {"UPPER", "BOTTOM", "SHEET"},
+         kResultOptions,
+         [](Session& s) {
+             extractCellBlock(s.world, s.window, s.arguments[0], s.arguments[1], s.arguments[2]);
+         }},
+        {"between",
+         {"START", "END"},
+         kResultOptions,
+         [](Session& s) { extractBetween(s.world, s.window, s.arguments[0], s.arguments[1]); }},
+        {"sets",
+         {},
+         kResultOptions | kTexts,
+         [](Session& s) { extractTextSets(s.world, s.window, s.texts); }},
     };
     return table;
 }
@@ -206,23 +226,49 @@ const Command* findCommand(const QString& name) {
     return nullptr;
 }
 
+// One command's line of the usage, without the leading "usage: ".
+QString usageLine(const Command& command) {
+    QString text = QStringLiteral("cellgrain-cli ") + QLatin1String(command.name);
+    for (const QString& argument : command.positional) text += ' ' + argument;
+    if (command.options & kTexts) text += QStringLiteral(" --text TEXT [--text TEXT]...");
+    if (command.options & kShowFilename) text += QStringLiteral(" [--show-filename]");
+    if (command.options & kKeepDuplicates) text += QStringLiteral(" [--keep-duplicates]");
+    if (command.options & kNull) text += QStringLiteral(" [-0|--null]");
+    if (command.options & kExtension) text += QStringLiteral(" [--ext EXT]");
+    if (command.options & kJsonl) text += QStringLiteral(" [--jsonl]");
+    if (command.options & kSave) {
+        text += QStringLiteral(" [--save-text PATH] [--save-csv PATH] [--force]");
+    }
+    return text + QStringLiteral(" FILE...\n");
+}
+
+// What --help adds below the usage.
+constexpr const char* kHelpDetails =
+    "\n"
+    "Options:\n"
+    "  --show-filename      put the workbook's path and a blank before each result\n"
+    "  --keep-duplicates    keep a result whose text is already listed\n"
+    "  -0, --null           end each row with NUL instead of a line feed\n"
+    "  --jsonl              print each result as {\"file\",\"sheet\",\"cell\",\"row\"}\n"
+    "  --save-text PATH     save the results as the window's text file instead of printing\n"
+    "  --save-csv PATH      save the results as the window's comma-delimited file\n"
+    "  --force              let --save-text and --save-csv overwrite an existing PATH\n"
+    "  --ext EXT            the extension of the files taken from a folder (default xl*)\n"
+    "  --text TEXT          a text of the set (sets; give it once for each text)\n"
+    "  -h, --help           show this help; after a command, that command's usage\n"
+    "  --version            show the version\n"
+    "\n"
+    "Rows go to standard output, messages and error reports to standard error; a file that\n"
+    "fails doesn't stop the run. Exit status: 0 success, 1 when anything failed, 2 for a\n"
+    "usage error. See cellgrain-cli(1).\n";
+
 }  // namespace
 
 QString Cli::usage() {
     QString text;
     for (const Command& command : commands()) {
         text += text.isEmpty() ? QStringLiteral("usage: ") : QStringLiteral("       ");
-        text += QStringLiteral("cellgrain-cli ") + QLatin1String(command.name);
-        for (const QString& argument : command.positional) text += ' ' + argument;
-        if (command.options & kShowFilename) text += QStringLiteral(" [--show-filename]");
-        if (command.options & kKeepDuplicates) text += QStringLiteral(" [--keep-duplicates]");
-        if (command.options & kNull) text += QStringLiteral(" [-0|--null]");
-        if (command.options & kExtension) text += QStringLiteral(" [--ext EXT]");
-        if (command.options & kJsonl) text += QStringLiteral(" [--jsonl]");
-        if (command.options & kSave) {
-            text += QStringLiteral(" [--save-text PATH] [--save-csv PATH] [--force]");
-        }
-        text += QStringLiteral(" FILE...\n");
+        text += usageLine(command);
     }
     return text + QStringLiteral(
                       "A FILE that is a folder stands for the files in it and in every folder "
@@ -236,12 +282,35 @@ int Cli::usageError(const QString& problem) {
 }
 
 int Cli::run(const QStringList& arguments) {
+    // --help and --version alone, and a command's own usage with --help anywhere before "--".
+    if (arguments.size() == 1 &&
+        (arguments[0] == QLatin1String("--help") || arguments[0] == QLatin1String("-h"))) {
+        out_ << usage() << kHelpDetails;
+        return 0;
+    }
+    if (arguments.size() == 1 && arguments[0] == QLatin1String("--version")) {
+        out_ << "cellgrain-cli " << QCoreApplication::applicationVersion() << '\n';
+        return 0;
+    }
+    if (const Command* asked = arguments.isEmpty() ? nullptr : findCommand(arguments[0])) {
+        const QStringList options = arguments.mid(1, arguments.indexOf(QLatin1String("--")) - 1);
+        if (options.contains(QLatin1String("--help")) || options.contains(QLatin1String("-h"))) {
+            out_ << "usage: " << usageLine(*asked);
+            return 0;
+        }
+    }
     if (arguments.isEmpty()) {
         err_ << usage();
         return 2;
     }
     const Command* command = findCommand(arguments.first());
     if (!command) return usageError("unknown command " + arguments.first());
+    // From here on a usage error shows the command's own usage line, not every command's.
+    const auto usageError = [this, command](const QString& problem) {
+        err_ << "cellgrain-cli: " << problem << "\nusage: " << usageLine(*command)
+             << "Try 'cellgrain-cli --help' for more information.\n";
+        return 2;
+    };
 
     Session s(out_, err_);
     QStringList operands;
@@ -265,6 +334,12 @@ int Cli::run(const QStringList& arguments) {
             }
             if (s.extension.isEmpty())
                 return usageError(QStringLiteral("--ext needs an extension"));
+        } else if (a == QLatin1String("--text") && takes(kTexts)) {
+            // An empty text can't stand in the set: the window's "Add Text" refuses it too.
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
+                return usageError(QStringLiteral("--text needs a text"));
+            }
+            s.texts << arguments[++i];
         } else if (a == QLatin1String("--jsonl") && takes(kJsonl)) {
             s.jsonl = true;
         } else if (a == QLatin1String("--force") && takes(kSave)) {

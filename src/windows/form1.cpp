@@ -15,14 +15,20 @@
 #include "commands/extract/extract_all_cells.h"
 #include "commands/extract/extract_by_location.h"
 #include "commands/extract/extract_text_cells.h"
+#include "commands/help_messages.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/list_filters.h"
 #include "commands/lists/results_export.h"
 #include "commands/lists/row_list.h"
+#include "commands/procedure.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
+#include "windows/form2.h"
+#include "windows/form3.h"
+#include "windows/form4.h"
 #include "windows/list_view_events.h"
 #include "windows/look.h"
+#include "windows/pointer_feedback.h"
 #include "windows/splash.h"
 
 namespace cellgrain {
@@ -130,6 +136,9 @@ Form1::Form1(Desktop& desktop, SettingsStore& settings, host::HostFactory& host,
         results_->setHeaders(text, QStringLiteral("Results"));
     };
     wireCommands();
+    new PointerFeedback(
+        this, [this] { return pointerState(); }, [this](int state) { setPointerState(state); },
+        PointerFeedback::form1Buttons(), PointerFeedback::form1Areas());
 }
 
 void Form1::wireCommands() {
@@ -138,10 +147,14 @@ void Form1::wireCommands() {
         {"PushButton16", &Form1::PushButton16_Click}, {"PushButton8", &Form1::PushButton8_Click},
         {"PushButton6", &Form1::PushButton6_Click},   {"PushButton12", &Form1::PushButton12_Click},
         {"PushButton13", &Form1::PushButton13_Click}, {"PushButton1", &Form1::PushButton1_Click},
-        {"PushButton5", &Form1::PushButton5_Click},   {"PushButton7", &Form1::PushButton7_Click},
-        {"PushButton14", &Form1::PushButton14_Click}, {"PushButton15", &Form1::PushButton15_Click},
-        {"PushButton21", &Form1::PushButton21_Click}, {"PushButton9", &Form1::PushButton9_Click},
-        {"PushButton22", &Form1::PushButton22_Click}, {"PushButton23", &Form1::PushButton23_Click},
+        {"PushButton4", &Form1::PushButton4_Click},   {"PushButton17", &Form1::PushButton17_Click},
+        {"PushButton18", &Form1::PushButton18_Click}, {"PushButton5", &Form1::PushButton5_Click},
+        {"PushButton7", &Form1::PushButton7_Click},   {"PushButton14", &Form1::PushButton14_Click},
+        {"PushButton15", &Form1::PushButton15_Click}, {"PushButton21", &Form1::PushButton21_Click},
+        {"PushButton9", &Form1::PushButton9_Click},   {"PushButton22", &Form1::PushButton22_Click},
+        {"PushButton23", &Form1::PushButton23_Click}, {"PushButton10", &Form1::PushButton10_Click},
+        {"PushButton11", &Form1::PushButton11_Click}, {"PushButton19", &Form1::PushButton19_Click},
+        {"PushButton20", &Form1::PushButton20_Click},
     };
     for (const auto& [name, handler] : clicks) {
         connect(findChild<QPushButton*>(QString::fromLatin1(name)), &QPushButton::clicked, this,
@@ -225,7 +238,7 @@ void Form1::Form_Load() {
     splash_->SplashShow();
     // 7: caption and icon.
     setWindowTitle(QStringLiteral("Cellgrain"));
-    setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    QApplication::setWindowIcon(programIcon());  // every window of the program
     // 8-9: the columns of both lists; the second column of each is hidden at zero width.
     files_->setHeaders(QStringLiteral("Excel File(s)"), QStringLiteral("Filename"));
     results_->setHeaders(QStringLiteral("Results"), QStringLiteral("Results"));
@@ -281,6 +294,41 @@ void Form1::PushButton12_Click() { saveResultsAsCommaDelimited(*world_, feedback
 
 void Form1::PushButton13_Click() { copyResultsToClipboard(*world_); }
 
+void Form1::PushButton4_Click() {
+    Procedure(desktop_, QStringLiteral("Form1"), QStringLiteral("PushButton4_Click"))
+        .step(100, [this] {
+            if (!form4_) {
+                form4_ = new Form4(*world_, feedback_, this, programFolder_);
+                form4_->Form_Load();
+            }
+            form4_->show();
+        });
+}
+
+void Form1::PushButton17_Click() {
+    Procedure(desktop_, QStringLiteral("Form1"), QStringLiteral("PushButton17_Click"))
+        .step(100, [this] {
+            if (!form2_) {
+                form2_ = new Form2(*world_, feedback_, this, programFolder_,
+                                   [this] { return closing_; });
+                form2_->Form_Load();
+            }
+            form2_->show();
+        });
+}
+
+void Form1::PushButton18_Click() {
+    Procedure(desktop_, QStringLiteral("Form1"), QStringLiteral("PushButton18_Click"))
+        .step(100, [this] {
+            if (!form3_) {
+                form3_ = new Form3(*world_, feedback_, this, programFolder_,
+                                   [this] { return closing_; });
+                form3_->Form_Load();
+            }
+            form3_->show();
+        });
+}
+
 void Form1::PushButton1_Click() { addFiles(*world_); }
 
 void Form1::PushButton5_Click() { addFilesInFolder(*world_, feedback_); }
@@ -324,6 +372,22 @@ void Form1::closeEvent(QCloseEvent* event) {
     event->accept();
     // Closing the main window ends the program, whatever other windows exist.
     QCoreApplication::quit();
+}
+
+void Form1::PushButton10_Click() {
+    showHelpMessage(desktop_, cellsByLocationHelp(), "Form1", "PushButton10_Click");
+}
+
+void Form1::PushButton11_Click() {
+    showHelpMessage(desktop_, cellBlockHelp(), "Form1", "PushButton11_Click");
+}
+
+void Form1::PushButton19_Click() {
+    showHelpMessage(desktop_, textBetweenHelp(), "Form1", "PushButton19_Click");
+}
+
+void Form1::PushButton20_Click() {
+    showHelpMessage(desktop_, textSetsHelp(), "Form1", "PushButton20_Click");
 }
 
 }  // namespace cellgrain

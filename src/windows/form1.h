@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCursor>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -17,6 +18,9 @@ class QTreeView;
 namespace cellgrain {
 
 class Desktop;
+class Form2;
+class Form3;
+class Form4;
 class RowList;
 class SettingsStore;
 class Splash;
@@ -50,6 +54,10 @@ public:
     void PushButton2_Click();
     void PushButton16_Click();
     void PushButton8_Click();
+    // The command windows, shown modally: cell block, text between, text sets.
+    void PushButton4_Click();
+    void PushButton17_Click();
+    void PushButton18_Click();
     void Check14_Click();
 
     // The file list.
@@ -74,6 +82,12 @@ public:
     void ListView2_DblClick();
     void ListView2_KeyDown(int key);
 
+    // The "Help >" buttons.
+    void PushButton10_Click();
+    void PushButton11_Click();
+    void PushButton19_Click();
+    void PushButton20_Click();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -95,6 +109,9 @@ private:
     RowList* results_;
     std::unique_ptr<CommandWorld> world_;
     WindowFeedback feedback_;
+    Form2* form2_ = nullptr;  // loaded once, then shown and hidden
+    Form3* form3_ = nullptr;
+    QPointer<Form4> form4_;  // unloaded by its "Close"
     QTreeView* listView1_ = nullptr;
     QTreeView* listView2_ = nullptr;
     QCheckBox* check1_ = nullptr;

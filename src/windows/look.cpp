@@ -4,28 +4,34 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSvgRenderer>
 #include <QWidget>
 
 #include "commands/lists/folder_walk.h"
 
 namespace cellgrain {
 
+int twipsToPixels(int dpi, int twips) { return (twips * dpi + 720) / 1440; }
+
 int twipsToPixels(const QWidget* widget, int twips) {
-    const int dpi = widget != nullptr ? widget->logicalDpiX() : 96;
-    return (twips * dpi + 720) / 1440;
+    return twipsToPixels(widget != nullptr ? widget->logicalDpiX() : 96, twips);
+}
+
+QPoint centredTopLeft(QSize screen, QSize window) {
+    return {(screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2};
 }
 
 void centreWindow(QWidget* window) {
-    const QScreen* screen = window->screen();
+    const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
     const QRect area = screen->geometry();
-    const QSize size = window->frameGeometry().size();
-    window->move(area.x() + (area.width() - size.width()) / 2,
-                 area.y() + (area.height() - size.height()) / 2);
+    window->move(area.topLeft() + centredTopLeft(area.size(), window->frameGeometry().size()));
 }
 
 void colourDialog(QWidget* window) {
@@ -63,13 +69,33 @@ std::optional<QCursor> loadHandPointer(const QString& programFolder) {
     const QByteArray head = file.read(14);
     QPixmap pixmap;
     if (!pixmap.load(path, "ICO") && !pixmap.load(path)) return std::nullopt;
+    const auto word = [&head](int at) {
+        return static_cast<uchar>(head[at]) | (static_cast<uchar>(head[at + 1]) << 8);
+    };
     int hotX = 0, hotY = 0;
-    if (head.size() >= 14) {
-        // ICONDIRENTRY of a cursor file: bytes 10-11 and 12-13 hold the hotspot.
-        hotX = static_cast<uchar>(head[10]) | (static_cast<uchar>(head[11]) << 8);
-        hotY = static_cast<uchar>(head[12]) | (static_cast<uchar>(head[13]) << 8);
+    // A cursor file's header has type 2, and its first directory entry holds the hotspot in the
+    // places an icon keeps its planes and bit count (bytes 10-11 and 12-13). A hotspot outside
+    // the picture is pulled back onto its edge.
+    if (head.size() >= 14 && word(0) == 0 && word(2) == 2) {
+        hotX = qMin(word(10), pixmap.width() - 1);
+        hotY = qMin(word(12), pixmap.height() - 1);
     }
     return QCursor(pixmap, hotX, hotY);
+}
+
+QIcon programIcon() {
+    QSvgRenderer renderer(QStringLiteral(":/cellgrain/app.cellgrain.Cellgrain.svg"));
+    QIcon icon;
+    if (!renderer.isValid()) return icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 }  // namespace cellgrain

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QCursor>
+#include <QIcon>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 #include <optional>
 
@@ -8,10 +11,17 @@ class QWidget;
 
 namespace cellgrain {
 
-// Twips to pixels at the widget's logical dpi (15 twips are one pixel at 96 dpi).
+// Twips to pixels at `dpi` dots per inch (1440 twips to the inch: 15 twips are one pixel at 96
+// dpi).
+int twipsToPixels(int dpi, int twips);
+// The same at the widget's logical dpi.
 int twipsToPixels(const QWidget* widget, int twips);
 
-// Places a window in the middle of its screen.
+// Where a window of size `window` sits in the middle of a screen of size `screen` (any one unit):
+// (screen - window) / 2 on each axis.
+QPoint centredTopLeft(QSize screen, QSize window);
+
+// Places a window in the middle of the whole primary screen.
 void centreWindow(QWidget* window);
 
 // Gives a window and its check boxes, frames and labels the button-face colour.
@@ -22,7 +32,10 @@ void colourDialog(QWidget* window);
 void loadSkin(QWidget* mainWindow, const QString& programFolder);
 
 // The hand pointer "HAND-M.CUR" from the program folder, with the hotspot its directory entry
-// gives; nothing when the file is missing or can't be read.
+// gives; nothing when the file is missing or can't be read as a picture.
 std::optional<QCursor> loadHandPointer(const QString& programFolder);
+
+// The program's icon, drawn from its SVG at the sizes desktops ask for.
+QIcon programIcon();
 
 }  // namespace cellgrain

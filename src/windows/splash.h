@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
 class QCheckBox;
@@ -10,8 +12,10 @@ namespace cellgrain {
 class Desktop;
 class SettingsStore;
 
-// The start-up splash: the first picture of the program folder's "Splash" folder, with a check
-// box "Hide this at next startup", shown for a few seconds while the message loop runs.
+// The start-up splash: the first picture of the program folder's "Splash" folder at its natural
+// size, a white band below it holding the check box "Hide this at next startup", and a thin frame
+// along the edges; shown for four seconds while the message loop runs, then hidden for the rest
+// of the run.
 class Splash : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +28,23 @@ public:
     // The name under "Name"/"Name2" that skips the splash on its owner's machine.
     static constexpr const char* kOwnerName = "Margarethe Vollmer";
 
+    // Where everything goes for a picture of `picture` pixels at `dpi` dots per inch: the image
+    // control is 300 twips taller than the picture, the window as large as the image control, the
+    // check box 20 twips above the bottom edge, and the right and bottom frame lines 10 twips in
+    // from the edges.
+    struct Layout {
+        QSize image;
+        QRect check;
+        int rightLine = 0;
+        int bottomLine = 0;
+    };
+    static Layout layoutFor(QSize picture, int dpi);
+
+    // The picture to show: the first ordinary file (not hidden, not a folder, not a pipe, socket
+    // or device) that a listing of "Splash" under `programFolder` yields, in the file system's
+    // own order; the empty text when there is none.
+    static QString picturePath(const QString& programFolder);
+
 private:
     void Check1_Click();
 
@@ -32,6 +53,7 @@ private:
     QString programFolder_;
     QLabel* image1_;
     QCheckBox* check1_;
+    QWidget* lines_[4];
 };
 
 }  // namespace cellgrain

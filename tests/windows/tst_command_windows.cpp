@@ -129,7 +129,9 @@ private slots:
         QVERIFY(form3 && form3->isVisible());
         auto* combo = child<QComboBox>(form3, "Combo1");
 
-        desktop.inputs << "CAT" << "" << "dog";
+        desktop.inputs << "CAT"
+                       << ""
+                       << "dog";
         for (int i = 0; i < 3; ++i) child<QPushButton>(form3, "PushButton2")->click();
         QCOMPARE(form3->textSet(), QStringList({"CAT", "dog"}));
         QCOMPARE(desktop.prompts.first(), QString("Enter text:"));
@@ -157,7 +159,8 @@ private slots:
 
         child<QPushButton>(form3, "PushButton5")->click();
         child<QPushButton>(form3, "PushButton4")->click();
-        QCOMPARE(desktop.texts().last(), QString("Fill out combobox text to use to extract lines."));
+        QCOMPARE(desktop.texts().last(),
+                 QString("Fill out combobox text to use to extract lines."));
         QVERIFY(!form3->isVisible());
     }
 };

@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "commands/program_folder.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "windows/form1.h"
@@ -8,12 +9,16 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cellgrain"));
+    QApplication::setApplicationVersion(QStringLiteral(CELLGRAIN_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.cellgrain.Cellgrain"));
     app.setQuitOnLastWindowClosed(false);  // the main window's close ends the program
 
     cellgrain::QtDesktop desktop;
     cellgrain::SettingsStore settings;
     cellgrain::host::HostFactory host;
-    cellgrain::Form1 form(desktop, settings, host, QCoreApplication::applicationDirPath());
+    const QString folder = cellgrain::programFolder(QCoreApplication::applicationDirPath(),
+                                                    QStringLiteral(CELLGRAIN_DATA_FROM_BIN));
+    cellgrain::Form1 form(desktop, settings, host, folder);
     desktop.setParentWidget(&form);
     form.Form_Load();
     form.show();

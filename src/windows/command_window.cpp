@@ -1,0 +1,94 @@
+#include "windows/command_window.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "commands/settings_store.h"
+#include "windows/look.h"
+
+namespace cellgrain {
+
+namespace {
+
+QFont arialBold(double points) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+}  // namespace
+
+CommandWindow::CommandWindow(const CommandWorld& world, const WindowFeedback& mainFeedback,
+                             QWidget* mainWindow, const char* name, const QString& caption,
+                             int clientWidth, int clientHeight)
+    : QDialog(mainWindow), world_(world), feedback_(mainFeedback) {
+    setObjectName(QString::fromLatin1(name));
+    setWindowTitle(caption);
+    setWindowModality(Qt::ApplicationModal);
+    setFont(arialBold(9));
+    setFixedSize(twipsToPixels(this, clientWidth), twipsToPixels(this, clientHeight));
+    feedback_.setPointer = [this](int state) { setPointerState(state); };
+    feedback_.closeWindow = [this] { close(); };
+}
+
+void CommandWindow::setPointerState(int state) {
+    pointer_ = state;
+    if (state == kPointerHourglass) {
+        setCursor(Qt::WaitCursor);
+    } else if (state == kPointerHand) {
+        setCursor(handPointer_ ? *handPointer_ : QCursor(Qt::PointingHandCursor));
+    } else {
+        unsetCursor();
+    }
+}
+
+void CommandWindow::closeEvent(QCloseEvent* event) {
+    if (!mainClosing_ || mainClosing_()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    hide();
+}
+
+void CommandWindow::place(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(twipsToPixels(this, left), twipsToPixels(this, top),
+                        twipsToPixels(this, width), twipsToPixels(this, height));
+}
+
+QPushButton* CommandWindow::addButton(const char* name, const QString& caption, int left, int top,
+                                      int width, int height) {
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(arialBold(11.25));
+    button->setAutoDefault(false);
+    place(button, left, top, width, height);
+    return button;
+}
+
+QLabel* CommandWindow::addLabel(const char* name, const QString& caption, int left, int top,
+                                int width, int height) {
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(QString::fromLatin1(name));
+    place(label, left, top, width, height);
+    return label;
+}
+
+QLineEdit* CommandWindow::addTextBox(const char* name, const QString& key, int left, int top,
+                                     int width, int height) {
+    auto* box = new QLineEdit(this);
+    box->setObjectName(QString::fromLatin1(name));
+    place(box, left, top, width, height);
+    connect(box, &QLineEdit::textChanged, this,
+            [this, key](const QString& text) { world_.settings.setValue(key, text); });
+    return box;
+}
+
+void CommandWindow::onClick(QPushButton* button, void (CommandWindow::*click)()) {
+    connect(button, &QPushButton::clicked, this, click);
+}
+
+}  // namespace cellgrain

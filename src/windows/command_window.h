@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QCursor>
+#include <QDialog>
+#include <functional>
+#include <optional>
+
+#include "commands/command_context.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace cellgrain {
+
+class SettingsStore;
+
+// What the three command windows share: modal over the main window, laid out in twips with the
+// program's fonts, text boxes that store their text under a settings key at every change, and a
+// pointer of their own. Their commands work on the main window's world and show their feedback on
+// the main window's results list, but set this window's pointer.
+class CommandWindow : public QDialog {
+    Q_OBJECT
+public:
+    CommandWindow(const CommandWorld& world, const WindowFeedback& mainFeedback,
+                  QWidget* mainWindow, const char* name, const QString& caption, int clientWidth,
+                  int clientHeight);
+
+    int pointerState() const { return pointer_; }
+    void setPointerState(int state);
+
+protected:
+    // Makes a request to close only hide the window, unless `mainClosing` says the main window
+    // is closing: the window keeps its state for the next use.
+    void hideOnClose(std::function<bool()> mainClosing) { mainClosing_ = std::move(mainClosing); }
+    void closeEvent(QCloseEvent* event) override;
+
+    QPushButton* addButton(const char* name, const QString& caption, int left, int top, int width,
+                           int height = 405);
+    QLabel* addLabel(const char* name, const QString& caption, int left, int top, int width,
+                     int height);
+    // A text box that stores its whole text under `key` at every change.
+    QLineEdit* addTextBox(const char* name, const QString& key, int left, int top, int width,
+                          int height);
+    void place(QWidget* widget, int left, int top, int width, int height);
+    // Runs `click` whenever the named button is clicked.
+    void onClick(QPushButton* button, void (CommandWindow::*click)());
+
+    const CommandWorld& world_;
+    WindowFeedback feedback_;  // the main window's, with this window's pointer
+    std::optional<QCursor> handPointer_;
+
+private:
+    int pointer_ = kPointerArrow;
+    std::function<bool()> mainClosing_;
+};
+
+}  // namespace cellgrain

@@ -1,0 +1,280 @@
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+#include <functional>
+
+#include "commands/command_context.h"
+#include "commands/help_messages.h"
+#include "commands/lists/row_list.h"
+#include "commands/scripted_desktop.h"
+#include "commands/settings_store.h"
+#include "host/model/host.h"
+#include "support/fixtures.h"
+#include "windows/form1.h"
+#include "windows/look.h"
+
+using namespace cellgrain;
+
+namespace {
+
+// A person who moves the mouse whenever the program yields to the message loop.
+class MovingDesktop : public ScriptedDesktop {
+public:
+    std::function<void()> duringYield;
+    void processEvents() override {
+        ScriptedDesktop::processEvents();
+        if (duringYield) duringYield();
+    }
+};
+
+// A cursor file of one 32 by 32 picture whose directory entry holds `hotX` and `hotY` (or, with
+// type 1, an icon file), its picture a 32-bit bitmap with an empty mask.
+QByteArray cursorFile(quint16 type, quint16 hotX, quint16 hotY) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 pixels = 32 * 32 * 4, mask = 32 * 4;
+    out << quint16(0) << type << quint16(1);                                   // ICONDIR
+    out << quint8(32) << quint8(32) << quint8(0) << quint8(0) << hotX << hotY  // ICONDIRENTRY
+        << quint32(40 + pixels + mask) << quint32(22);
+    out << quint32(40) << qint32(32) << qint32(64) << quint16(1) << quint16(32)  // BITMAPINFO
+        << quint32(0) << quint32(pixels + mask) << qint32(0) << qint32(0) << quint32(0)
+        << quint32(0);
+    for (quint32 i = 0; i < 32 * 32; ++i) out << quint32(0xff2060a0);
+    for (quint32 i = 0; i < mask; ++i) out << quint8(0);
+    return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class TestLookAndPointers : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir config_;
+    std::unique_ptr<QTemporaryDir> program_;
+    MovingDesktop desktop_;
+    host::HostFactory host_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<Form1> form_;
+
+    // A main window, loaded from `program_` and shown.
+    void start() {
+        form_.reset();
+        settings_ = std::make_unique<SettingsStore>();
+        form_ = std::make_unique<Form1>(desktop_, *settings_, host_, program_->path());
+        form_->Form_Load();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        // The window system reports no move to where the mouse already is: start from a corner,
+        // so that the first move of a test is a move also when an earlier window ended there.
+        QTest::mouseMove(form_->windowHandle(), QPoint(0, 0));
+    }
+    template <typename T = QWidget>
+    T* child(const char* name) {
+        return form_->findChild<T*>(name);
+    }
+    // Moves the mouse to `at` in `widget` (its middle by default), as the window system reports
+    // it to the window, and answers the pointer state.
+    int moveOver(QWidget* widget, QPoint at = {-1, -1}) {
+        const QPoint local = at == QPoint(-1, -1) ? widget->rect().center() : at;
+        QTest::mouseMove(form_->windowHandle(), widget->mapTo(form_.get(), local));
+        return form_->pointerState();
+    }
+    int moveOver(const char* name) { return moveOver(child(name)); }
+    // A spot of the window's own background, left of the file list.
+    QPoint background() const { return {2, 40}; }
+    Qt::CursorShape shownOver(const char* name) { return child(name)->cursor().shape(); }
+
+private slots:
+    void init() {
+        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+        program_ = std::make_unique<QTemporaryDir>();
+        desktop_.duringYield = nullptr;
+        desktop_.messages.clear();
+    }
+    void cleanup() { form_.reset(); }
+
+    void handOverButtonsArrowOverBackgroundFramesAndLists() {
+        start();
+        QVERIFY(form_->childAt(background()) == nullptr);
+        for (int n = 1; n <= 23; ++n) {
+            const QByteArray name = "PushButton" + QByteArray::number(n);
+            QCOMPARE(moveOver(form_.get(), background()), int(kPointerArrow));
+            QCOMPARE(form_->cursor().shape(), Qt::ArrowCursor);
+            QVERIFY2(moveOver(name.constData()) == kPointerHand, name.constData());
+            QCOMPARE(form_->cursor().shape(), Qt::PointingHandCursor);  // no "HAND-M.CUR"
+        }
+        // Frame2's own surface, below its check boxes.
+        auto* frame = child("Frame2");
+        QVERIFY(frame->childAt(frame->width() / 2, frame->height() - 3) == nullptr);
+        QCOMPARE(moveOver(frame, {frame->width() / 2, frame->height() - 3}), int(kPointerArrow));
+        // Every part of a list is the list: its rows, its header.
+        auto* files = child<QTreeView>("ListView1");
+        moveOver("PushButton1");
+        QCOMPARE(moveOver(files->viewport()), int(kPointerArrow));
+        moveOver("PushButton1");
+        QCOMPARE(moveOver(child<QTreeView>("ListView2")->header()), int(kPointerArrow));
+    }
+
+    void controlsWithoutFeedbackKeepTheHand() {
+        start();
+        QCOMPARE(shownOver("Text1"), Qt::IBeamCursor);
+        QCOMPARE(moveOver("PushButton2"), int(kPointerHand));
+        QCOMPARE(moveOver("Text1"), int(kPointerHand));
+        QCOMPARE(moveOver("Check14"), int(kPointerHand));  // inside Frame2, over a check box
+        // The state shows over the whole window, the text boxes too.
+        QCOMPARE(shownOver("Text1"), Qt::PointingHandCursor);
+        QCOMPARE(moveOver(form_.get(), background()), int(kPointerArrow));
+        QCOMPARE(shownOver("Text1"), Qt::IBeamCursor);
+    }
+
+    void theHourglassOutlastsMovesDuringARun() {
+        const QString workbook = program_->filePath("two.xlsx");
+        QVERIFY(testing::writeTwoSheetExample(workbook));
+        start();
+        form_->files().append(workbook);
+        child<QLineEdit>("Text1")->setText("a");
+        std::vector<int> seen;
+        std::vector<Qt::CursorShape> shown;
+        desktop_.duringYield = [&] {
+            for (QWidget* over : {child("PushButton3"), child("ListView2"), child("Text1")}) {
+                seen.push_back(moveOver(over));
+            }
+            seen.push_back(moveOver(form_.get(), background()));
+            shown = {form_->cursor().shape(), shownOver("Text1")};
+        };
+        moveOver("PushButton2");
+        child<QPushButton>("PushButton2")->click();
+        QVERIFY(!seen.empty());
+        QCOMPARE(seen, std::vector<int>(seen.size(), kPointerHourglass));
+        QCOMPARE(shown, std::vector<Qt::CursorShape>({Qt::WaitCursor, Qt::WaitCursor}));
+        QCOMPARE(form_->results().texts(), QStringList({"a"}));
+        // Done: the arrow, and moves count again.
+        QCOMPARE(form_->pointerState(), int(kPointerArrow));
+        QCOMPARE(shownOver("Text1"), Qt::IBeamCursor);
+        QCOMPARE(moveOver("PushButton2"), int(kPointerHand));
+    }
+
+    void handPointerFile() {
+        QCOMPARE(loadHandPointer(program_->path()).has_value(), false);  // missing
+        const QString path = program_->filePath("HAND-M.CUR");
+        QVERIFY(writeFile(path, cursorFile(2, 5, 7)));
+        std::optional<QCursor> hand = loadHandPointer(program_->path());
+        QVERIFY(hand.has_value());
+        QCOMPARE(hand->hotSpot(), QPoint(5, 7));
+        QCOMPARE(hand->pixmap().size(), QSize(32, 32));
+        // A hotspot beyond the picture stays on its edge; an icon file has none of its own.
+        QVERIFY(writeFile(path, cursorFile(2, 200, 300)));
+        QCOMPARE(loadHandPointer(program_->path())->hotSpot(), QPoint(31, 31));
+        QVERIFY(writeFile(path, cursorFile(1, 1, 32)));
+        QCOMPARE(loadHandPointer(program_->path())->hotSpot(), QPoint(0, 0));
+        // Damaged: no hand pointer, and the window starts all the same with the system's hand.
+        QVERIFY(writeFile(path, cursorFile(2, 5, 7).left(60)));
+        QCOMPARE(loadHandPointer(program_->path()).has_value(), false);
+        QVERIFY(writeFile(path, "not a cursor"));
+        start();
+        QCOMPARE(moveOver("PushButton3"), int(kPointerHand));
+        QCOMPARE(form_->cursor().shape(), Qt::PointingHandCursor);
+        // A good file is the window's hand.
+        QVERIFY(writeFile(path, cursorFile(2, 5, 7)));
+        start();
+        QCOMPARE(moveOver("PushButton3"), int(kPointerHand));
+        QCOMPARE(form_->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(form_->cursor().hotSpot(), QPoint(5, 7));
+    }
+
+    void skinOnlyWhenItsFileIsThere() {
+        start();
+        const QColor white(Qt::white);
+        QCOMPARE(form_->palette().color(QPalette::Window), white);
+        QCOMPARE(form_->styleSheet(), QString());
+
+        const QString sheet = "QPushButton { color: rgb(1, 2, 3); }";
+        QVERIFY(writeFile(program_->filePath("x/o.cjs"), sheet.toUtf8()));
+        start();
+        QCOMPARE(form_->styleSheet(), sheet);
+        const QColor face = form_->palette().color(QPalette::Button);
+        QCOMPARE(form_->palette().color(QPalette::Window), face);
+        QCOMPARE(child("Frame2")->palette().color(QPalette::Window), face);
+        QCOMPARE(child("Check1")->palette().color(QPalette::Window), face);
+
+        // A damaged skin neither stops the start nor breaks the window.
+        QVERIFY(writeFile(program_->filePath("x/o.cjs"), QByteArray("\xff\xfe{{{\0}}", 8)));
+        start();
+        QCOMPARE(moveOver("PushButton3"), int(kPointerHand));
+        // A folder in the skin's place is no skin.
+        QVERIFY(QFile::remove(program_->filePath("x/o.cjs")));
+        QVERIFY(QDir(program_->path()).mkpath("x/o.cjs"));
+        start();
+        QCOMPARE(form_->palette().color(QPalette::Window), white);
+    }
+
+    void centredOnThePrimaryScreen() {
+        QCOMPARE(centredTopLeft({19200, 10800}, {8000, 3000}), QPoint(5600, 3900));
+        start();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(form_->pos(), screen.topLeft() + centredTopLeft(screen.size(), form_->size()));
+    }
+
+    void everyWindowCarriesTheProgramIcon() {
+        start();
+        const QIcon icon = QApplication::windowIcon();
+        QVERIFY(!icon.isNull());
+        QVERIFY(icon.availableSizes().contains(QSize(16, 16)));
+        QVERIFY(icon.availableSizes().contains(QSize(256, 256)));
+        QCOMPARE(form_->windowIcon().cacheKey(), icon.cacheKey());
+        QDialog other;
+        QCOMPARE(other.windowIcon().cacheKey(), icon.cacheKey());
+        // Drawn, not blank: the middle of the small icon is opaque.
+        const QImage small = icon.pixmap(QSize(16, 16)).toImage();
+        QCOMPARE(qAlpha(small.pixel(8, 8)), 255);
+    }
+
+    void helpButtonsShowTheirMessageAndChangeNothingElse_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("location") << "PushButton10" << cellsByLocationHelp();
+        QTest::newRow("block") << "PushButton11" << cellBlockHelp();
+        QTest::newRow("between") << "PushButton19" << textBetweenHelp();
+        QTest::newRow("sets") << "PushButton20" << textSetsHelp();
+    }
+    void helpButtonsShowTheirMessageAndChangeNothingElse() {
+        QFETCH(QString, button);
+        QFETCH(QString, text);
+        start();
+        form_->files().append("/a.xlsx");
+        form_->results().append("r");
+        const QString settingsBefore = [] {
+            QFile file(SettingsStore::userFile());
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        }();
+        const int pointer = moveOver(form_.get(), background());
+        form_->findChild<QPushButton*>(button)->click();
+        QCOMPARE(desktop_.messages.size(), std::size_t(1));
+        QCOMPARE(desktop_.messages[0].text, text);
+        QCOMPARE(desktop_.messages[0].title, QString());
+        QCOMPARE(desktop_.messages[0].icon, Desktop::Icon::None);
+        QCOMPARE(desktop_.messages[0].buttons, Desktop::Buttons::Ok);
+        QCOMPARE(form_->files().texts(), QStringList({"/a.xlsx"}));
+        QCOMPARE(form_->results().texts(), QStringList({"r"}));
+        QCOMPARE(form_->pointerState(), pointer);
+        QFile file(SettingsStore::userFile());
+        QCOMPARE(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString(),
+                 settingsBefore);
+    }
+};
+
+QTEST_MAIN(TestLookAndPointers)
+#include "tst_look_and_pointers.moc"
