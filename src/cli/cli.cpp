@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <algorithm>
 #include <functional>
+#include <set>
 
 #include "commands/command_context.h"
 #include "commands/desktop.h"
@@ -47,6 +49,7 @@ struct Session {
     Session(QTextStream& out, QTextStream& err) : out(out), err(err) {
         // The captions the window gives its results list, which the text export writes first.
         results.setHeaders(QStringLiteral("Results"), QStringLiteral("Results"));
+        desktop.onErrorReport = [this](const ErrorReport& report) { tellFailure(report); };
         desktop.onMessage = [this, &err](const ScriptedDesktop::Shown& shown) {
             // A question (the overwrite question that --force answers) is no failure.
             if (shown.buttons == Desktop::Buttons::Ok) ++failures;
@@ -60,6 +63,29 @@ struct Session {
 
     int status() const { return failures > 0 ? 1 : 0; }
 
+    // A failing step, told as one line naming the file: what is wrong, without the window's
+    // handler and step. A failure that only follows from an earlier one of the same file (no
+    // workbook to read after the open failed) and a repeat of the same failure are not told.
+    void tellFailure(const ErrorReport& report) {
+        ++failures;
+        if (report.followOn) return;
+        QString what = report.description;
+        const QString prefix = "Can't open \"" + report.subject + "\": ";
+        if (!report.subject.isEmpty() && what.startsWith(prefix)) what = what.mid(prefix.size());
+        if (!told.insert(report.subject + '\n' + what).second) return;
+        what.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace('\r', ' ');
+        err << "cellgrain-cli: " << (report.subject.isEmpty() ? QString() : report.subject + ": ")
+            << what << '\n';
+        err.flush();
+    }
+
+    // Tells a file given on the command line that no command may open.
+    void refuse(const QString& file, const QString& why) {
+        ++failures;
+        err << "cellgrain-cli: " << file << ": " << why << '\n';
+        err.flush();
+    }
+
     // Hands the results on: into the files asked for, through the window's own exports, or else
     // to standard output, one row (or one JSON object) per record.
     void deliverResults();
@@ -67,6 +93,7 @@ struct Session {
     QTextStream& out;
     QTextStream& err;
     int failures = 0;  // messages that say something went wrong or was missing
+    std::set<QString> told;
     HeadlessDesktop desktop;
     SettingsStore settings{QString()};
     host::HostFactory host;
@@ -131,11 +158,44 @@ char typeLetter(host::Value::Type type) {
     }
 }
 
+// A row as one record. With NUL-ended records a row stands as it is, except that a NUL in it
+// becomes U+2400 (the symbol for NUL), so no cell can end a record early. With line-ended records
+// a backslash becomes "\\", a line feed "\n", a carriage return "\r", and every other control
+// character but the tab "\xHH", so every record is one line and reads back unambiguously.
+QString recordText(const QString& row, bool nulEnded) {
+    const auto plain = [nulEnded](QChar c) {
+        const char16_t u = c.unicode();
+        if (nulEnded) return u != 0;
+        return u != '\\' && u != 0x7F && (u >= 0x20 || u == '\t');
+    };
+    if (std::all_of(row.begin(), row.end(), plain)) return row;
+    QString out;
+    out.reserve(row.size() + 8);
+    for (const QChar c : row) {
+        const char16_t u = c.unicode();
+        if (plain(c)) {
+            out += c;
+        } else if (nulEnded) {
+            out += QChar(0x2400);
+        } else if (u == '\\') {
+            out += QLatin1String("\\\\");
+        } else if (u == '\n') {
+            out += QLatin1String("\\n");
+        } else if (u == '\r') {
+            out += QLatin1String("\\r");
+        } else {
+            out += QString::asprintf("\\x%02X", unsigned(u));
+        }
+    }
+    return out;
+}
+
 // Every stored cell of every worksheet of every listed workbook, one JSON object per line.
 void dump(Session& s) {
     for (int f = 0; f < s.files.count(); ++f) {
         const QString path = s.files.text(f);
         Procedure procedure(s.desktop, QStringLiteral("cellgrain-cli"), QStringLiteral("dump"));
+        procedure.setSubject(path);
         std::unique_ptr<host::Application> app;
         if (!procedure.step(100, [&] { app = openWorkbook(s.host, path); })) continue;
         procedure.step(102, [&] {
@@ -177,7 +237,7 @@ void Session::deliverResults() {
                 << ",\"cell\":" << jsonString(origin.cell())
                 << ",\"row\":" << jsonString(results.text(i)) << '}' << end;
         } else {
-            out << results.text(i) << end;
+            out << recordText(results.text(i), nul) << end;
         }
     }
     out.flush();
@@ -374,15 +434,25 @@ int Cli::run(const QStringList& arguments) {
     }
 
     // Folders are walked as "Add Files In Folder" walks them; anything else is listed as given.
+    // Pipes, sockets and devices are refused before anything opens them: reading one could wait
+    // for ever.
     for (const QString& f : files) {
-        if (QFileInfo(f).isDir()) {
+        const QFileInfo info(f);
+        if (info.isDir()) {
             addFilesInFolder(s.world, s.window, f, s.extension);
+        } else if (info.exists() && !info.isFile()) {
+            s.refuse(f, QStringLiteral("not a regular file (a pipe, socket or device)"));
         } else {
             s.files.append(f);
         }
     }
     command->run(s);
     if (command->fillsResults) s.deliverResults();
+    out_.flush();
+    if (out_.status() != QTextStream::Ok) {
+        err_ << "cellgrain-cli: can't write to standard output; the output is incomplete\n";
+        return 1;
+    }
     return s.status();
 }
 

@@ -5,6 +5,15 @@
 
 namespace cellgrain {
 
+// One failing step of a guarded handler, as the error report tells it.
+struct ErrorReport {
+    QString description;  // what failed
+    QString window, handler;
+    int step = 0;
+    QString subject;        // the file the handler was working on, when it was on one
+    bool followOn = false;  // the failure follows from an earlier one (no workbook to read)
+};
+
 // Everything the program asks of the person at the screen and of the desktop, behind one small
 // interface: the windows use the Qt implementation, tests a scripted stand-in, the command-line
 // companion a console one. Message texts keep their lone carriage returns; only an
@@ -16,6 +25,10 @@ public:
     enum class Answer { Ok, Yes, No };
 
     virtual ~Desktop() = default;
+
+    // The error report of a failing step. A window shows it as a message box (title
+    // "Application Error", warning icon, OK); a terminal may say it its own way.
+    virtual void errorReport(const ErrorReport& report);
 
     // A modal message box. An empty title means the program's title, "Cellgrain".
     virtual Answer message(const QString& text, const QString& title = {}, Icon icon = Icon::None,

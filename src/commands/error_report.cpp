@@ -13,9 +13,12 @@ QString errorReportText(const QString& description, const QString& window, const
 
 void showErrorReport(Desktop& desktop, const QString& description, const QString& window,
                      const QString& handler, int step) {
-    desktop.message(errorReportText(description, window, handler, step),
-                    QStringLiteral("Application Error"), Desktop::Icon::Warning,
-                    Desktop::Buttons::Ok);
+    desktop.errorReport({description, window, handler, step, {}, false});
+}
+
+void Desktop::errorReport(const ErrorReport& report) {
+    message(errorReportText(report.description, report.window, report.handler, report.step),
+            QStringLiteral("Application Error"), Icon::Warning, Buttons::Ok);
 }
 
 }  // namespace cellgrain

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "commands/desktop.h"
-#include "commands/error_report.h"
 #include "host/core/host_error.h"
 
 namespace cellgrain {
@@ -37,9 +36,9 @@ int Procedure::endWithMessage(const QString& text) {
     return kEnd;
 }
 
-void Procedure::report(int step, const QString& description) {
+void Procedure::report(int step, const QString& description, bool followOn) {
     ++failures_;
-    showErrorReport(desktop_, description, window_, handler_, step);
+    desktop_.errorReport({description, window_, handler_, step, subject_, followOn});
 }
 
 void Procedure::run(int firstStep, const Body& body) {
@@ -51,8 +50,10 @@ void Procedure::run(int firstStep, const Body& body) {
             continue;
         } catch (const UnknownStep&) {
             throw;
+        } catch (const FollowOn& failure) {
+            report(step, QString::fromUtf8(failure.what()), true);
         } catch (const std::exception&) {
-            report(step, currentFailure());
+            report(step, currentFailure(), false);
         }
         step = onFailure_;
     }
@@ -64,8 +65,11 @@ bool Procedure::step(int number, const std::function<void()>& statement) {
         return true;
     } catch (const UnknownStep&) {
         throw;
+    } catch (const FollowOn& failure) {
+        report(number, QString::fromUtf8(failure.what()), true);
+        return false;
     } catch (const std::exception&) {
-        report(number, currentFailure());
+        report(number, currentFailure(), false);
         return false;
     }
 }

@@ -32,6 +32,14 @@ public:
         explicit UnknownStep(const QString& where);
     };
 
+    // The failure of a step that needs what an earlier failing step should have made (the
+    // workbook of a file that didn't open): reported like any other in the window, and known as
+    // a follow-on where only the first failure of a file is told.
+    class FollowOn : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
     Procedure(Desktop& desktop, QString window, QString handler)
         : desktop_(desktop), window_(std::move(window)), handler_(std::move(handler)) {}
 
@@ -50,15 +58,19 @@ public:
     // Runs one guarded statement; answers whether it succeeded.
     bool step(int number, const std::function<void()>& statement);
 
+    // The file the handler works on from now on, named by its reports.
+    void setSubject(const QString& file) { subject_ = file; }
+
     // How many error reports this handler has shown.
     int failures() const { return failures_; }
 
 private:
-    void report(int step, const QString& description);
+    void report(int step, const QString& description, bool followOn);
 
     Desktop& desktop_;
     QString window_;
     QString handler_;
+    QString subject_;
     int onFailure_ = kEnd;
     int failures_ = 0;
 };

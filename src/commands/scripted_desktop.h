@@ -26,6 +26,16 @@ public:
     bool keepMessages = true;
     Answer unanswered = Answer::Yes;
     std::function<void(const Shown&)> onMessage;
+    // When set, error reports go here instead of into a message.
+    std::function<void(const ErrorReport&)> onErrorReport;
+
+    void errorReport(const ErrorReport& report) override {
+        if (onErrorReport) {
+            onErrorReport(report);
+        } else {
+            Desktop::errorReport(report);
+        }
+    }
     QQueue<Answer> answers;
     QQueue<QString> inputs;
     QQueue<QStringList> openAnswers;

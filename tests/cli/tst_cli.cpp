@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,13 +47,57 @@ private slots:
                                 twoSheets_ + " c" + QChar(0));
     }
 
-    void failingFileReportsAndTheRunGoesOn() {
-        Run run({"all", dir_.filePath("missing.xlsx"), twoSheets_});
+    // One line per bad file, naming it: no handler, no step, no follow-on failures.
+    void failingFileReportsOnceAndTheRunGoesOn() {
+        const QString missing = dir_.filePath("missing.xlsx");
+        Run run({"all", missing, twoSheets_});
         QCOMPARE(run.out, QString("a\nb\nc\n"));
         QCOMPARE(run.status, 1);
-        QVERIFY(
-            run.err.contains("in Gleanbook.Form1.PushButton3_Click at line 112\n\nPlease email"));
-        QCOMPARE(run.err.count("Application Error"), 4);
+        QCOMPARE(run.err, "cellgrain-cli: " + missing + ": No such file or directory\n");
+
+        // The same failure on every worksheet of a file is told once.
+        const Run location({"location", "A1:B2", twoSheets_});
+        QCOMPARE(location.err.count('\n'), 1);
+        QVERIFY(location.err.startsWith("cellgrain-cli: " + twoSheets_ + ": "));
+        QCOMPARE(location.status, 1);
+    }
+
+    // A pipe given by name would make the run wait for ever: it is refused unopened.
+    void nonRegularFilesAreRefused() {
+        const QString fifo = dir_.filePath("pipe.xlsx");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const Run run({"all", fifo, twoSheets_});
+        QCOMPARE(run.out, QString("a\nb\nc\n"));
+        QCOMPARE(run.err,
+                 "cellgrain-cli: " + fifo + ": not a regular file (a pipe, socket or device)\n");
+        QCOMPARE(run.status, 1);
+    }
+
+    // Every record reads back as one row: in line mode control characters are escaped, with -0
+    // a NUL inside a cell can't end a record.
+    void recordsCantBeForged() {
+        const QString path = dir_.filePath("controls.xlsx");
+        QVERIFY(testing::XlsxFixture(path)
+                    .sheet("S")
+                    .text(0, 0, "two\nlines")
+                    .text(1, 0, "back\\slash\ttab")
+                    .text(2, 0, "nul_x0000_here")
+                    .close());
+        QCOMPARE(Run({"all", path}).out,
+                 QString("two\\nlines\nback\\\\slash\ttab\nnul\\x00here\n"));
+        QCOMPARE(Run({"all", "-0", path}).out, QString("two\nlines") + QChar(0) +
+                                                   "back\\slash\ttab" + QChar(0) + "nul" +
+                                                   QChar(0x2400) + "here" + QChar(0));
+    }
+
+    void writeErrorsFailTheRun() {
+        QFile full("/dev/full");
+        if (!full.open(QIODevice::WriteOnly)) QSKIP("no /dev/full here");
+        QTextStream out(&full);
+        QString err;
+        QTextStream e(&err);
+        QCOMPARE(Cli(out, e).run({"all", twoSheets_}), 1);
+        QVERIFY(err.contains("can't write to standard output"));
     }
 
     void dumpWritesJsonLines() {

@@ -62,7 +62,8 @@ QString refusedOrSound(const Read& read) {
         using Kind = host::HostError::Kind;
         const Kind kind = error.kind();
         const bool readerKind = kind == Kind::NotAWorkbook || kind == Kind::Encrypted ||
-                                kind == Kind::Damaged || kind == Kind::TooLarge;
+                                kind == Kind::Damaged || kind == Kind::TooLarge ||
+                                kind == Kind::Unsupported;
         if (!readerKind) return "refused as no reader refuses: " + error.message();
         if (error.detail().trimmed().isEmpty()) return "refused without saying what failed";
         return {};

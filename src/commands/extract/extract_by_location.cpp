@@ -63,6 +63,7 @@ void extractCellsByLocation(const CommandWorld& world, WindowFeedback& window,
                 return step + 2;
             case 124:
                 path = world.files.text(static_cast<int>(files.index() - 1));
+                procedure.setSubject(path);
                 return 126;
             case 126:
                 // The previous file's application is held until this one replaces it.

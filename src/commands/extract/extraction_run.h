@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "commands/procedure.h"
 #include "host/model/host.h"
 
 namespace cellgrain {
@@ -56,8 +57,8 @@ std::vector<CollectedCell> withoutTextWalk(const host::Workbook& workbook, const
 template <typename T>
 T& require(T* object, const char* what) {
     if (object == nullptr) {
-        throw host::HostError(host::HostError::Kind::NoObject,
-                              QString("Object not set: there is no %1").arg(what));
+        throw Procedure::FollowOn(
+            QString("Object not set: there is no %1").arg(what).toStdString());
     }
     return *object;
 }

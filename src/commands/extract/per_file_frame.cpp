@@ -39,6 +39,7 @@ std::optional<int> PerFileFrame::handle(int step) {
         // Reading by position after the list shrank would open the previous file again.
         procedure_.onFailureGoTo(nextStep_);
         path_ = world_.files.text(static_cast<int>(files_.index() - 1));
+        procedure_.setSubject(path_);
         return step + 2;
     }
     if (steps_.title != Title::Kept && step == header) {

@@ -14,6 +14,10 @@ QString HostError::message() const {
         case Kind::Damaged:
             text = "damaged workbook: " + detail_;
             break;
+        case Kind::Unsupported:
+            text =
+                "unsupported format: " + detail_ + "; save it as an Excel workbook and try again";
+            break;
         case Kind::TooLarge:
             text = "workbook too large: " + detail_;
             break;
@@ -25,7 +29,8 @@ QString HostError::message() const {
             text = detail_;
             break;
     }
-    if (!part_.isEmpty()) text += " (in " + part_ + ")";
+    // A refusal that names the file's format is about the whole file, not one of its parts.
+    if (!part_.isEmpty() && kind_ != Kind::Unsupported) text += " (in " + part_ + ")";
     if (!file_.isEmpty()) text = "Can't open \"" + file_ + "\": " + text;
     return text;
 }

@@ -7,8 +7,9 @@
 namespace cellgrain::host {
 
 // One error type for everything the workbook host refuses: a file that is not a workbook, a
-// damaged or encrypted one, a bad address, an operation on something that is not there. The
-// message is built here, in one place, from what failed and where.
+// workbook in a format the host does not read, a damaged or encrypted one, a bad address, an
+// operation on something that is not there. The message is built here, in one place, from what
+// failed and where.
 class HostError : public std::exception {
 public:
     enum class Kind {
@@ -20,7 +21,10 @@ public:
         BadAddress,
         NoObject,
         NoSuchSheet,
-        NoSingleValue
+        NoSingleValue,
+        // A spreadsheet of a kind the host does not read (Lotus 1-2-3, a pre-release Office Open
+        // XML workbook): the detail names it.
+        Unsupported
     };
 
     HostError(Kind kind, QString detail) : kind_(kind), detail_(std::move(detail)) {}

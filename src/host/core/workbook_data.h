@@ -30,6 +30,9 @@ struct WorkbookData {
     std::vector<QString> strings;      // string pool shared by all sheets
     std::vector<QString> formatCodes;  // number-format code of each cell format (style index)
     bool date1904 = false;
+    // The format stores no sheet names (an Excel 2, 3 or 4 worksheet file): its one sheet takes
+    // the file's name when the file is opened by path, as the classic host names it.
+    bool sheetNamedAfterFile = false;
 
     // Appends a string to the pool and returns its index. Every reader adds its strings here, so
     // the pool's cap is held to in this one place.

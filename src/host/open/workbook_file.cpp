@@ -4,9 +4,12 @@
 #include <QFileInfo>
 #include <cstring>
 
+#include "host/core/bytes.h"
 #include "host/core/caps.h"
 #include "host/core/host_error.h"
 #include "host/ods/ods_reader.h"
+#include "host/open/other_formats.h"
+#include "host/xls/biff.h"
 #include "host/xls/xls_reader.h"
 #include "host/xlsb/xlsb_reader.h"
 #include "host/xlsx/xlsx_reader.h"
@@ -43,6 +46,9 @@ WorkbookData readWorkbook(std::span<const std::uint8_t> bytes) {
             }
             if (zip.contains("xl/workbook.bin")) return readXlsb(zip);
             if (zip.contains("_rels/.rels")) return readXlsx(zip);
+            if (zip.contains("Index/Document.iwa")) {
+                throw HostError(HostError::Kind::Unsupported, "it is an Apple Numbers document");
+            }
             throw HostError(HostError::Kind::NotAWorkbook,
                             "it is a zip archive without workbook content");
         }
@@ -52,10 +58,38 @@ WorkbookData readWorkbook(std::span<const std::uint8_t> bytes) {
             break;
     }
     if (bytes.empty()) throw HostError(HostError::Kind::NotAWorkbook, "the file is empty");
+    // Excel 2.x to 4.0 wrote a file as a bare record stream, without a container.
+    if (earlyBiffVersion(bytes) != 0) return readEarlyBiff(bytes);
+    // So do a few writers of Excel 5 and later workbooks: the globals' BOF comes first.
+    if (bytes.size() >= 8 && le16(bytes, 0) == xls::kRecordBof && le16(bytes, 6) == 0x0005) {
+        return xls::readWorkbookStream(bytes);
+    }
+    if (auto refusal = otherFormatOf(bytes)) throw *refusal;
     throw HostError(HostError::Kind::NotAWorkbook,
                     "its content is neither an Excel, an Office Open XML nor an OpenDocument "
                     "workbook");
 }
+
+namespace {
+
+// Reads an opened file mapped, or whole when it can't be mapped.
+WorkbookData readMapped(QFile& file) {
+    const qint64 size = file.size();
+    if (size == 0) return readWorkbook({});
+    if (uchar* mapped = file.map(0, size)) {
+        return readWorkbook({mapped, static_cast<std::size_t>(size)});
+    }
+    // Files that can't be mapped (pipes, some network shares) are read whole; reading one
+    // byte past the cap tells a file that exceeds it.
+    constexpr qint64 kMaxUnmapped = qint64(2048) << 20;
+    const QByteArray all = file.read(kMaxUnmapped + 1);
+    checkCap(static_cast<std::uint64_t>(all.size()), kMaxUnmapped,
+             [] { return QStringLiteral("the file is larger than 2 GB"); });
+    return readWorkbook({reinterpret_cast<const std::uint8_t*>(all.constData()),
+                         static_cast<std::size_t>(all.size())});
+}
+
+}  // namespace
 
 WorkbookData readWorkbookFile(const QString& path) {
     QFile file(path);
@@ -66,19 +100,13 @@ WorkbookData readWorkbookFile(const QString& path) {
         throw HostError(HostError::Kind::Unreadable, file.errorString()).inFile(path);
     }
     try {
-        const qint64 size = file.size();
-        if (size == 0) return readWorkbook({});
-        if (uchar* mapped = file.map(0, size)) {
-            return readWorkbook({mapped, static_cast<std::size_t>(size)});
+        WorkbookData data = readMapped(file);
+        // A format without sheet names: the classic host names the one sheet after the file.
+        const QString base = QFileInfo(path).completeBaseName().left(31);
+        if (data.sheetNamedAfterFile && data.sheets.size() == 1 && !base.isEmpty()) {
+            data.sheets[0].name = base;
         }
-        // Files that can't be mapped (pipes, some network shares) are read whole; reading one
-        // byte past the cap tells a file that exceeds it.
-        constexpr qint64 kMaxUnmapped = qint64(2048) << 20;
-        const QByteArray all = file.read(kMaxUnmapped + 1);
-        checkCap(static_cast<std::uint64_t>(all.size()), kMaxUnmapped,
-                 [] { return QStringLiteral("the file is larger than 2 GB"); });
-        return readWorkbook({reinterpret_cast<const std::uint8_t*>(all.constData()),
-                             static_cast<std::size_t>(all.size())});
+        return data;
     } catch (HostError& error) {
         error.inFile(path);
         throw;

@@ -16,10 +16,13 @@ enum class Container { Zip, Compound, Unknown };
 Container sniffContainer(std::span<const std::uint8_t> bytes);
 
 // Reads a workbook of any supported format from memory, choosing the reader by content, never
-// by name. Throws HostError with a specific description for every refusal.
+// by name: a zip package (xlsx and its kin, xlsb, ods), a compound file (xls), or a bare Excel
+// record stream (Excel 2.x to 4.0). Throws HostError with a specific description for every
+// refusal; a file of a kind the host does not read is named.
 WorkbookData readWorkbook(std::span<const std::uint8_t> bytes);
 
-// Reads the workbook file at `path` read-only (the file is mapped, never written).
+// Reads the workbook file at `path` read-only (the file is mapped, never written). A format that
+// stores no sheet name gives its one sheet the file's name without its extension.
 WorkbookData readWorkbookFile(const QString& path);
 
 }  // namespace cellgrain::host

@@ -1,7 +1,8 @@
 #pragma once
 
-// Internals of the Excel 97-2003 (BIFF5/BIFF8) reader, shared by its translation units and tests.
+// Internals of the Excel readers (BIFF2 to BIFF8), shared by their translation units and tests.
 
+#include <QByteArray>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -16,6 +17,10 @@ constexpr std::uint16_t kRecordBof = 0x0809;
 constexpr std::uint16_t kRecordEof = 0x000A;
 constexpr std::uint16_t kRecordFilePass = 0x002F;
 constexpr std::uint16_t kRecordBoundSheet = 0x0085;
+
+// Name of the text decoder for a CODEPAGE value (MS-XLS 2.4.52), for the 8-bit strings of BIFF2
+// to BIFF5; windows-1252 for values it does not know.
+QByteArray codePageName(std::uint16_t codePage);
 
 // Reads a workbook stream ("Workbook" for BIFF8, "Book" for BIFF5): the globals, then every
 // sheet's substream. A stream protected with the default password is decrypted first.

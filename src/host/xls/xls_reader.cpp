@@ -174,7 +174,8 @@ private:
     const char* what_;
 };
 
-// Name of the decoder for a CODEPAGE value (MS-XLS 2.4.52), for BIFF5's 8-bit strings.
+}  // namespace
+
 QByteArray codePageName(std::uint16_t codePage) {
     switch (codePage) {
         case 932:
@@ -202,6 +203,8 @@ QByteArray codePageName(std::uint16_t codePage) {
     if (codePage >= 437 && codePage <= 869) return "IBM" + QByteArray::number(codePage);
     return "windows-1252";
 }
+
+namespace {
 
 struct SheetEntry {
     QString name;
@@ -294,10 +297,19 @@ private:
                     readSst(r);
                     break;
                 case kFormat: {
-                    // MS-XLS 2.4.126 Format: ifmt, then the code (BIFF5: 1-byte count).
+                    // MS-XLS 2.4.126 Format: ifmt, then the code (BIFF5: 1-byte count). A code
+                    // cut short damages only the cells that use it: they show as General. A
+                    // record too short to name its format damages none.
+                    if (d.size() < 2) break;
                     ContinuedReader in(stream_, r, "a number format");
                     const std::uint16_t id = in.u16();
-                    const QString code = biff8_ ? readString(in) : decode8(in.bytes(in.u8()));
+                    QString code;
+                    try {
+                        code = biff8_ ? readString(in) : decode8(in.bytes(in.u8()));
+                    } catch (const HostError& error) {
+                        if (error.kind() != HostError::Kind::Damaged) throw;
+                        code = QStringLiteral("General");
+                    }
                     formats_.insert(id, code);
                     break;
                 }
@@ -602,6 +614,10 @@ WorkbookData readCompound(std::span<const std::uint8_t> bytes) {
     }
     if (file.hasStream(u"PowerPoint Document")) {
         throw HostError(HostError::Kind::NotAWorkbook, "it is a PowerPoint presentation");
+    }
+    // Quattro Pro for Windows 7 and later keeps its notebook in this stream.
+    if (file.hasStream(u"NativeContent_MAIN")) {
+        throw HostError(HostError::Kind::Unsupported, "it is a Quattro Pro spreadsheet");
     }
     throw HostError(HostError::Kind::NotAWorkbook,
                     "it is a compound document without a workbook stream");

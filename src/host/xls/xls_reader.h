@@ -11,4 +11,14 @@ namespace cellgrain::host {
 // files, an encrypted Office Open XML package among them, are refused with what they are.
 WorkbookData readCompound(std::span<const std::uint8_t> bytes);
 
+// The BIFF version (2, 3 or 4) of a file that starts as an Excel 2.x, 3.0 or 4.0 file does: a
+// BOF record of one of those versions announcing a worksheet, chart, macro sheet or workbook.
+// 0 for any other file.
+int earlyBiffVersion(std::span<const std::uint8_t> bytes);
+
+// Reads an Excel 2.x, 3.0 or 4.0 file: a single worksheet (or chart or macro sheet), named after
+// the file when it is opened by path, or an Excel 4.0 workbook. Throws HostError for a file
+// earlyBiffVersion() does not recognize, for damage, and for a password-protected file.
+WorkbookData readEarlyBiff(std::span<const std::uint8_t> bytes);
+
 }  // namespace cellgrain::host

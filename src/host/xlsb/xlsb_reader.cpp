@@ -269,9 +269,16 @@ private:
         bool inCellXfs = false;
         readRecords(zip_, part, [&](std::uint32_t type, std::span<const std::uint8_t> body) {
             if (type == BrtFmt) {
+                // A code cut short damages only the cells that use it: they show as General. A
+                // record too short to name its format damages none.
+                if (body.size() < 2) return;
                 Fields f(body, "BrtFmt");
                 const std::uint16_t id = f.u16();
-                custom[id] = f.wideString();
+                try {
+                    custom[id] = f.wideString();
+                } catch (const HostError&) {
+                    custom[id] = QStringLiteral("General");
+                }
             } else if (type == BrtBeginCellXFs) {
                 inCellXfs = true;
             } else if (type == BrtEndCellXFs) {
@@ -318,13 +325,13 @@ private:
         SheetData sheet;
         sheet.name = entry.name;
         sheet.hidden = entry.hidden;
+        // A sheet whose relationship or part is missing keeps its place, with no cells: the
+        // relationship's type, when there is one, still says what kind of sheet it is.
         const auto rel = rels_.find(entry.relId);
-        if (rel == rels_.end()) {
-            throw HostError::damaged(
-                QString("the sheet \"%1\" has no content part").arg(entry.name));
-        }
-        sheet.kind = sheetKindOf(rel->second);
-        if (sheet.kind == SheetKind::Worksheet || sheet.kind == SheetKind::Macro) {
+        const bool hasRel = rel != rels_.end();
+        sheet.kind = hasRel ? sheetKindOf(rel->second) : SheetKind::Worksheet;
+        if (hasRel && zip_.contains(rel->second.target) &&
+            (sheet.kind == SheetKind::Worksheet || sheet.kind == SheetKind::Macro)) {
             readCells(rel->second.target, sheet.cells);
             normalizeCells(sheet.cells);
         }

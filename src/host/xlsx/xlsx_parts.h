@@ -23,6 +23,7 @@ struct WorkbookPart {
     };
     std::vector<Sheet> sheets;
     bool date1904 = false;
+    std::string root;  // the local name of the part's root element: "workbook" in a workbook
 };
 
 WorkbookPart readWorkbookPart(const ZipArchive& zip, const std::string& path);

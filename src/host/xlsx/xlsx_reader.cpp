@@ -24,6 +24,10 @@ public:
     explicit WorkbookHandler(WorkbookPart& out) : out_(out) {}
 
     void startElement(std::string_view name, const char** attrs) override {
+        if (!rootSeen_) {
+            rootSeen_ = true;
+            out_.root = name;
+        }
         if (name == "sheet") {
             checkCap(WorkbookCap::Sheets, out_.sheets.size() + 1);
             WorkbookPart::Sheet sheet;
@@ -42,6 +46,7 @@ public:
 
 private:
     WorkbookPart& out_;
+    bool rootSeen_ = false;
 };
 
 class StylesHandler : public XmlStream::Handler {
@@ -96,6 +101,13 @@ public:
     explicit SharedStringsHandler(WorkbookData& book) : book_(book) {}
 
     void startElement(std::string_view name, const char**) override {
+        // Test versions of Excel 2007 wrote shared strings as sstItem, in a namespace of their
+        // own; the rest of such a file differs too, and is not read.
+        if (name == "sstItem") {
+            throw HostError(HostError::Kind::Unsupported,
+                            "it is a pre-release Office Open XML workbook, written by a test "
+                            "version of Excel 2007");
+        }
         if (name == "si") {
             inItem_ = true;
             text_.clear();
@@ -157,6 +169,13 @@ WorkbookData readXlsx(const ZipArchive& zip) {
     }
     const std::vector<Relationship> rels = readRelationships(zip, workbookPath);
     const WorkbookPart part = readWorkbookPart(zip, workbookPath);
+    // Word and PowerPoint files are packages of the same kind; their main part says which.
+    if (part.root == "document") {
+        throw HostError(HostError::Kind::NotAWorkbook, "it is a Word document");
+    }
+    if (part.root == "presentation") {
+        throw HostError(HostError::Kind::NotAWorkbook, "it is a PowerPoint presentation");
+    }
 
     WorkbookData book;
     book.date1904 = part.date1904;
@@ -177,15 +196,14 @@ WorkbookData readXlsx(const ZipArchive& zip) {
         for (const Relationship& r : rels) {
             if (r.id == entry.relationshipId) rel = &r;
         }
-        if (rel == nullptr || rel->external) {
-            throw HostError::damaged(
-                QString("the sheet \"%1\" has no content part").arg(entry.name));
-        }
         SheetData sheet;
         sheet.name = entry.name;
         sheet.hidden = entry.hidden;
-        sheet.kind = sheetKindOf(*rel);
-        if (sheet.kind == SheetKind::Worksheet || sheet.kind == SheetKind::Macro) {
+        // A sheet whose relationship or part is missing keeps its place, with no cells: the
+        // relationship's type, when there is one, still says what kind of sheet it is.
+        const bool hasPart = rel != nullptr && !rel->external && zip.contains(rel->target);
+        sheet.kind = rel != nullptr ? sheetKindOf(*rel) : SheetKind::Worksheet;
+        if (hasPart && (sheet.kind == SheetKind::Worksheet || sheet.kind == SheetKind::Macro)) {
             readWorksheetPart(zip, rel->target, sharedCount, book, sheet, cellCount);
         }
         book.sheets.push_back(std::move(sheet));

@@ -145,18 +145,34 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("end");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("rain") << "The rain in spain falls mainly on the plain. " << "p" << "n"
-                              << QStringList{"ai", "lai"};
-        QTest::newRow("brackets") << "a[b]c[d]e " << "[" << "]" << QStringList{"b", "d"};
-        QTest::newRow("case") << "A<B>c " << "a<" << ">C" << QStringList{"B"};
-        QTest::newRow("same marker") << "x*y*z*w " << "*" << "*" << QStringList{"y", "z"};
-        QTest::newRow("nested") << "[a[b] " << "[" << "]" << QStringList{"a[b", "b"};
-        QTest::newRow("empty piece") << "a[]b " << "[" << "]" << QStringList{""};
-        QTest::newRow("end only before") << "]a[ " << "[" << "]" << QStringList{};
+        QTest::newRow("rain") << "The rain in spain falls mainly on the plain. "
+                              << "p"
+                              << "n" << QStringList{"ai", "lai"};
+        QTest::newRow("brackets") << "a[b]c[d]e "
+                                  << "["
+                                  << "]" << QStringList{"b", "d"};
+        QTest::newRow("case") << "A<B>c "
+                              << "a<"
+                              << ">C" << QStringList{"B"};
+        QTest::newRow("same marker") << "x*y*z*w "
+                                     << "*"
+                                     << "*" << QStringList{"y", "z"};
+        QTest::newRow("nested") << "[a[b] "
+                                << "["
+                                << "]" << QStringList{"a[b", "b"};
+        QTest::newRow("empty piece") << "a[]b "
+                                     << "["
+                                     << "]" << QStringList{""};
+        QTest::newRow("end only before") << "]a[ "
+                                         << "["
+                                         << "]" << QStringList{};
         // The end occurrence beginning inside the start one is looked for after the start.
-        QTest::newRow("end inside start") << "xaby " << "ab" << "b" << QStringList{};
-        QTest::newRow("end inside start, found later") << "aaXa " << "aa" << "a"
-                                                       << QStringList{"X"};
+        QTest::newRow("end inside start") << "xaby "
+                                          << "ab"
+                                          << "b" << QStringList{};
+        QTest::newRow("end inside start, found later") << "aaXa "
+                                                       << "aa"
+                                                       << "a" << QStringList{"X"};
     }
     void betweenSearch() {
         QFETCH(QString, text);
@@ -171,8 +187,8 @@ private slots:
         between(w, column("cells.xlsx", {"ab", "cd", "The rain in spain"}), "B", "C");
         QCOMPARE(w.results.texts(), QStringList({" "}));
         QCOMPARE(origins(w), QStringList({"S!A1 in " + dir_.filePath("cells.xlsx")}));
-        QCOMPARE(w.headers, QStringList({"Results - Looking at: " + dir_.filePath("cells.xlsx"),
-                                         "Results"}));
+        QCOMPARE(w.headers,
+                 QStringList({"Results - Looking at: " + dir_.filePath("cells.xlsx"), "Results"}));
         QVERIFY(w.desktop.messages.empty());
 
         World twice;  // a repeated piece gives one row, unless the path is shown

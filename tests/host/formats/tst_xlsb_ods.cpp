@@ -336,8 +336,6 @@ private slots:
             << oneSheetXlsb(QByteArray("\x81\x81\x01\x00", 4)) << damaged;
         QTest::newRow("xlsb record size of five bytes")
             << oneSheetXlsb(QByteArray("\x05\x80\x80\x80\x80\x01", 6)) << damaged;
-        QTest::newRow("xlsb sheet without a part")
-            << zipEntries({{"xl/workbook.bin", bundle(0, "rId7", "S")}}) << damaged;
         QTest::newRow("ods value repeated over the whole grid")
             << ods(table(row(
                    R"(<table:table-cell table:number-columns-repeated="999999999" office:value-type="string"><text:p>X</text:p></table:table-cell>)",

@@ -294,6 +294,32 @@ private slots:
         QCOMPARE(wb.sheets[0].cells[7].style, 0u);
     }
 
+    // A number format cut short damages only the cells that use it: they show as General, and
+    // every other format and cell reads as usual. A record too short to name its format names
+    // none.
+    void damagedFormatShowsAsGeneral() {
+        for (bool biff8 : {true, false}) {
+            const QByteArray count = biff8 ? le16(30) + '\0' : QByteArray(1, char(30));
+            const QByteArray good = biff8 ? le16(5) + '\0' + "0.000"
+                                          : QByteArray(
+                                                "\x05"
+                                                "0.000");
+            auto xf = [](unsigned format) {
+                return rec(0x00E0, le16(0) + le16(format) + QByteArray(16, '\0'));
+            };
+            const QByteArray globals = rec(0x041E, le16(164) + good) +
+                                       rec(0x041E, le16(165) + count + "cut") +
+                                       rec(0x041E, "\x01") + xf(164) + xf(165) + xf(14);
+            const QByteArray records = rec(0x0203, cell(0, 0, 0) + f64(1)) +
+                                       rec(0x0203, cell(0, 1, 1) + f64(1)) +
+                                       rec(0x0203, cell(0, 2, 2) + f64(1));
+            const auto wb = readStream(workbook(globals, {{"S", 0, 0, records}}, biff8));
+            QStringList codes;
+            for (const auto& c : wb.sheets[0].cells) codes << wb.formatCodes[c.style];
+            QCOMPARE(codes, QStringList({"0.000", "General", numfmt::builtinFormatCode(14)}));
+        }
+    }
+
     void readsSheetKindsAndBiff5() {
         const QByteArray number = rec(0x0203, cell(0, 0, 0) + f64(1));
         const std::vector<Sheet> sheets = {{"Data", 0, 0, number},
