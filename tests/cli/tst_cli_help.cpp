@@ -42,9 +42,9 @@ private slots:
             QCOMPARE(help.status, 0);
             QVERIFY(help.err.isEmpty());
             QVERIFY(help.out.startsWith(Cli::usage()));
-            QVERIFY(
-                help.out.contains("Exit status: 0 success, 1 when anything failed, 2 for a\n"
-                                  "usage error."));
+            QVERIFY(help.out.simplified().contains(
+                "status: 0 success, 1 when anything failed (a write error on standard output "
+                "included), 2 for a usage error."));
         }
         const Run version({"--version"});
         QCOMPARE(version.status, 0);

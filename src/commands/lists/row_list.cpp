@@ -27,7 +27,19 @@ const QString& RowList::text(int index) const {
 
 ResultOrigin RowList::origin(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= origins_.size()) return {};
-    return origins_[static_cast<std::size_t>(index)];
+    const StoredOrigin& stored = origins_[static_cast<std::size_t>(index)];
+    if (stored.source == ResultOrigin::kNoCell) return {};
+    const auto& [file, sheet] = sources_[stored.source];
+    return {file, sheet, stored.row, stored.column};
+}
+
+std::uint32_t RowList::sourceOf(const ResultOrigin& origin) {
+    if (!origin.isKnown()) return ResultOrigin::kNoCell;
+    if (sources_.empty() || sources_.back().first != origin.file ||
+        sources_.back().second != origin.sheet) {
+        sources_.emplace_back(origin.file, origin.sheet);
+    }
+    return static_cast<std::uint32_t>(sources_.size() - 1);
 }
 
 void RowList::setHeaders(const QString& column1, const QString& column2) {
@@ -43,7 +55,7 @@ void RowList::append(const QString& text, const ResultOrigin& origin) {
     beginInsertRows({}, row, row);
     if (origin.isKnown() || !origins_.empty()) {
         origins_.resize(rows_.size());
-        origins_.push_back(origin);
+        origins_.push_back({sourceOf(origin), origin.row, origin.column});
     }
     rows_.push_back(text);
     if (counting_) ++counts_[text];
@@ -80,6 +92,7 @@ void RowList::clear() {
     beginResetModel();
     rows_.clear();
     origins_.clear();
+    sources_.clear();
     counts_.clear();
     endResetModel();
 }
@@ -87,14 +100,14 @@ void RowList::clear() {
 void RowList::retain(const std::function<bool(const QString&)>& keep) {
     beginResetModel();
     std::vector<QString> kept;
-    std::vector<ResultOrigin> keptOrigins;
+    std::vector<StoredOrigin> keptOrigins;
     kept.reserve(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (!keep(rows_[i])) continue;
         kept.push_back(std::move(rows_[i]));
         if (i < origins_.size()) {
             keptOrigins.resize(kept.size() - 1);
-            keptOrigins.push_back(std::move(origins_[i]));
+            keptOrigins.push_back(origins_[i]);
         }
     }
     rows_ = std::move(kept);

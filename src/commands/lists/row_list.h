@@ -69,8 +69,16 @@ private:
 
     QString headers_[2];
     std::vector<QString> rows_;
-    // Beside rows_ once any row has an origin; rows before that have none.
-    std::vector<ResultOrigin> origins_;
+    // Where each row came from, compactly: the workbook and sheet as an index into sources_
+    // (rows arrive grouped by file and sheet, so the table stays short), and the cell. Beside
+    // rows_ once any row has an origin; rows before that have none.
+    struct StoredOrigin {
+        std::uint32_t source = ResultOrigin::kNoCell;
+        std::uint32_t row = ResultOrigin::kNoCell, column = ResultOrigin::kNoCell;
+    };
+    std::uint32_t sourceOf(const ResultOrigin& origin);
+    std::vector<StoredOrigin> origins_;
+    std::vector<std::pair<QString, QString>> sources_;  // file, sheet
     // How many rows hold each text; built on the first exact-text test, so that commands that
     // never test (and the file list) don't pay for it.
     mutable QHash<QString, int> counts_;
