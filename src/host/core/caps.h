@@ -10,9 +10,17 @@
 
 namespace cellgrain::host {
 
-constexpr std::size_t kMaxCellsPerWorkbook = 40'000'000;
-constexpr std::size_t kMaxStrings = 20'000'000;
+// Held low enough that a workbook at its caps stays well under a gigabyte of memory (a cell takes
+// 24 bytes, a string some 60), and high enough for a sheet of millions of distinct cells.
+constexpr std::size_t kMaxCellsPerWorkbook = 16'000'000;
+constexpr std::size_t kMaxStrings = 8'000'000;
 constexpr std::size_t kMaxSheets = 10'000;
+// Cell formats a style sheet may list; workbooks use a few hundred at most.
+constexpr std::size_t kMaxCellFormats = 1'000'000;
+
+inline QString cellFormatsCapDetail() {
+    return QString("the style sheet lists more than %1 cell formats").arg(kMaxCellFormats);
+}
 
 // A count may reach its cap; whatever would take it past is refused as too large. `count` is the
 // total with the addition about to be made; `detail` words the refusal and is called only then, so

@@ -35,6 +35,10 @@ QString HostError::message() const {
     return text;
 }
 
+HostError HostError::damagedCell(const QString& what, std::uint64_t row, std::uint64_t col) {
+    return damaged(QString("%1 at row %2, column %3").arg(what).arg(row + 1).arg(col + 1));
+}
+
 const char* HostError::what() const noexcept {
     what_ = message().toStdString();
     return what_.c_str();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -47,6 +48,13 @@ public:
     const char* what() const noexcept override;
 
     static HostError damaged(const QString& detail) { return {Kind::Damaged, detail}; }
+    // A cell the reader can't place or resolve, with the 0-based row and column it was found at:
+    // "a cell refers to shared string 7 of 3 at row 2, column 5". Every reader words it so.
+    static constexpr const char* kBeyondLastColumn = "a cell lies beyond the sheet's last column";
+    static QString sharedStringPastTable(std::uint64_t index, std::uint64_t count) {
+        return QString("a cell refers to shared string %1 of %2").arg(index).arg(count);
+    }
+    static HostError damagedCell(const QString& what, std::uint64_t row, std::uint64_t col);
 
 private:
     Kind kind_;

@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <QString>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 
@@ -25,8 +26,15 @@ struct XmlStream::Impl {
     std::string part;
     std::exception_ptr pending;  // an exception thrown by a handler, rethrown after expat returns
     bool sawDoctype = false;
-    // Attribute names rewritten to local names; reused between elements.
-    std::string names;
+    // Input held back while expat sits on an unfinished token (a long attribute value or text
+    // run): expat scans such a token again from its start on every call, so it is called again
+    // only once the input held back is as long as what it already holds, which keeps the work
+    // linear in the token's length.
+    std::string deferred;
+    std::uint64_t fed = 0;         // bytes handed to expat so far
+    std::uint64_t unfinished = 0;  // of those, the bytes expat holds in an unfinished token
+
+    void parse(const char* data, std::size_t size, bool last);
 
     static void onStart(void* data, const XML_Char* name, const XML_Char** attrs) {
         auto* self = static_cast<Impl*>(data);
@@ -90,27 +98,45 @@ XmlStream::~XmlStream() {
 }
 
 void XmlStream::feed(const char* data, std::size_t size, bool last) {
+    // An unfinished token shorter than this is cheap to scan again.
+    constexpr std::uint64_t kRescanFree = 1u << 20;
+    if (impl_->deferred.empty() && (last || impl_->unfinished <= kRescanFree)) {
+        impl_->parse(data, size, last);
+        return;
+    }
+    impl_->deferred.append(data, size);
+    if (!last && impl_->deferred.size() < impl_->unfinished) return;
+    std::string held;
+    held.swap(impl_->deferred);
+    impl_->parse(held.data(), held.size(), last);
+}
+
+void XmlStream::Impl::parse(const char* data, std::size_t size, bool last) {
     // expat takes int lengths; feed large chunks in pieces.
     constexpr std::size_t kPiece = 1u << 30;
     do {
         const std::size_t n = size < kPiece ? size : kPiece;
         const bool final = last && n == size;
-        const XML_Status status = XML_Parse(impl_->parser, data, static_cast<int>(n), final);
-        if (impl_->pending) std::rethrow_exception(impl_->pending);
-        if (impl_->sawDoctype) {
+        const XML_Status status = XML_Parse(parser, data, static_cast<int>(n), final);
+        if (pending) std::rethrow_exception(pending);
+        if (sawDoctype) {
             throw HostError::damaged("the part declares a document type, which workbooks never do")
-                .inPart(QString::fromStdString(impl_->part));
+                .inPart(QString::fromStdString(part));
         }
         if (status != XML_STATUS_OK) {
             throw HostError::damaged(
                 QString("malformed XML at line %1: %2")
-                    .arg(XML_GetCurrentLineNumber(impl_->parser))
-                    .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(impl_->parser)))))
-                .inPart(QString::fromStdString(impl_->part));
+                    .arg(XML_GetCurrentLineNumber(parser))
+                    .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser)))))
+                .inPart(QString::fromStdString(part));
         }
+        fed += n;
         data += n;
         size -= n;
     } while (size > 0);
+    // After a call, expat's current position is the start of the token it could not finish.
+    const XML_Index at = XML_GetCurrentByteIndex(parser);
+    unfinished = at >= 0 && static_cast<std::uint64_t>(at) <= fed ? fed - at : 0;
 }
 
 const char* XmlStream::attribute(const char** attrs, std::string_view name) {

@@ -75,16 +75,28 @@ namespace {
 // Reads an opened file mapped, or whole when it can't be mapped.
 WorkbookData readMapped(QFile& file) {
     const qint64 size = file.size();
-    if (size == 0) return readWorkbook({});
-    if (uchar* mapped = file.map(0, size)) {
-        return readWorkbook({mapped, static_cast<std::size_t>(size)});
+    if (size > 0) {
+        if (uchar* mapped = file.map(0, size)) {
+            return readWorkbook({mapped, static_cast<std::size_t>(size)});
+        }
     }
-    // Files that can't be mapped (pipes, some network shares) are read whole; reading one
-    // byte past the cap tells a file that exceeds it.
+    // Files that can't be mapped (pipes, some network shares) and files whose size says nothing
+    // (those of /proc) are read whole; reading one byte past the cap tells a file that exceeds it.
+    // One that can't be read is refused as unreadable, not as empty.
     constexpr qint64 kMaxUnmapped = qint64(2048) << 20;
-    const QByteArray all = file.read(kMaxUnmapped + 1);
-    checkCap(static_cast<std::uint64_t>(all.size()), kMaxUnmapped,
-             [] { return QStringLiteral("the file is larger than 2 GB"); });
+    constexpr qint64 kChunk = 1 << 20;
+    QByteArray all;
+    for (;;) {
+        // Read in chunks, so memory grows with what the file holds, not with the cap.
+        const qsizetype at = all.size();
+        all.resize(at + kChunk);
+        const qint64 n = file.read(all.data() + at, kChunk);
+        if (n < 0) throw HostError(HostError::Kind::Unreadable, file.errorString());
+        all.resize(at + static_cast<qsizetype>(n));
+        checkCap(static_cast<std::uint64_t>(all.size()), kMaxUnmapped,
+                 [] { return QStringLiteral("the file is larger than 2 GB"); });
+        if (n == 0) break;
+    }
     return readWorkbook({reinterpret_cast<const std::uint8_t*>(all.constData()),
                          static_cast<std::size_t>(all.size())});
 }

@@ -380,7 +380,9 @@ private:
 
     void addCell(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t key,
                  CellRecord cell) {
-        if (row >= kMaxRows || col >= kMaxCols) return;
+        if (row >= kMaxRows || col >= kMaxCols) {
+            throw HostError::damagedCell(HostError::kBeyondLastColumn, row, col);
+        }
         checkCap(WorkbookCap::Cells, ++cellCount_);
         cell.row = row;
         cell.col = col;

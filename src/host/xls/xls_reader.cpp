@@ -413,7 +413,9 @@ private:
 
     void addCell(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t xf,
                  CellRecord cell) {
-        if (row >= kMaxRows || col >= kMaxCols) return;
+        if (row >= kMaxRows || col >= kMaxCols) {
+            throw HostError::damagedCell(HostError::kBeyondLastColumn, row, col);
+        }
         checkCap(WorkbookCap::Cells, ++cellCount_);
         cell.row = row;
         cell.col = col;
@@ -482,8 +484,13 @@ private:
             switch (r.type) {
                 case kLabelSst:  // MS-XLS 2.4.149: isst indexes the SST
                     pendingString.reset();
-                    if (d.size() >= 10 && le32(d, 6) < sst_.size()) {
-                        addText(sheet, row, col, xf, sst_[le32(d, 6)]);
+                    if (d.size() >= 10) {
+                        const std::uint32_t isst = le32(d, 6);
+                        if (isst >= sst_.size()) {
+                            throw HostError::damagedCell(
+                                HostError::sharedStringPastTable(isst, sst_.size()), row, col);
+                        }
+                        addText(sheet, row, col, xf, sst_[isst]);
                     }
                     break;
                 case kLabel:    // MS-XLS 2.4.148

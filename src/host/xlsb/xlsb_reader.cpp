@@ -60,8 +60,6 @@ const std::string kWorkbookPart = "xl/workbook.bin";
 // Only the first bytes of a record are kept: every value read here sits at the start of its
 // record (a formula's cached result precedes its formula), and the rest is skipped unread.
 constexpr std::size_t kKeptRecordBytes = 4u << 20;
-// Cell formats beyond this are ignored (Excel itself allows about 64,000).
-constexpr std::size_t kMaxCellXfs = 1u << 20;
 
 // Splits a part into records as its bytes arrive (MS-XLSB record framing: a record type of one or
 // two bytes and a size of one to four bytes, seven bits each, the high bit saying another follows).
@@ -283,7 +281,8 @@ private:
                 inCellXfs = true;
             } else if (type == BrtEndCellXFs) {
                 inCellXfs = false;
-            } else if (type == BrtXF && inCellXfs && xfFormats.size() < kMaxCellXfs) {
+            } else if (type == BrtXF && inCellXfs) {
+                checkCap(xfFormats.size() + 1, kMaxCellFormats, cellFormatsCapDetail);
                 Fields f(body, "BrtXF");
                 f.u16();  // ixfeParent
                 xfFormats.push_back(f.u16());
@@ -358,7 +357,10 @@ private:
             if (type == BrtRowHdr) {
                 Fields f(body, "BrtRowHdr");
                 row = f.u32();
-                if (row >= kMaxRows) throw HostError::damaged("a row lies beyond the sheet's end");
+                if (row >= kMaxRows) {
+                    throw HostError::damaged(QString("a row lies beyond the sheet's end at row %1")
+                                                 .arg(std::uint64_t(row) + 1));
+                }
                 lastCol = -1;
                 return;
             }
@@ -367,14 +369,15 @@ private:
             Fields f(body, "cell");
             std::int64_t col = isShort ? lastCol + 1 : std::int64_t(f.u32());
             if (col >= kMaxCols)
-                throw HostError::damaged("a cell lies beyond the sheet's last column");
+                throw HostError::damagedCell(HostError::kBeyondLastColumn, row, col);
             lastCol = col;
             CellRecord cell;
             cell.row = row;
             cell.col = static_cast<std::uint32_t>(col);
             const std::uint32_t xf = f.u32() & 0xFFFFFF;
             cell.style = xf < xfToStyle_.size() ? xfToStyle_[xf] : 0;
-            if (!readValue(isShort ? type - (BrtShortBlank - BrtCellBlank) : type, f, cell)) return;
+            const std::uint32_t valueType = isShort ? type - (BrtShortBlank - BrtCellBlank) : type;
+            if (!readValue(valueType, f, cell)) return;
             checkCap(WorkbookCap::Cells, ++totalCells_);
             cells.push_back(cell);
         });
@@ -414,9 +417,8 @@ private:
             case BrtCellIsst: {
                 const std::uint32_t isst = f.u32();
                 if (isst >= sharedCount_) {
-                    throw HostError::damaged(QString("a cell refers to shared string %1 of %2")
-                                                 .arg(isst)
-                                                 .arg(sharedCount_));
+                    throw HostError::damagedCell(
+                        HostError::sharedStringPastTable(isst, sharedCount_), cell.row, cell.col);
                 }
                 cell.type = CellRecord::String;
                 cell.string = isst;

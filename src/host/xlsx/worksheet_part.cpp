@@ -21,6 +21,13 @@ int hexValue(char c) {
     return -1;
 }
 
+// A value from the file as a message quotes it: its start only, however long it is.
+QString quoted(std::string_view text) {
+    constexpr std::size_t kShown = 40;
+    if (text.size() <= kShown) return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return QString::fromUtf8(text.data(), qsizetype(kShown)) + QStringLiteral("…");
+}
+
 bool parseDouble(std::string_view text, double& out) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '+')) text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -102,7 +109,11 @@ public:
             const char* r = XmlStream::attribute(attrs, "r");
             std::uint64_t n = 0;
             if (r != nullptr && parseUnsigned(r, n)) {
-                if (n == 0 || n > kMaxRows) damaged("row number out of range");
+                // Named by the number the file gives, not the row before it.
+                if (n == 0 || n > kMaxRows) {
+                    throw HostError::damaged(
+                        QString("a row lies beyond the sheet's end at row %1").arg(n));
+                }
                 row_ = static_cast<std::uint32_t>(n - 1);
             } else {
                 row_ = rowSeen_ ? row_ + 1 : 0;
@@ -135,10 +146,6 @@ public:
     }
 
 private:
-    [[noreturn]] void damaged(const char* what) const {
-        throw HostError::damaged(QString("%1 at row %2").arg(what).arg(row_ + 1));
-    }
-
     void startCell(const char** attrs) {
         inCell_ = true;
         hasValue_ = hasInline_ = false;
@@ -148,14 +155,16 @@ private:
         std::uint32_t row = 0, col = 0;
         if (ref != nullptr && *ref != '\0') {
             if (!parseCellReference(ref, row, col)) {
-                throw HostError::damaged(QString("bad cell reference \"%1\"").arg(ref));
+                throw HostError::damaged(QString("bad cell reference \"%1\"").arg(quoted(ref)));
             }
             row_ = row;
             rowSeen_ = true;
             col_ = col;
         } else {
             ++col_;
-            if (col_ >= static_cast<std::int64_t>(kMaxCols)) damaged("too many cells in a row");
+            if (col_ >= static_cast<std::int64_t>(kMaxCols)) {
+                throw HostError::damagedCell(HostError::kBeyondLastColumn, row_, col_);
+            }
         }
         const char* type = XmlStream::attribute(attrs, "t");
         type_ = type != nullptr ? type : "n";
@@ -178,8 +187,14 @@ private:
         if (type_ == "s") {
             std::uint64_t index = 0;
             if (!hasValue_ || value_.empty()) return;
-            if (!parseUnsigned(value_, index) || index >= sharedCount_) {
-                damaged("shared string index out of range");
+            if (!parseUnsigned(value_, index)) {
+                throw HostError::damagedCell(
+                    QString("a cell refers to shared string \"%1\"").arg(quoted(value_)), cell.row,
+                    cell.col);
+            }
+            if (index >= sharedCount_) {
+                throw HostError::damagedCell(HostError::sharedStringPastTable(index, sharedCount_),
+                                             cell.row, cell.col);
             }
             cell.type = CellRecord::String;
             cell.string = static_cast<std::uint32_t>(index);
@@ -217,7 +232,7 @@ private:
             if (!hasValue_ || value_.empty()) return;
             if (!parseDouble(value_, cell.number)) {
                 throw HostError::damaged(
-                    QString("the number \"%1\" can't be read").arg(QString::fromUtf8(value_)));
+                    QString("the number \"%1\" can't be read").arg(quoted(value_)));
             }
         }
         checkCap(WorkbookCap::Cells, ++cellCount_);

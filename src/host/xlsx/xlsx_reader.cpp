@@ -62,10 +62,8 @@ public:
             inCellXfs_ = true;
         } else if (name == "xf" && inCellXfs_) {
             const char* id = XmlStream::attribute(attrs, "numFmtId");
+            checkCap(xfFormatIds_.size() + 1, kMaxCellFormats, cellFormatsCapDetail);
             xfFormatIds_.push_back(id != nullptr ? std::atoi(id) : 0);
-            if (xfFormatIds_.size() > 1'000'000) {
-                throw HostError::damaged("the style sheet lists over a million cell formats");
-            }
         }
     }
     void endElement(std::string_view name) override {

@@ -2,8 +2,12 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <unordered_set>
 
+#include "host/core/bytes.h"
 #include "host/core/caps.h"
 #include "host/core/host_error.h"
 
@@ -22,13 +26,61 @@ std::string normalizedName(std::string name) {
     return name;
 }
 
+// A limit as a message gives it: in MB when it is whole megabytes.
+QString sizeText(std::uint64_t bytes) {
+    if (bytes % (1u << 20) == 0) return QString("%1 MB").arg(bytes >> 20);
+    return QString("%1 bytes").arg(bytes);
+}
+
 struct ZipFileCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
+// Where one entry's bytes lie in the file: its local header, name, extra field and compressed body.
+struct EntrySpan {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    std::int64_t index = 0;
+};
+
+constexpr std::uint32_t kLocalHeader = 0x04034b50;
+constexpr std::uint32_t kCentralHeader = 0x02014b50;
+constexpr std::uint32_t kEndOfDirectory = 0x06054b50;
+constexpr std::uint32_t kZip64EndOfDirectory = 0x06064b50;
+constexpr std::uint32_t kZip64Locator = 0x07064b50;
+
+bool fits(std::span<const std::uint8_t> bytes, std::uint64_t at, std::uint64_t size) {
+    return at <= bytes.size() && size <= bytes.size() - at;
+}
+
+// The central directory's offset and entry count, from the end-of-directory record nearest the
+// end of the file (and its zip64 form when the counts overflow); nothing when there is none.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> centralDirectory(
+    std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 22) return std::nullopt;
+    const std::size_t lowest = bytes.size() > 22 + 0xFFFF ? bytes.size() - 22 - 0xFFFF : 0;
+    for (std::size_t at = bytes.size() - 22 + 1; at-- > lowest;) {
+        if (le32(bytes, at) != kEndOfDirectory) continue;
+        std::uint64_t count = le16(bytes, at + 10);
+        std::uint64_t offset = le32(bytes, at + 16);
+        if ((count == 0xFFFF || offset == 0xFFFFFFFFu) && at >= 20 &&
+            le32(bytes, at - 20) == kZip64Locator) {
+            const std::uint64_t record = le64(bytes, at - 20 + 8);
+            if (!fits(bytes, record, 56) || le32(bytes, record) != kZip64EndOfDirectory) {
+                return std::nullopt;
+            }
+            count = le64(bytes, record + 32);
+            offset = le64(bytes, record + 48);
+        }
+        return std::pair(offset, count);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-ZipArchive::ZipArchive(std::span<const std::uint8_t> bytes) {
+ZipArchive::ZipArchive(std::span<const std::uint8_t> bytes, std::uint64_t maxInflated)
+    : maxInflated_(maxInflated) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -45,6 +97,91 @@ ZipArchive::ZipArchive(std::span<const std::uint8_t> bytes) {
         throw HostError(HostError::Kind::Damaged, "the zip container is damaged (" + text + ")");
     }
     zip_error_fini(&error);
+    try {
+        checkLayout(bytes);
+    } catch (...) {
+        zip_discard(archive_);
+        throw;
+    }
+}
+
+// Refuses entries that repeat a name or share bytes (many names for one compressed body multiply
+// the work of reading it), and indexes the folded names once, so that every lookup costs the same
+// however many entries the container lists.
+void ZipArchive::checkLayout(std::span<const std::uint8_t> bytes) {
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    read_.assign(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)), false);
+    const auto directory = centralDirectory(bytes);
+    if (!directory) throw HostError::damaged("the zip container has no central directory");
+    std::vector<EntrySpan> spans;
+    spans.reserve(read_.size());
+    std::unordered_set<std::string> names;
+    std::uint64_t at = directory->first;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* raw = zip_get_name(archive_, index, ZIP_FL_ENC_RAW);
+        const std::string name = raw != nullptr ? raw : "";
+        if (!names.insert(name).second) {
+            throw HostError::damaged(QString("the zip container holds two entries named %1")
+                                         .arg(QString::fromStdString(name)));
+        }
+        folded_.emplace(normalizedName(name), i);
+
+        // The central directory entry gives where the local header lies; its sizes and any zip64
+        // fields are libzip's to read.
+        if (!fits(bytes, at, 46) || le32(bytes, at) != kCentralHeader) {
+            throw HostError::damaged("the zip container's central directory can't be read");
+        }
+        const std::uint64_t nameLength = le16(bytes, at + 28);
+        const std::uint64_t extraLength = le16(bytes, at + 30);
+        const std::uint64_t commentLength = le16(bytes, at + 32);
+        std::uint64_t local = le32(bytes, at + 42);
+        if (local == 0xFFFFFFFFu) {
+            // The zip64 extra field holds, in order, those of the sizes and the offset that
+            // overflowed; the offset comes after the sizes that did.
+            std::uint64_t extra = at + 46 + nameLength;
+            const std::uint64_t extraEnd = extra + extraLength;
+            while (fits(bytes, extra, 4) && extra + 4 <= extraEnd) {
+                const std::uint16_t id = le16(bytes, extra);
+                const std::uint16_t size = le16(bytes, extra + 2);
+                if (id == 0x0001) {
+                    std::uint64_t field = extra + 4;
+                    if (le32(bytes, at + 24) == 0xFFFFFFFFu) field += 8;
+                    if (le32(bytes, at + 20) == 0xFFFFFFFFu) field += 8;
+                    if (field + 8 <= extra + 4 + size && fits(bytes, field, 8)) {
+                        local = le64(bytes, field);
+                    }
+                    break;
+                }
+                extra += 4 + std::uint64_t(size);
+            }
+        }
+        at += 46 + nameLength + extraLength + commentLength;
+
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive_, index, ZIP_FL_ENC_RAW, &st) != 0 ||
+            (st.valid & ZIP_STAT_COMP_SIZE) == 0 || !fits(bytes, local, 30) ||
+            le32(bytes, local) != kLocalHeader) {
+            throw HostError::damaged(QString("the zip entry %1 can't be found in the container")
+                                         .arg(QString::fromStdString(name)));
+        }
+        const std::uint64_t body = local + 30 + le16(bytes, local + 26) + le16(bytes, local + 28);
+        spans.push_back({local, body + st.comp_size, i});
+    }
+    std::sort(spans.begin(), spans.end(), [](const EntrySpan& a, const EntrySpan& b) {
+        return a.from != b.from ? a.from < b.from : a.index < b.index;
+    });
+    for (std::size_t k = 1; k < spans.size(); ++k) {
+        if (spans[k].from < spans[k - 1].to) {
+            const auto nameOf = [this](std::int64_t i) {
+                return QString::fromUtf8(
+                    zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW));
+            };
+            throw HostError::damaged(QString("the zip entries %1 and %2 share their bytes")
+                                         .arg(nameOf(spans[k - 1].index), nameOf(spans[k].index)));
+        }
+    }
 }
 
 ZipArchive::~ZipArchive() {
@@ -56,13 +193,8 @@ std::int64_t ZipArchive::locate(const std::string& name) const {
     while (!wanted.empty() && wanted.front() == '/') wanted.erase(0, 1);
     zip_int64_t index = zip_name_locate(archive_, wanted.c_str(), ZIP_FL_ENC_RAW);
     if (index >= 0) return index;
-    const std::string folded = normalizedName(wanted);
-    const zip_int64_t count = zip_get_num_entries(archive_, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* entry = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        if (entry != nullptr && normalizedName(entry) == folded) return i;
-    }
-    return -1;
+    const auto found = folded_.find(normalizedName(wanted));
+    return found != folded_.end() ? found->second : -1;
 }
 
 void ZipArchive::stream(const std::string& name, std::size_t cap,
@@ -72,6 +204,40 @@ void ZipArchive::stream(const std::string& name, std::size_t cap,
         throw HostError::damaged(
             QString("the part %1 is missing").arg(QString::fromStdString(name)));
     }
+    const QString part = QString::fromStdString(name);
+    if (read_[static_cast<std::size_t>(index)]) {
+        throw HostError::damaged(
+            QString("more than one sheet or part of the workbook points at this part"))
+            .inPart(part);
+    }
+    read_[static_cast<std::size_t>(index)] = true;
+    // What the header declares is checked before anything is inflated: an honest bomb costs
+    // nothing, and a dishonest one is stopped where it passes its declared size.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+        (st.valid & ZIP_STAT_SIZE) == 0) {
+        throw HostError::damaged(QString("the part %1 has no size in its zip header").arg(part));
+    }
+    const std::uint64_t declared = st.size;
+    const auto partCap = [&] {
+        return QString("it inflates beyond %1, the limit for one part").arg(sizeText(cap));
+    };
+    const auto packageCap = [&] {
+        return QString("the parts inflate beyond %1 together, the limit for one workbook")
+            .arg(sizeText(maxInflated_));
+    };
+    // A refusal by a cap names the part it was reached in.
+    const auto within = [&](std::uint64_t count, std::uint64_t limit, const auto& detail) {
+        try {
+            checkCap(count, limit, detail);
+        } catch (HostError& error) {
+            error.inPart(part);
+            throw;
+        }
+    };
+    within(declared, cap, partCap);
+    within(inflated_ + declared, maxInflated_, packageCap);
     std::unique_ptr<zip_file_t, ZipFileCloser> file(
         zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
     if (!file) {
@@ -97,11 +263,14 @@ void ZipArchive::stream(const std::string& name, std::size_t cap,
         }
         if (n == 0) break;
         total += static_cast<std::size_t>(n);
-        checkCap(total, cap, [&] {
-            return QString("the part %1 inflates beyond %2 MB")
-                .arg(QString::fromStdString(name))
-                .arg(cap >> 20);
-        });
+        inflated_ += static_cast<std::size_t>(n);
+        if (total > declared) {
+            throw HostError::damaged(
+                QString("it inflates beyond the %1 bytes its zip header declares").arg(declared))
+                .inPart(part);
+        }
+        within(total, cap, partCap);
+        within(inflated_, maxInflated_, packageCap);
         sink(buffer.get(), static_cast<std::size_t>(n));
     }
 }

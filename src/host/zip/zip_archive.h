@@ -5,17 +5,34 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 struct zip;
 
 namespace cellgrain::host {
 
+// Caps on inflated sizes: metadata parts are small; sheets and string tables may be large (a
+// sheet of 6.5 million cells is some 300 MB of XML), and a whole package is held to a total so
+// that many parts each just under their cap still end the work.
+constexpr std::size_t kMaxMetaPart = 64u << 20;
+constexpr std::size_t kMaxDataPart = 1024u << 20;
+constexpr std::uint64_t kMaxInflatedPerPackage = 2048ull << 20;
+
 // A read-only view of a zip package held in memory (libzip over a buffer the caller keeps alive).
 // Names are looked up exactly first, then ignoring letter case and "\" versus "/", because some
 // writers disagree with their own relationship targets.
+//
+// Opening refuses a container whose entries overlap or repeat a name, so no compressed body is
+// inflated twice under two names. Reading holds every entry to the size its zip header declares,
+// to the cap of its kind and to a total for the whole package, and reads each entry at most once:
+// a package whose sheets or parts point many times at one entry is refused instead of multiplying
+// the work.
 class ZipArchive {
 public:
-    explicit ZipArchive(std::span<const std::uint8_t> bytes);  // throws HostError
+    // `maxInflated` caps the bytes all entries inflate to together.
+    explicit ZipArchive(std::span<const std::uint8_t> bytes,
+                        std::uint64_t maxInflated = kMaxInflatedPerPackage);  // throws HostError
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
@@ -26,18 +43,22 @@ public:
     std::string read(const std::string& name, std::size_t cap) const;
 
     // Inflates an entry chunk by chunk into `sink`, so a large sheet never sits in memory whole.
-    // Fails when the entry inflates beyond `cap` bytes (a zip bomb) or is damaged.
+    // Fails when the entry inflates beyond `cap` bytes or beyond the size its header declares,
+    // when the package's entries inflate beyond their total cap, when the entry was
+    // read before, or when it is damaged.
     void stream(const std::string& name, std::size_t cap,
                 const std::function<void(const char*, std::size_t)>& sink) const;
 
 private:
     std::int64_t locate(const std::string& name) const;
+    void checkLayout(std::span<const std::uint8_t> bytes);
 
     zip* archive_ = nullptr;
+    // Each entry's name folded to lower case with "/" separators, mapped to its first index.
+    std::unordered_map<std::string, std::int64_t> folded_;
+    mutable std::vector<bool> read_;  // the entries read so far
+    std::uint64_t maxInflated_;
+    mutable std::uint64_t inflated_ = 0;  // bytes inflated so far, every entry together
 };
-
-// Caps on inflated sizes: metadata parts are small; sheets and string tables may be large.
-constexpr std::size_t kMaxMetaPart = 64u << 20;
-constexpr std::size_t kMaxDataPart = 4096ull << 20;
 
 }  // namespace cellgrain::host

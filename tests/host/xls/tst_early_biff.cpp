@@ -221,6 +221,9 @@ private slots:
         QTest::newRow("sheet header without a sheet")
             << earlyBiffWorkbook({}, {"A"}, {EarlyBiffSheet::rec(0x0203, QByteArray(14, '\0'))})
             << HostError::Kind::Damaged << "no sheet follows";
+        QTest::newRow("cell beyond the last column")
+            << EarlyBiffSheet(4).number(6, 0xFFFF, 0, 1).bytes() << HostError::Kind::Damaged
+            << "a cell lies beyond the sheet's last column at row 7, column 65536";
     }
     void refusals() {
         QFETCH(QByteArray, bytes);

@@ -263,7 +263,6 @@ private slots:
         const QByteArray records =
             rec(0x00FD, cell(0, 0, 1) + le32(0)) + rec(0x00FD, cell(0, 1, 0) + le32(1)) +
             rec(0x00FD, cell(0, 2, 0) + le32(2)) + rec(0x00FD, cell(0, 3, 0) + le32(3)) +
-            rec(0x00FD, cell(0, 4, 0) + le32(99)) +  // no such string: no cell
             formula(1, QByteArray("\0\0\0\0\0\0\xFF\xFF", 8)) + rec(0x04BC, "shared") +
             rec(0x0207, le16(5) + '\0' + "ab") + rec(0x003C, '\x01' + wide("cde")) +
             formula(2, QByteArray("\x03\0\0\0\0\0\xFF\xFF", 8)) +  // empty string
@@ -361,6 +360,20 @@ private slots:
             << workbook({}, {}) + le16(0x0203) + le16(200) + "short"
             << "runs past";
         QTest::newRow("SST cut short") << workbook(cutSst, {}) << "shared string table";
+        // A cell the reader can't place or resolve damages the file, as in every other format,
+        // and is named by the row and column it was found at.
+        const QByteArray oneString = rec(0x00FC, le32(1) + le32(1) + le16(2) + '\0' + "ab");
+        QTest::newRow("shared string past the table")
+            << workbook(oneString, {{"Data", 0, 0, rec(0x00FD, cell(4, 2, 0) + le32(99))}})
+            << "a cell refers to shared string 99 of 1 at row 5, column 3";
+        QTest::newRow("cell beyond the last column")
+            << workbook({}, {{"Data", 0, 0, rec(0x0203, cell(2, 0xFFFF, 0) + f64(1))}})
+            << "a cell lies beyond the sheet's last column at row 3, column 65536";
+        QTest::newRow("multiple numbers running past the last column")
+            << workbook({}, {{"Data", 0, 0,
+                              rec(0x00BD, le16(0) + le16(16383) + le16(0) + le32(2) + le16(0) +
+                                              le32(2) + le16(16384))}})
+            << "a cell lies beyond the sheet's last column at row 1, column 16385";
     }
     void refusesDamagedStreams() {
         QFETCH(QByteArray, stream);
