@@ -7,21 +7,14 @@
 #include <QtTest>
 
 #include "cli/cli.h"
+#include "cli/cli_run.h"
 #include "support/fixtures.h"
 
 using namespace cellgrain;
 
 namespace {
 
-struct Run {
-    QString out, err;
-    int status = -1;
-
-    explicit Run(const QStringList& args) {
-        QTextStream o(&out), e(&err);
-        status = Cli(o, e).run(args);
-    }
-};
+using Run = testing::CliRun;
 
 }  // namespace
 

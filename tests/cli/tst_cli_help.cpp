@@ -3,20 +3,13 @@
 #include <QtTest>
 
 #include "cli/cli.h"
+#include "cli/cli_run.h"
 
 using namespace cellgrain;
 
 namespace {
 
-struct Run {
-    QString out, err;
-    int status = -1;
-
-    explicit Run(const QStringList& args) {
-        QTextStream o(&out), e(&err);
-        status = Cli(o, e).run(args);
-    }
-};
+using Run = testing::CliRun;
 
 // The commands the companion knows, from the first word after "cellgrain-cli" on each usage line.
 QStringList commandNames() {

@@ -14,16 +14,7 @@ namespace {
 
 using World = testing::TestWorld<>;
 
-// The step numbers of every report the desktop showed, in order.
-QList<int> reportedSteps(const ScriptedDesktop& desktop) {
-    QList<int> steps;
-    static const QRegularExpression line(QStringLiteral(" at line (\\d+)\r"));
-    for (const auto& m : desktop.messages) {
-        const auto match = line.match(m.text);
-        if (match.hasMatch()) steps << match.captured(1).toInt();
-    }
-    return steps;
-}
+using testing::reportedSteps;
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <vector>
 
@@ -31,5 +33,16 @@ struct TestWorld {
                           [this](bool on) { resultsEnabled.push_back(on); },
                           [this](const QString& text) { headers << text; }};
 };
+
+// The step numbers of every error report the desktop showed, in order.
+inline QList<int> reportedSteps(const ScriptedDesktop& desktop) {
+    QList<int> steps;
+    static const QRegularExpression line(QStringLiteral(" at line (\\d+)\r"));
+    for (const auto& m : desktop.messages) {
+        const auto match = line.match(m.text);
+        if (match.hasMatch()) steps << match.captured(1).toInt();
+    }
+    return steps;
+}
 
 }  // namespace cellgrain::testing

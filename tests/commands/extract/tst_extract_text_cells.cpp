@@ -23,16 +23,7 @@ public:
 
 using World = testing::TestWorld<>;
 
-// The step numbers of every error report shown, in order.
-QList<int> reportedSteps(const ScriptedDesktop& desktop) {
-    QList<int> steps;
-    static const QRegularExpression line(QStringLiteral(" at line (\\d+)\r"));
-    for (const auto& m : desktop.messages) {
-        const auto match = line.match(m.text);
-        if (match.hasMatch()) steps << match.captured(1).toInt();
-    }
-    return steps;
-}
+using testing::reportedSteps;
 
 // The containing command with a fixed search text.
 void containing(World& w, const QString& text) {
