@@ -10,17 +10,6 @@
 
 namespace cellgrain {
 
-namespace {
-
-QFont arialBold(double points) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
-}
-
-}  // namespace
-
 CommandWindow::CommandWindow(const CommandWorld& world, const WindowFeedback& mainFeedback,
                              QWidget* mainWindow, const char* name, const QString& caption,
                              int clientWidth, int clientHeight)
@@ -28,7 +17,7 @@ CommandWindow::CommandWindow(const CommandWorld& world, const WindowFeedback& ma
     setObjectName(QString::fromLatin1(name));
     setWindowTitle(caption);
     setWindowModality(Qt::ApplicationModal);
-    setFont(arialBold(9));
+    setFont(programFont(kWindowPoints));
     setFixedSize(twipsToPixels(this, clientWidth), twipsToPixels(this, clientHeight));
     feedback_.setPointer = [this](int state) { setPointerState(state); };
     feedback_.closeWindow = [this] { close(); };
@@ -36,13 +25,7 @@ CommandWindow::CommandWindow(const CommandWorld& world, const WindowFeedback& ma
 
 void CommandWindow::setPointerState(int state) {
     pointer_ = state;
-    if (state == kPointerHourglass) {
-        setCursor(Qt::WaitCursor);
-    } else if (state == kPointerHand) {
-        setCursor(handPointer_ ? *handPointer_ : QCursor(Qt::PointingHandCursor));
-    } else {
-        unsetCursor();
-    }
+    showPointer(this, state, handPointer_);
 }
 
 void CommandWindow::closeEvent(QCloseEvent* event) {
@@ -55,15 +38,14 @@ void CommandWindow::closeEvent(QCloseEvent* event) {
 }
 
 void CommandWindow::place(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(twipsToPixels(this, left), twipsToPixels(this, top),
-                        twipsToPixels(this, width), twipsToPixels(this, height));
+    placeInTwips(this, widget, left, top, width, height);
 }
 
 QPushButton* CommandWindow::addButton(const char* name, const QString& caption, int left, int top,
                                       int width, int height) {
     auto* button = new QPushButton(caption, this);
     button->setObjectName(QString::fromLatin1(name));
-    button->setFont(arialBold(11.25));
+    button->setFont(programFont(kButtonPoints));
     button->setAutoDefault(false);
     place(button, left, top, width, height);
     return button;

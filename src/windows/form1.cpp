@@ -35,20 +35,6 @@ namespace cellgrain {
 
 namespace {
 
-QFont windowFont() {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(9);
-    font.setBold(true);
-    return font;
-}
-
-QFont buttonFont() {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(11.25);
-    font.setBold(true);
-    return font;
-}
-
 constexpr int kButtonHeight = 405;
 constexpr int kTextBoxHeight = 400;
 
@@ -63,7 +49,7 @@ Form1::Form1(Desktop& desktop, SettingsStore& settings, host::HostFactory& host,
       files_(new RowList(this)),
       results_(new RowList(this)) {
     setObjectName("Form1");
-    setFont(windowFont());
+    setFont(programFont(kWindowPoints));
     // Designed white; the skin, when there is one, turns it to the button face.
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -87,12 +73,10 @@ Form1::Form1(Desktop& desktop, SettingsStore& settings, host::HostFactory& host,
     place(frame2, 120, 2800, 7320, 1045);
     check1_ = new QCheckBox(QStringLiteral("Keep duplicate results"), frame2);
     check1_->setObjectName("Check1");
-    check1_->setGeometry(twipsToPixels(this, 240), twipsToPixels(this, 420),
-                         twipsToPixels(this, 3360), twipsToPixels(this, 375));
+    place(check1_, 240, 420, 3360, 375);
     check14_ = new QCheckBox(QStringLiteral("Show filename next to results"), frame2);
     check14_->setObjectName("Check14");
-    check14_->setGeometry(twipsToPixels(this, 3720), twipsToPixels(this, 420),
-                          twipsToPixels(this, 3480), twipsToPixels(this, 375));
+    place(check14_, 3720, 420, 3480, 375);
     connect(check14_, &QCheckBox::stateChanged, this, [this] { Check14_Click(); });
 
     addButton("PushButton3", "Extract All Cells From File", 120, 3960, 7320);
@@ -171,14 +155,13 @@ void Form1::wireCommands() {
 Form1::~Form1() = default;
 
 void Form1::place(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(twipsToPixels(this, left), twipsToPixels(this, top),
-                        twipsToPixels(this, width), twipsToPixels(this, height));
+    placeInTwips(this, widget, left, top, width, height);
 }
 
 QPushButton* Form1::addButton(const char* name, const char* caption, int left, int top, int width) {
     auto* button = new QPushButton(QString::fromUtf8(caption), this);
     button->setObjectName(QString::fromLatin1(name));
-    button->setFont(buttonFont());
+    button->setFont(programFont(kButtonPoints));
     place(button, left, top, width, kButtonHeight);
     return button;
 }
@@ -202,24 +185,14 @@ QTreeView* Form1::addList(const char* name, RowList* model, const char* tooltip,
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setToolTip(QString::fromUtf8(tooltip));
     view->header()->setStretchLastSection(false);
-    view->setFont(windowFont());
+    view->setFont(programFont(kWindowPoints));
     place(view, left, top, width, height);
     return view;
 }
 
 void Form1::setPointerState(int state) {
     pointer_ = state;
-    switch (state) {
-        case kPointerHourglass:
-            setCursor(Qt::WaitCursor);
-            break;
-        case kPointerHand:
-            setCursor(handPointer_ ? *handPointer_ : QCursor(Qt::PointingHandCursor));
-            break;
-        default:
-            unsetCursor();
-            break;
-    }
+    showPointer(this, state, handPointer_);
 }
 
 void Form1::Form_Load() {

@@ -13,6 +13,7 @@
 #include <QSvgRenderer>
 #include <QWidget>
 
+#include "commands/command_context.h"
 #include "commands/lists/folder_walk.h"
 
 namespace cellgrain {
@@ -96,6 +97,29 @@ QIcon programIcon() {
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+QFont programFont(double points) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+void placeInTwips(const QWidget* window, QWidget* widget, int left, int top, int width,
+                  int height) {
+    widget->setGeometry(twipsToPixels(window, left), twipsToPixels(window, top),
+                        twipsToPixels(window, width), twipsToPixels(window, height));
+}
+
+void showPointer(QWidget* window, int state, const std::optional<QCursor>& hand) {
+    if (state == kPointerHourglass) {
+        window->setCursor(Qt::WaitCursor);
+    } else if (state == kPointerHand) {
+        window->setCursor(hand ? *hand : QCursor(Qt::PointingHandCursor));
+    } else {
+        window->unsetCursor();
+    }
 }
 
 }  // namespace cellgrain

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCursor>
+#include <QFont>
 #include <QIcon>
 #include <QPoint>
 #include <QSize>
@@ -16,6 +17,18 @@ namespace cellgrain {
 int twipsToPixels(int dpi, int twips);
 // The same at the widget's logical dpi.
 int twipsToPixels(const QWidget* widget, int twips);
+
+// The program's font, Arial bold: 9 points in the windows, 11.25 on their buttons.
+inline constexpr double kWindowPoints = 9;
+inline constexpr double kButtonPoints = 11.25;
+QFont programFont(double points);
+
+// Gives `widget` a place given in twips, at the logical dpi of `window`.
+void placeInTwips(const QWidget* window, QWidget* widget, int left, int top, int width, int height);
+
+// Shows a pointer state on a window: the busy cursor (11), the hand (99; the custom one when
+// given) or the window's default (0).
+void showPointer(QWidget* window, int state, const std::optional<QCursor>& hand);
 
 // Where a window of size `window` sits in the middle of a screen of size `screen` (any one unit):
 // (screen - window) / 2 on each axis.

@@ -93,7 +93,8 @@ void extractCellsWithout(const CommandWorld& world, WindowFeedback& window,
                 return values.startOver(collected.size());
             case 126: {
                 const CollectedCell& cell = values.in(collected);
-                rule.set(frame.path(), cell.text, cell.text, cell.origin(frame.path()));
+                const QString& text = cell.value.textValue();
+                rule.set(frame.path(), text, text, cell.origin(frame.path()));
                 return rule.first();
             }
             case 144:

@@ -45,7 +45,7 @@ std::vector<CollectedCell> usedRangeWalk(const host::Workbook& workbook) {
         for (const host::StoredCell& cell : sheet.storedCells()) {
             host::Value value = cell.value();
             if (!value.isEmptyText()) {
-                cells.push_back({std::move(value), {}, name, cell.row(), cell.column()});
+                cells.push_back({std::move(value), name, cell.row(), cell.column()});
             }
         }
     }
@@ -64,15 +64,16 @@ std::vector<CollectedCell> findWalk(const host::Workbook& workbook, const QStrin
             continue;
         }
         const QString name = sheet.name();
-        const QString first = found->address();
+        const std::uint32_t firstRow = found->row(), firstColumn = found->column();
         // The search comes back to its first match after visiting each match once; the bound
         // only guards against a search that never does.
         std::size_t left = sheet.storedCells().size();
         do {
             yield();
-            cells.push_back({found->value(), {}, name, found->row(), found->column()});
+            cells.push_back({found->value(), name, found->row(), found->column()});
             found = sheet.findNext(what, *found);
-        } while (found && found->address() != first && left-- > 0);
+        } while (found && (found->row() != firstRow || found->column() != firstColumn) &&
+                 left-- > 0);
     }
     return cells;
 }
@@ -86,7 +87,8 @@ std::vector<CollectedCell> withoutTextWalk(const host::Workbook& workbook, const
         for (const host::StoredCell& cell : sheet.storedCells()) {
             QString text = cell.text();
             if (!text.isEmpty() && !text.toUpper().contains(needle)) {
-                cells.push_back({{}, std::move(text), name, cell.row(), cell.column()});
+                cells.push_back(
+                    {host::Value::text(std::move(text)), name, cell.row(), cell.column()});
             }
         }
     }

@@ -27,11 +27,10 @@ bool hostAlreadyRunning(const CommandWorld& world);
 // exactly "xlt" opens as an editable template. Failures go to the caller.
 std::unique_ptr<host::Application> openWorkbook(host::HostFactory& factory, const QString& path);
 
-// One cell a walk collected: its value, or for the walks over displayed texts the text it shows,
-// and where it stands.
+// One cell a walk collected: its value (for the walks over displayed texts, the text it shows, as
+// a text value) and where it stands.
 struct CollectedCell {
     host::Value value;
-    QString text;
     QString sheet;
     std::uint32_t row = 0, column = 0;
 

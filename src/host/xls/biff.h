@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -39,6 +40,22 @@ private:
     std::uint8_t i_ = 0;
     std::uint8_t j_ = 0;
 };
+
+// The cell of a BOOLERR record (every BIFF version): a boolean, or an error by its BIFF code;
+// nothing for an error code that no error value has.
+inline std::optional<CellRecord> boolOrErrorCell(bool isError, std::uint8_t value) {
+    CellRecord cell;
+    if (isError) {
+        ErrorCode code;
+        if (!errorFromBiff(value, code)) return std::nullopt;
+        cell.type = CellRecord::Error;
+        cell.error = static_cast<std::uint8_t>(code);
+    } else {
+        cell.type = CellRecord::Boolean;
+        cell.boolean = value != 0;
+    }
+    return cell;
+}
 
 // Decrypts in place a BIFF8 workbook stream whose globals hold the FILEPASS record `filePass`
 // (its data), when it was encrypted with RC4 or CryptoAPI RC4 (MS-OFFCRYPTO 2.3.6, 2.3.5) under

@@ -410,17 +410,7 @@ private:
     }
     void addBoolOrError(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t key,
                         bool isError, std::uint8_t value) {
-        CellRecord cell;
-        if (isError) {
-            ErrorCode code;
-            if (!errorFromBiff(value, code)) return;
-            cell.type = CellRecord::Error;
-            cell.error = static_cast<std::uint8_t>(code);
-        } else {
-            cell.type = CellRecord::Boolean;
-            cell.boolean = value != 0;
-        }
-        addCell(sheet, row, col, key, cell);
+        if (const auto cell = boolOrErrorCell(isError, value)) addCell(sheet, row, col, key, *cell);
     }
 
     // Byte strings (characters in the code page) with a 1-byte or a 2-byte count at `at`.

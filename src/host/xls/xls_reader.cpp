@@ -444,17 +444,7 @@ private:
     }
     void addBoolOrError(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t xf,
                         bool isError, std::uint8_t value) {
-        CellRecord cell;
-        if (isError) {
-            ErrorCode code;
-            if (!errorFromBiff(value, code)) return;
-            cell.type = CellRecord::Error;
-            cell.error = static_cast<std::uint8_t>(code);
-        } else {
-            cell.type = CellRecord::Boolean;
-            cell.boolean = value != 0;
-        }
-        addCell(sheet, row, col, xf, cell);
+        if (const auto cell = boolOrErrorCell(isError, value)) addCell(sheet, row, col, xf, *cell);
     }
 
     void readSheet(std::size_t offset, SheetData& sheet) {
