@@ -3,7 +3,10 @@
 # test corpus and any further seed folders, and prints each target's executions and coverage.
 #   fuzz/run_all.sh BUILD SECONDS [JOBS] [SEED_ROOT]
 # SEED_ROOT holds one folder per kind of input: workbooks/, numfmt/, address/, location/, between/.
-# Inputs that crash or time out are left in BUILD/fuzz-findings/ as crash-* or timeout-*.
+# Inputs that crash or time out are left in BUILD/fuzz-findings/ as crash-* or timeout-*. TIMEOUT
+# (default 10 s) is the time one input may take: raise it when the targets share busy cores, or a
+# starved run stops at an input that is quick on its own (try each finding alone before believing
+# it).
 set -eu
 build=$1
 seconds=$2
@@ -23,7 +26,7 @@ run() {
     target=$1
     mkdir -p "$build/fuzz-corpus/$target"
     # shellcheck disable=SC2046
-    "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout="${TIMEOUT:-10}" -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$build/fuzz-findings/$target-" \
         "$build/fuzz-corpus/$target" $(seedsOf "$target") >"$build/fuzz-logs/$target.log" 2>&1 || true
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz-logs/$target.log")

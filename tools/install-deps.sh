@@ -2,7 +2,7 @@
 # Installs the Debian packages Cellgrain builds, tests and runs with, when any is missing.
 set -eu
 packages="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libzip-dev libexpat1-dev \
-libxlsxwriter-dev xvfb xauth fonts-liberation imagemagick locales time clang-format qt6-svg-dev \
+libxlsxwriter-dev libdeflate-dev xvfb xauth fonts-liberation imagemagick locales time clang-format qt6-svg-dev \
 groff-base desktop-file-utils appstream"
 missing=""
 for p in $packages; do

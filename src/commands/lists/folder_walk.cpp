@@ -3,9 +3,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -14,6 +11,7 @@
 #include <utility>
 
 #include "commands/desktop.h"
+#include "host/core/file_name.h"
 
 namespace cellgrain {
 
@@ -27,16 +25,8 @@ struct DirCloser {
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 QString describeErrno(int error, const QString& path) {
-    return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") + path;
-}
-
-// The entry's name as text, or a null text when decoding loses bytes (a name that isn't valid in
-// the file-name encoding): such a path could not be opened again from its text.
-QString decodedName(const char* bytes) {
-    const QByteArray raw(bytes);
-    QString name = QFile::decodeName(raw);
-    if (QFile::encodeName(name) != raw) return {};
-    return name;
+    return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") +
+           host::shownText(path);
 }
 
 // Case-insensitive order first, then exact order, so the listing is the same on every run.
@@ -104,10 +94,7 @@ QString joinCollapsed(const QString& folder, const QString& name) {
     return path;
 }
 
-bool fileExists(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && info.lastModified().isValid();
-}
+bool fileExists(const QString& path) { return host::fileKindOf(path) != host::FileKind::Missing; }
 
 bool isVisibleFolder(const QString& path) {
     QString trimmed = path;
@@ -115,14 +102,14 @@ bool isVisibleFolder(const QString& path) {
     const QString name = trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
     if (isHiddenName(name)) return false;
     struct stat status {};
-    return stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+    return stat(host::fileNameToBytes(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 QStringList listFolder(const QString& folder, const QString& pattern, QString* error,
                        ThrottledYield* yield) {
     QStringList names;
     const QString dirPath = folder.endsWith(u'/') ? folder : folder + u'/';
-    DirHandle dir(opendir(QFile::encodeName(dirPath).constData()));
+    DirHandle dir(opendir(host::fileNameToBytes(dirPath).constData()));
     if (!dir) {
         const int code = errno;
         if (code != ENOENT && code != ENOTDIR && error != nullptr) {
@@ -133,8 +120,8 @@ QStringList listFolder(const QString& folder, const QString& pattern, QString* e
     while (const dirent* entry = readdir(dir.get())) {
         if (yield != nullptr) (*yield)();
         if (!mayBe(entry->d_type, DT_REG)) continue;
-        const QString name = decodedName(entry->d_name);
-        if (name.isNull() || name == QLatin1String(".") || name == QLatin1String("..")) continue;
+        const QString name = host::fileNameFromBytes(entry->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String("..")) continue;
         if (!matchesWildcard(name, pattern)) continue;
         struct stat status {};
         if (entry->d_type != DT_REG &&
@@ -154,7 +141,7 @@ QStringList walkFolders(QStringList& collection, bool deeper, ThrottledYield& yi
     std::set<std::pair<dev_t, ino_t>> entered;
     for (const QString& folder : std::as_const(collection)) {
         struct stat status {};
-        if (stat(QFile::encodeName(folder).constData(), &status) == 0) {
+        if (stat(host::fileNameToBytes(folder).constData(), &status) == 0) {
             entered.insert({status.st_dev, status.st_ino});
         }
     }
@@ -163,7 +150,7 @@ QStringList walkFolders(QStringList& collection, bool deeper, ThrottledYield& yi
     while (!level.isEmpty()) {
         QStringList below;
         for (const QString& parent : std::as_const(level)) {
-            DirHandle dir(opendir(QFile::encodeName(parent).constData()));
+            DirHandle dir(opendir(host::fileNameToBytes(parent).constData()));
             yield();
             if (!dir) {
                 problems << describeErrno(errno, parent);
@@ -173,9 +160,9 @@ QStringList walkFolders(QStringList& collection, bool deeper, ThrottledYield& yi
             while (const dirent* entry = readdir(dir.get())) {
                 yield();
                 if (!mayBe(entry->d_type, DT_DIR)) continue;
-                const QString name = decodedName(entry->d_name);
+                const QString name = host::fileNameFromBytes(entry->d_name);
                 // Hidden names (which include "." and "..") and names with "?" are not entered.
-                if (name.isNull() || isHiddenName(name) || name.contains(u'?')) continue;
+                if (isHiddenName(name) || name.contains(u'?')) continue;
                 struct stat status {};
                 if (!statusAt(dir.get(), entry->d_name, status) || !S_ISDIR(status.st_mode)) {
                     continue;

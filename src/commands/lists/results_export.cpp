@@ -9,6 +9,7 @@
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/row_list.h"
 #include "commands/procedure.h"
+#include "host/core/file_name.h"
 
 namespace cellgrain {
 
@@ -66,10 +67,11 @@ void open(QSaveFile& file) {
     if (!file.open(QIODevice::WriteOnly)) throwFileError(file, QStringLiteral("create"));
 }
 
-// Writes `text` in UTF-8 and replaces the target with it; nothing is replaced on any failure.
+// Writes `text` in UTF-8 and replaces the target with it; nothing is replaced on any failure. A
+// file name's bytes that aren't UTF-8 are written as the replacement character.
 void writeAndCommit(QSaveFile& file, const QString& text) {
     if (!file.isOpen()) throwFileError(file, QStringLiteral("write"));
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = host::shownText(text).toUtf8();
     if (file.write(bytes) != bytes.size()) throwFileError(file, QStringLiteral("write"));
     if (!file.commit()) throwFileError(file, QStringLiteral("write"));
 }

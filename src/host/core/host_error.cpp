@@ -1,5 +1,7 @@
 #include "host/core/host_error.h"
 
+#include "host/core/file_name.h"
+
 namespace cellgrain::host {
 
 QString HostError::message() const {
@@ -31,7 +33,7 @@ QString HostError::message() const {
     }
     // A refusal that names the file's format is about the whole file, not one of its parts.
     if (!part_.isEmpty() && kind_ != Kind::Unsupported) text += " (in " + part_ + ")";
-    if (!file_.isEmpty()) text = "Can't open \"" + file_ + "\": " + text;
+    if (!file_.isEmpty()) text = "Can't open \"" + shownText(file_) + "\": " + text;
     return text;
 }
 

@@ -1,11 +1,17 @@
 #include "host/open/workbook_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstring>
 
 #include "host/core/bytes.h"
 #include "host/core/caps.h"
+#include "host/core/file_name.h"
 #include "host/core/host_error.h"
 #include "host/ods/ods_reader.h"
 #include "host/open/other_formats.h"
@@ -104,12 +110,25 @@ WorkbookData readMapped(QFile& file) {
 }  // namespace
 
 WorkbookData readWorkbookFile(const QString& path) {
-    QFile file(path);
-    if (QFileInfo(path).isDir()) {
-        throw HostError(HostError::Kind::Unreadable, "it is a folder, not a file").inFile(path);
+    // Opened by its bytes, so that a name that isn't valid UTF-8 opens too; without waiting, so
+    // that a pipe can't hold the run.
+    const int fd = ::open(fileNameToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        throw HostError(HostError::Kind::Unreadable, QString::fromLocal8Bit(std::strerror(errno)))
+            .inFile(path);
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw HostError(HostError::Kind::Unreadable, file.errorString()).inFile(path);
+    }
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && !S_ISREG(status.st_mode)) {
+        throw HostError(HostError::Kind::Unreadable,
+                        S_ISDIR(status.st_mode)
+                            ? QStringLiteral("it is a folder, not a file")
+                            : QStringLiteral("not a regular file (a pipe, socket or device)"))
+            .inFile(path);
     }
     try {
         WorkbookData data = readMapped(file);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "host/core/file_name.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -12,5 +13,9 @@ int main(int argc, char* argv[]) {
     out.setEncoding(QStringConverter::Utf8);
     err.setEncoding(QStringConverter::Utf8);
     cellgrain::Cli cli(out, err);
-    return cli.run(QCoreApplication::arguments().mid(1));
+    // File names are bytes: each argument is kept byte for byte, so that every name the file
+    // system holds can be given.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << cellgrain::host::fileNameFromBytes(argv[i]);
+    return cli.run(arguments);
 }

@@ -107,7 +107,7 @@ private slots:
         QVERIFY(QFile::link(root + "/b.xlsx", root + "/link.xlsx"));
         QVERIFY(QFile::link(root + "/gone.xlsx", root + "/dangling.xlsx"));
         QCOMPARE(mkfifo(QFile::encodeName(root + "/pipe.xlsx").constData(), 0600), 0);
-        // A name that isn't valid UTF-8 can't be opened again from its text: left out.
+        // A name that isn't valid UTF-8 is listed too, and its text leads back to the same file.
         const QByteArray badName = QFile::encodeName(root) + "/bad\xff.xlsx";
         const int fd = ::open(badName.constData(), O_CREAT | O_WRONLY, 0600);
         QVERIFY(fd >= 0);
@@ -116,9 +116,12 @@ private slots:
         QString error;
         // The listing itself skips nothing by name: the commands skip "~" names.
         QCOMPARE(listFolder(root, "*.xl*", &error),
-                 QStringList({".hidden.xlsx", "A.xlsx", "b.xlsx", "link.xlsx", "~$b.xlsx"}));
+                 QStringList({".hidden.xlsx", "A.xlsx", "b.xlsx",
+                              QString("bad") + QChar(0xDCFF) + ".xlsx", "link.xlsx", "~$b.xlsx"}));
         QVERIFY(error.isEmpty());
-        QCOMPARE(listFolder(root + '/', "*.*").size(), 6);
+        QVERIFY(fileExists(root + "/bad" + QChar(0xDCFF) + ".xlsx"));
+        QVERIFY(!fileExists(root + "/bad" + QChar(QChar::ReplacementCharacter) + ".xlsx"));
+        QCOMPARE(listFolder(root + '/', "*.*").size(), 7);
         QCOMPARE(listFolder(root, "*.txt"), QStringList({"c.txt"}));
 
         QVERIFY(listFolder(root + "/missing", "*.*", &error).isEmpty());

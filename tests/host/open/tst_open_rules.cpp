@@ -1,8 +1,13 @@
 // What opening a file repairs and what it refuses: a sheet without its content and a damaged
 // number format stay local to themselves; a file of a kind the host does not read is refused
 // with what it is.
-#include <QTest>
+#include <sys/stat.h>
 
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+#include "host/core/file_name.h"
 #include "host/core/host_error.h"
 #include "host/formats/zip_entries.h"
 #include "host/open/workbook_file.h"
@@ -234,6 +239,56 @@ private slots:
         const WorkbookData d = open(stream);
         QCOMPARE(shapeOf(d), QList<Shape>({{"S", SheetKind::Worksheet, 1}}));
         QCOMPARE(d.sheets[0].cells[0].number, 4.5);
+    }
+
+    // File names are bytes: every byte string comes back unchanged from its text, valid UTF-8
+    // reads as itself, and only the bytes that aren't UTF-8 show as the replacement character.
+    void fileNamesKeepTheirBytes() {
+        const QList<QByteArray> names = {
+            "plain.xlsx",
+            "caf\xC3\xA9 \xF0\x9F\x93\x8A.xlsx",
+            "bad\xFF.xlsx",
+            "\xC3",                 // cut short
+            "\xC0\xAF",             // overlong "/"
+            "\xED\xA0\x80",         // an encoded surrogate
+            "\xF4\x90\x80\x80",     // past U+10FFFF
+            "\xF0\x90\x82\x80\xFE"  // a valid pair whose low half is in the kept range, then a byte
+        };
+        for (const QByteArray& bytes : names) {
+            QCOMPARE(fileNameToBytes(fileNameFromBytes(bytes)), bytes);
+        }
+        QCOMPARE(fileNameFromBytes("caf\xC3\xA9"), QString::fromUtf8("caf\xC3\xA9"));
+        QCOMPARE(shownText(fileNameFromBytes("a\xFF\xC3")), QString::fromUtf8("a\uFFFD\uFFFD"));
+        QCOMPARE(shownText(fileNameFromBytes("\xF0\x90\x82\x80")),
+                 QString::fromUtf8("\xF0\x90\x82\x80"));
+    }
+
+    // A workbook whose name isn't UTF-8 opens from its text; a pipe is refused without waiting for
+    // a writer; a refusal shows the name with the replacement character.
+    void opensByBytesAndRefusesPipes() {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        QFile file(dir.path() + "/x");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromHex("7f454c460201010000"));
+        file.close();
+        const QByteArray badName = folder + "/bad\xFF.xls";
+        QCOMPARE(::rename(QFile::encodeName(file.fileName()).constData(), badName.constData()), 0);
+        try {
+            readWorkbookFile(fileNameFromBytes(badName));
+            QFAIL("not refused");
+        } catch (const HostError& error) {
+            QCOMPARE(error.kind(), HostError::Kind::NotAWorkbook);
+            QVERIFY(error.message().startsWith("Can't open \"" + dir.path() + "/bad\uFFFD.xls\""));
+        }
+        const QByteArray pipe = folder + "/pipe.xlsx";
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        try {
+            readWorkbookFile(fileNameFromBytes(pipe));
+            QFAIL("not refused");
+        } catch (const HostError& error) {
+            QCOMPARE(error.detail(), QString("not a regular file (a pipe, socket or device)"));
+        }
     }
 };
 
