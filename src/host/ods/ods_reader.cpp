@@ -1,10 +1,13 @@
-// Reader of OpenDocument spreadsheets: content.xml streamed once, tables becoming sheets. Repeated
-// rows and cells (table:number-rows-repeated, table:number-columns-repeated) are expanded only
-// where they hold a value, and never beyond Excel's grid.
+// Reader of OpenDocument spreadsheets: styles.xml and then content.xml streamed once, tables
+// becoming sheets. Repeated rows and cells (table:number-rows-repeated,
+// table:number-columns-repeated) are expanded only where they hold a value, and never beyond
+// Excel's grid. Each cell's style (its own, its row's default or its column's default) gives the
+// format code its value is shown with.
 #include "host/ods/ods_reader.h"
 
 #include <QSet>
 #include <QString>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -33,7 +36,8 @@ constexpr std::size_t kMaxExpandedSpaces = 16u << 20;
 constexpr std::size_t kMaxInternedBytes = 64;
 constexpr std::size_t kMaxInterned = 1u << 18;
 
-// Style indices into formatCodes: the code only says what kind of value a cell holds.
+// The first style indices into formatCodes: what a cell whose number style can't be used is
+// given, saying only what kind of value it holds. Codes of number styles follow.
 enum Style : std::uint32_t { General, Date, DateTime, Duration, Percent };
 const char* const kFormatCodes[] = {"General", "yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss", "[h]:mm:ss",
                                     "0%"};
@@ -82,8 +86,9 @@ bool readDigits(std::string_view s, std::size_t& pos, int digits, int& out) {
 }
 
 // office:date-value ("2021-01-01" or "2021-01-01T10:10:10.5", a zone suffix ignored) as a serial
-// number of the 1900 date system, counting Excel's fictitious 1900-02-29 as day 60.
-bool parseDate(std::string_view s, double& serial, bool& hasTime) {
+// number of the 1900 date system, counting Excel's fictitious 1900-02-29 as day 60, or of the
+// 1904 system.
+bool parseDate(std::string_view s, bool date1904, double& serial, bool& hasTime) {
     s = trimmed(s);
     std::size_t pos = 0;
     int year, month, day;
@@ -114,7 +119,7 @@ bool parseDate(std::string_view s, double& serial, bool& hasTime) {
     }
     // Whatever remains may only be a zone: "Z" or "+hh:mm".
     if (pos < s.size() && s[pos] != 'Z' && s[pos] != '+' && s[pos] != '-') return false;
-    serial = static_cast<double>(numfmt::dateToSerial(year, month, day, false)) + fraction;
+    serial = static_cast<double>(numfmt::dateToSerial(year, month, day, date1904)) + fraction;
     hasTime = fraction != 0;
     return true;
 }
@@ -181,15 +186,32 @@ struct ParsedCell {
     bool stored = false;
     CellRecord record;
     std::uint32_t shown = kNoShownText;
+    OdsFallback fallback = OdsFallback::None;  // why `shown` is stored text, if it is
+};
+
+// Walks styles.xml for the number styles and cell styles it holds.
+class StylesHandler : public XmlStream::Handler {
+public:
+    explicit StylesHandler(OdsNumberStyles& styles) : styles_(styles) {}
+    void startElement(std::string_view name, const char** attrs) override {
+        styles_.startElement(OdsNumberStyles::Part::Styles, name, attrs);
+    }
+    void endElement(std::string_view name) override { styles_.endElement(name); }
+    void characters(std::string_view text) override { styles_.characters(text); }
+
+private:
+    OdsNumberStyles& styles_;
 };
 
 // Walks content.xml (OpenDocument table:table, its rows and its cells).
 class ContentHandler : public XmlStream::Handler {
 public:
-    explicit ContentHandler(WorkbookData& data) : data_(data) {}
+    ContentHandler(WorkbookData& data, OdsNumberStyles& styles, OdsTextFigures* figures)
+        : data_(data), styles_(styles), figures_(figures) {}
 
     void startElement(std::string_view name, const char** attrs) override {
         ++depth_;
+        styles_.startElement(OdsNumberStyles::Part::Content, name, attrs);
         if (cellDepth_ != 0) {
             startInCell(name, attrs);
             return;
@@ -205,20 +227,29 @@ public:
             if (display != nullptr && std::strcmp(display, "false") == 0) {
                 hiddenStyles_.insert(tableStyle_);
             }
+        } else if (name == "null-date" && tableDepth_ == 0) {
+            // Serials count from 1904-01-01 in a file whose dates do.
+            const char* v = XmlStream::attribute(attrs, "date-value");
+            data_.date1904 = v != nullptr && trimmed(v).substr(0, 10) == "1904-01-01";
         } else if (name == "table") {
             if (tableDepth_ == 0) startTable(attrs);
+        } else if (tableDepth_ != 0 && rowDepth_ == 0 && name == "table-column") {
+            addColumns(attrs);
         } else if (tableDepth_ != 0 && rowDepth_ == 0 && name == "table-row") {
             rowDepth_ = depth_;
             rowRepeat_ = parseRepeat(XmlStream::attribute(attrs, "number-rows-repeated"));
+            rowStyle_ = styleHandle(XmlStream::attribute(attrs, "default-cell-style-name"));
             col_ = 0;
             rowCells_.clear();
             rowShown_.clear();
+            rowFallbacks_.clear();
         } else if (rowDepth_ != 0 && (name == "table-cell" || name == "covered-table-cell")) {
             startCell(attrs);
         }
     }
 
     void endElement(std::string_view name) override {
+        styles_.endElement(name);
         const int depth = depth_--;
         if (cellDepth_ != 0) {
             if (depth == opaqueDepth_) {
@@ -235,11 +266,12 @@ public:
         } else if (depth == rowDepth_) {
             endRow();
         } else if (depth == tableDepth_) {
-            tableDepth_ = 0;
+            endTable();
         }
     }
 
     void characters(std::string_view text) override {
+        styles_.characters(text);
         if (paragraphDepth_ == 0) return;
         // OpenDocument white-space handling: a run of white space shows as one space, and none at
         // the start of a paragraph; text:s, text:tab and text:line-break give the characters they
@@ -267,12 +299,51 @@ private:
         }
         data_.sheets.push_back(std::move(sheet));
         row_ = 0;
+        columns_ = 0;
+        columnStyles_.clear();
+    }
+
+    void endTable() {
+        tableDepth_ = 0;
+        // A sheet whose cells all show through their styles keeps no stored texts.
+        std::vector<std::uint32_t>& shown = data_.sheets.back().shownTexts;
+        if (std::all_of(shown.begin(), shown.end(),
+                        [](std::uint32_t s) { return s == kNoShownText; })) {
+            shown.clear();
+            shown.shrink_to_fit();
+        }
+    }
+
+    // The cell style named `name`, or -1 when there is none of that name. The last name looked up
+    // is remembered, as neighbouring cells mostly share their style.
+    int styleHandle(const char* name) {
+        if (name == nullptr) return -1;
+        if (lastStyleName_ != name) {
+            lastStyleName_ = name;
+            lastStyleHandle_ = styles_.cellStyle(lastStyleName_);
+        }
+        return lastStyleHandle_;
+    }
+
+    // table:table-column, repeated: the default cell style of each column it spans in the grid.
+    void addColumns(const char** attrs) {
+        const std::uint64_t first = columns_;
+        columns_ =
+            std::min(columns_ + parseRepeat(XmlStream::attribute(attrs, "number-columns-repeated")),
+                     kMaxRepeat);
+        const int handle = styleHandle(XmlStream::attribute(attrs, "default-cell-style-name"));
+        if (handle < 0 || first >= kMaxCols) return;
+        const std::uint64_t end = std::min<std::uint64_t>(columns_, kMaxCols);
+        if (columnStyles_.size() < end) columnStyles_.resize(end, -1);
+        std::fill(columnStyles_.begin() + static_cast<std::ptrdiff_t>(first),
+                  columnStyles_.begin() + static_cast<std::ptrdiff_t>(end), handle);
     }
 
     void startCell(const char** attrs) {
         cellDepth_ = depth_;
         cellRepeat_ = parseRepeat(XmlStream::attribute(attrs, "number-columns-repeated"));
         valueType_.clear();
+        cellStyle_ = styleHandle(XmlStream::attribute(attrs, "style-name"));
         isError_ = false;
         hasStringValue_ = false;
         value_.clear();
@@ -368,7 +439,7 @@ private:
     }
 
     // The cell's value from its attributes, falling back to its text when they don't parse.
-    ParsedCell parseCell() {
+    ParsedCell parseCell(std::uint64_t col) {
         ParsedCell cell;
         const bool hasText = paragraphs_ > 0;
         CellRecord& r = cell.record;
@@ -388,7 +459,7 @@ private:
             r.style = Percent;
         } else if (valueType_ == "date") {
             bool hasTime = false;
-            ok = parseDate(value_, r.number, hasTime);
+            ok = parseDate(value_, data_.date1904, r.number, hasTime);
             r.style = hasTime ? DateTime : Date;
         } else if (valueType_ == "time") {
             ok = parseDuration(value_, r.number);
@@ -407,11 +478,41 @@ private:
             if (s.empty()) return cell;
             r.type = CellRecord::String;
             r.string = intern(s);
-            if (hasText && s == text_) cell.shown = r.string;
         }
-        if (hasText && cell.shown == kNoShownText) cell.shown = intern(text_);
         cell.stored = true;
+        applyStyle(cell, col, hasText);
         return cell;
+    }
+
+    // The cell's style: its own, else its row's default, else its column's (else the default
+    // cell style).
+    int effectiveStyle(std::uint64_t col) const {
+        if (cellStyle_ >= 0) return cellStyle_;
+        if (rowStyle_ >= 0) return rowStyle_;
+        return col < columnStyles_.size() ? columnStyles_[col] : -1;
+    }
+
+    // Gives the cell the format code of its number style. A date, time or percentage without one,
+    // and a cell whose style has no code, keep the kind of value they hold and show the text the
+    // file stores (when it stores one).
+    void applyStyle(ParsedCell& cell, std::uint64_t col, bool hasText) {
+        CellRecord& r = cell.record;
+        const OdsNumberStyles::Resolved style =
+            styles_.resolve(effectiveStyle(col), data_.formatCodes);
+        if (style.format >= 0) {
+            r.style = static_cast<std::uint32_t>(style.format);
+            return;
+        }
+        const bool kindOnly = r.type == CellRecord::Number && r.style != General;
+        if (style.fallback == OdsFallback::None && !kindOnly) return;  // General
+        if (r.type == CellRecord::Boolean || r.type == CellRecord::Error) return;
+        cell.fallback =
+            style.fallback == OdsFallback::None ? OdsFallback::NoNumberStyle : style.fallback;
+        if (hasText) {
+            const bool textIsValue = r.type == CellRecord::String &&
+                                     (hasStringValue_ && !isError_ ? stringValue_ : text_) == text_;
+            cell.shown = textIsValue ? r.string : intern(text_);
+        }
     }
 
     void endCell() {
@@ -421,7 +522,7 @@ private:
         const std::uint64_t first = col_;
         col_ = std::min(col_ + cellRepeat_, kMaxRepeat);
         if (first >= kMaxCols || row_ >= kMaxRows) return;
-        const ParsedCell cell = parseCell();
+        const ParsedCell cell = parseCell(first);
         if (!cell.stored) return;
         // Repetitions stop at the grid's last column.
         const std::uint64_t end = std::min<std::uint64_t>(col_, kMaxCols);
@@ -431,6 +532,7 @@ private:
             r.col = static_cast<std::uint32_t>(c);
             rowCells_.push_back(r);
             rowShown_.push_back(cell.shown);
+            rowFallbacks_.push_back(cell.fallback);
         }
     }
 
@@ -449,6 +551,13 @@ private:
                 cell.row = static_cast<std::uint32_t>(r);
                 sheet.cells.push_back(cell);
                 sheet.shownTexts.push_back(rowShown_[i]);
+                if (figures_ != nullptr) {
+                    if (rowShown_[i] == kNoShownText) {
+                        ++figures_->rendered;
+                    } else {
+                        ++figures_->stored[static_cast<std::size_t>(rowFallbacks_[i])];
+                    }
+                }
             }
         }
     }
@@ -461,6 +570,8 @@ private:
     }
 
     WorkbookData& data_;
+    OdsNumberStyles& styles_;
+    OdsTextFigures* figures_;
     int depth_ = 0;
     int tableDepth_ = 0;
     int rowDepth_ = 0;
@@ -477,6 +588,15 @@ private:
     std::uint64_t cellRepeat_ = 1;
     std::vector<CellRecord> rowCells_;  // the current row's stored cells, placed at its end
     std::vector<std::uint32_t> rowShown_;
+    std::vector<OdsFallback> rowFallbacks_;
+
+    // Cell styles: of the cell being read, the row's default, each column's default.
+    int cellStyle_ = -1;
+    int rowStyle_ = -1;
+    std::uint64_t columns_ = 0;      // columns the table's table:table-column elements span
+    std::vector<int> columnStyles_;  // -1 where a column names none
+    std::string lastStyleName_;
+    int lastStyleHandle_ = -1;
 
     std::string valueType_;
     bool isError_ = false;
@@ -496,7 +616,7 @@ private:
 
 }  // namespace
 
-WorkbookData readOds(const ZipArchive& zip) {
+WorkbookData readOds(const ZipArchive& zip, OdsTextFigures* figures) {
     const std::string manifest = "META-INF/manifest.xml";
     if (zip.contains(manifest)) {
         ManifestHandler handler;
@@ -509,7 +629,12 @@ WorkbookData readOds(const ZipArchive& zip) {
     }
     WorkbookData data;
     for (const char* code : kFormatCodes) data.formatCodes.push_back(QString::fromLatin1(code));
-    ContentHandler handler(data);
+    OdsNumberStyles styles;
+    if (zip.contains("styles.xml")) {
+        StylesHandler stylesHandler(styles);
+        parseXmlPart(zip, "styles.xml", kMaxMetaPart, stylesHandler);
+    }
+    ContentHandler handler(data, styles, figures);
     parseXmlPart(zip, "content.xml", kMaxDataPart, handler);
     return data;
 }

@@ -4,6 +4,8 @@
 #include "host/model/host.h"
 #include "host/open/workbook_file.h"
 #include "host/xls/early_biff_builder.h"
+#include "support/fixtures.h"
+#include "support/ods_fixture.h"
 
 using namespace cellgrain::host;
 
@@ -47,6 +49,82 @@ QByteArray earlyDates(const QString& format, bool date1904) {
     if (format != "biff4w") return sheet.bytes();
     return cellgrain::test::earlyBiffWorkbook({}, {"Sheet1"}, {sheet.bytes()});
 }
+
+// The same two workbooks as a spreadsheet program writes them as ods: the date column takes its
+// date style from the column's default cell style, the elapsed time has a cell style of its own,
+// the numbers show through the common default style, and the stored texts are the writer's own.
+QByteArray odsDates(bool date1904) {
+    using cellgrain::testing::odsCell;
+    using cellgrain::testing::odsRow;
+    cellgrain::testing::OdsFixture ods;
+    ods.commonStyles(
+           R"(<number:number-style style:name="N0"><number:number number:min-integer-digits="1"/></number:number-style>)"
+           R"(<style:style style:name="Default" style:family="table-cell" style:data-style-name="N0"/>)")
+        .automaticStyles(
+            R"(<number:date-style style:name="N49"><number:year number:style="long"/><number:text>-</number:text>)"
+            R"(<number:month number:style="long"/><number:text>-</number:text><number:day number:style="long"/></number:date-style>)"
+            R"(<number:time-style style:name="N50" number:truncate-on-overflow="false"><number:hours number:style="long"/>)"
+            R"(<number:text>:</number:text><number:minutes number:style="long"/><number:text>:</number:text>)"
+            R"(<number:seconds number:style="long"/></number:time-style>)"
+            R"(<style:style style:name="ce1" style:family="table-cell" style:parent-style-name="Default" style:data-style-name="N49"/>)"
+            R"(<style:style style:name="ce2" style:family="table-cell" style:parent-style-name="Default" style:data-style-name="N50"/>)")
+        .table("Sheet1", R"(<table:table-column table:default-cell-style-name="ce1"/>)"
+                         R"(<table:table-column table:default-cell-style-name="Default"/>)" +
+                             odsRow(odsCell("date", "2021-01-01", {}, "01/01/21") +
+                                    odsCell("float", "15", {}, "15.0")) +
+                             odsRow(odsCell("date", "2021-01-02", {}, "01/02/21") +
+                                    odsCell("float", "16", {}, "16.0")) +
+                             odsRow(odsCell("time", "PT255H10M10S", "ce2", "255:10:10 ") +
+                                    odsCell("float", "17", "Default", "17.0")));
+    if (date1904) ods.nullDate1904();
+    return ods.bytes();
+}
+
+// Number formats as xlsx writes them and the number styles a spreadsheet program writes for them
+// in ods, with the value type it gives their cells.
+struct StyleCase {
+    const char* code;
+    const char* type;
+    QByteArray style;  // named N1, with N1P0 for the positive section
+};
+
+const StyleCase kStyleCases[] = {
+    {"#,##0.00", "float",
+     R"(<number:number-style style:name="N1"><number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1" number:grouping="true"/></number:number-style>)"},
+    {"#,##0_);[Red](#,##0)", "float",
+     R"(<number:number-style style:name="N1P0" style:volatile="true"><number:number number:decimal-places="0" number:min-integer-digits="1" number:grouping="true"/><number:text> </number:text></number:number-style>)"
+     "<number:number-style style:name=\"N1\"><style:text-properties fo:color=\"#ff0000\"/>"
+     R"(<number:text>(</number:text><number:number number:decimal-places="0" number:min-integer-digits="1" number:grouping="true"/><number:text>)</number:text>)"
+     R"(<style:map style:condition="value()&gt;=0" style:apply-style-name="N1P0"/></number:number-style>)"},
+    {"0.00E+00", "float",
+     R"(<number:number-style style:name="N1"><number:scientific-number number:decimal-places="2" number:min-integer-digits="1" number:min-exponent-digits="2"/></number:number-style>)"},
+    {"# ?/?", "float",
+     R"(<number:number-style style:name="N1"><number:fraction number:min-integer-digits="0" number:min-numerator-digits="1" number:min-denominator-digits="1" number:max-denominator-value="9"/></number:number-style>)"},
+    {"0.0%", "percentage",
+     R"(<number:percentage-style style:name="N1"><number:number number:decimal-places="1" number:min-integer-digits="1"/><number:text>%</number:text></number:percentage-style>)"},
+    {"\"$\"#,##0.00", "currency",
+     R"(<number:currency-style style:name="N1"><number:currency-symbol number:language="en" number:country="US">$</number:currency-symbol><number:number number:decimal-places="2" number:min-integer-digits="1" number:grouping="true"/></number:currency-style>)"},
+    {"[h]:mm:ss", "time",
+     R"(<number:time-style style:name="N1" number:truncate-on-overflow="false"><number:hours/><number:text>:</number:text><number:minutes number:style="long"/><number:text>:</number:text><number:seconds number:style="long"/></number:time-style>)"},
+    {"mmm d, yyyy h:mm AM/PM", "date",
+     R"(<number:date-style style:name="N1"><number:month number:textual="true"/><number:text> </number:text><number:day/><number:text>, </number:text><number:year number:style="long"/>)"
+     R"(<number:text> </number:text><number:hours/><number:text>:</number:text><number:minutes number:style="long"/><number:text> </number:text><number:am-pm/></number:date-style>)"},
+};
+
+// Values in the attribute each ods value type reads: a date-value or time-value for the dates
+// and durations, the number itself for the others.
+const struct {
+    double number;
+    const char* date;
+    const char* duration;
+} kStyleValues[] = {
+    {1234.567, nullptr, nullptr},
+    {-1234.567, nullptr, nullptr},
+    {0, "1899-12-31", "PT0S"},
+    {0.3125, nullptr, nullptr},
+    {44197.75, "2021-01-01T18:00:00", "PT1060746H"},
+    {1.5, "1900-01-01T12:00:00", "PT36H"},
+};
 
 }  // namespace
 
@@ -98,6 +176,63 @@ private slots:
         file.close();
         const QStringList expected = dump(QString(CELLGRAIN_CORPUS_DIR) + '/' + group + ".xlsx");
         QCOMPARE(dump(path), expected);
+    }
+
+    // Written by hand, as the corpus's date.ods holds other values than date.xlsx.
+    void sameContentInOds_data() {
+        QTest::addColumn<QString>("group");
+        QTest::newRow("date.ods") << "date";
+        QTest::newRow("date_1904.ods") << "date_1904";
+    }
+    void sameContentInOds() {
+        QFETCH(QString, group);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(group + ".ods");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(odsDates(group == "date_1904"));
+        file.close();
+        QCOMPARE(dump(path), dump(QString(CELLGRAIN_CORPUS_DIR) + '/' + group + ".xlsx"));
+    }
+
+    // Each number format written to xlsx, and its number style to ods, shows its values alike.
+    void sameStylesInXlsxAndOds() {
+        QTemporaryDir dir;
+        const QString xlsxPath = dir.filePath("styles.xlsx");
+        const QString odsPath = dir.filePath("styles.ods");
+        cellgrain::testing::XlsxFixture xlsx(xlsxPath);
+        xlsx.sheet("Sheet1");
+        QByteArray styles, rows;
+        int r = 0;
+        for (const StyleCase& c : kStyleCases) {
+            const QByteArray name = "N" + QByteArray::number(r);
+            const QByteArray cellStyle = "ce" + QByteArray::number(r);
+            styles += QByteArray(c.style).replace("\"N1", "\"" + name) +
+                      "<style:style style:name=\"" + cellStyle +
+                      "\" style:family=\"table-cell\" style:data-style-name=\"" + name + "\"/>";
+            QByteArray cells;
+            int col = 0;
+            for (const auto& v : kStyleValues) {
+                const QByteArray type = c.type;
+                const char* text = type == "date" ? v.date : type == "time" ? v.duration : "";
+                if (text == nullptr) continue;
+                xlsx.number(r, col++, v.number, c.code);
+                cells += cellgrain::testing::odsCell(
+                    type, *text != '\0' ? QByteArray(text) : QByteArray::number(v.number, 'g', 17),
+                    cellStyle, "stored");
+            }
+            rows += cellgrain::testing::odsRow(cells);
+            ++r;
+        }
+        QVERIFY(xlsx.close());
+        QFile file(odsPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            cellgrain::testing::OdsFixture().automaticStyles(styles).table("Sheet1", rows).bytes());
+        file.close();
+        const QStringList expected = dump(xlsxPath);
+        QCOMPARE(expected.size(), 42);
+        QCOMPARE(dump(odsPath), expected);
     }
 
     void sameContentInEveryFormat() {
