@@ -1,10 +1,14 @@
 #include "cli/cli.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QFile>
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "commands/command_context.h"
 #include "commands/desktop.h"
@@ -15,6 +19,7 @@
 #include "commands/extract/extract_text_cells.h"
 #include "commands/extract/extract_text_sets.h"
 #include "commands/extract/extraction_run.h"
+#include "commands/extract/read_ahead.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/results_export.h"
@@ -22,6 +27,7 @@
 #include "commands/procedure.h"
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
+#include "host/core/file_name.h"
 #include "host/model/host.h"
 
 namespace cellgrain {
@@ -36,11 +42,12 @@ enum Option {
     kExtension = 8,
     kSave = 16,  // --save-text, --save-csv and --force
     kJsonl = 32,
-    kTexts = 64,  // --text TEXT, once or more: the text set
+    kTexts = 64,       // --text TEXT, once or more: the text set
+    kWorkbooks = 128,  // --read-ahead N, --no-read-ahead, --progress, --no-progress
 };
 // What every command that fills the results list takes.
 constexpr int kResultOptions =
-    kShowFilename | kKeepDuplicates | kNull | kExtension | kSave | kJsonl;
+    kShowFilename | kKeepDuplicates | kNull | kExtension | kSave | kJsonl | kWorkbooks;
 
 // Everything one run of a command works with: the window's world without a window, on a
 // terminal's desktop (messages go to standard error, questions are answered No), with settings
@@ -53,6 +60,7 @@ struct Session {
         desktop.onMessage = [this, &err](const ScriptedDesktop::Shown& shown) {
             // A question (the overwrite question that --force answers) is no failure.
             if (shown.buttons == Desktop::Buttons::Ok) ++failures;
+            clearProgress();
             QString text = shown.text;
             text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
             if (!shown.title.isEmpty()) text = shown.title + ": " + text;
@@ -70,25 +78,59 @@ struct Session {
         ++failures;
         if (report.followOn) return;
         QString what = report.description;
-        const QString prefix = "Can't open \"" + report.subject + "\": ";
+        const QString subject = host::shownText(report.subject);
+        const QString prefix = "Can't open \"" + subject + "\": ";
         if (!report.subject.isEmpty() && what.startsWith(prefix)) what = what.mid(prefix.size());
         if (!told.insert(report.subject + '\n' + what).second) return;
+        clearProgress();
         what.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace('\r', ' ');
-        err << "cellgrain-cli: " << (report.subject.isEmpty() ? QString() : report.subject + ": ")
-            << what << '\n';
+        err << "cellgrain-cli: " << (subject.isEmpty() ? QString() : subject + ": ") << what
+            << '\n';
         err.flush();
     }
 
     // Tells a file given on the command line that no command may open.
     void refuse(const QString& file, const QString& why) {
         ++failures;
-        err << "cellgrain-cli: " << file << ": " << why << '\n';
+        clearProgress();
+        err << "cellgrain-cli: " << host::shownText(file) << ": " << why << '\n';
         err.flush();
     }
 
     // Hands the results on: into the files asked for, through the window's own exports, or else
     // to standard output, one row (or one JSON object) per record.
     void deliverResults();
+    // Writes one result to standard output as one record.
+    void writeRow(const QString& text, const ResultOrigin& origin);
+
+    // The progress line on standard error, "cellgrain-cli: 12 of 50 workbooks", redrawn in place
+    // at most ten times a second; (0, 0) clears it.
+    void showProgress(int current, int total) {
+        if (!progress) return;
+        if (total == 0) {
+            clearProgress();
+            return;
+        }
+        if (progressWidth > 0 && sinceProgress.isValid() && sinceProgress.elapsed() < 100 &&
+            current < total) {
+            return;
+        }
+        const QString line =
+            QStringLiteral("cellgrain-cli: %1 of %2 workbooks").arg(current).arg(total);
+        // On a terminal that shows the rows too, the rows written so far go out first and the
+        // next row clears the line (see writeRow), so that rows and the line never share a line.
+        if (rowsOnTerminal) out.flush();
+        err << '\r' << line;  // the counts only grow, so the line covers the last one
+        err.flush();
+        progressWidth = static_cast<int>(line.size());
+        sinceProgress.start();
+    }
+    void clearProgress() {
+        if (progressWidth == 0) return;
+        err << '\r' << QString(progressWidth, u' ') << '\r';
+        err.flush();
+        progressWidth = 0;
+    }
 
     QTextStream& out;
     QTextStream& err;
@@ -101,6 +143,10 @@ struct Session {
     bool showFilename = false, keepDuplicates = false, nul = false, jsonl = false, force = false;
     QString extension = QStringLiteral("xl*");
     QString saveText, saveCsv;
+    bool progress = false;        // --progress, or standard error is a terminal
+    bool rowsOnTerminal = false;  // standard output is a terminal
+    int progressWidth = 0;        // the length of the progress line shown, 0 when none is
+    QElapsedTimer sinceProgress;
     QStringList arguments;  // the command's positional arguments, before the files
     QStringList texts;      // --text
     CommandWorld world{desktop,
@@ -110,7 +156,8 @@ struct Session {
                        host,
                        [this] { return keepDuplicates; },
                        [this] { return showFilename; }};
-    WindowFeedback window;
+    WindowFeedback window{
+        .showProgress = [this](int current, int total) { showProgress(current, total); }};
 };
 
 struct Command {
@@ -118,7 +165,8 @@ struct Command {
     QStringList positional;  // the names of the arguments before FILE...
     int options;
     std::function<void(Session&)> run;
-    bool fillsResults = true;  // its output is the results list
+    bool fillsResults = true;     // its output is the results list
+    bool testsDuplicates = true;  // it may ask the exact-text test of the results list
 };
 
 QString jsonString(const QString& s) {
@@ -192,12 +240,24 @@ QString recordText(const QString& row, bool nulEnded) {
 
 // Every stored cell of every worksheet of every listed workbook, one JSON object per line.
 void dump(Session& s) {
-    for (int f = 0; f < s.files.count(); ++f) {
+    const int count = s.files.count();
+    std::unique_ptr<ReadAhead> readAhead;
+    if (s.world.readAhead > 0 && count > 1) {
+        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        readAhead = std::make_unique<ReadAhead>(s.files.texts(), s.world.readAhead,
+                                                std::min(s.world.readAhead, cores));
+    }
+    for (int f = 0; f < count; ++f) {
         const QString path = s.files.text(f);
+        if (count > 1) s.showProgress(f + 1, count);
         Procedure procedure(s.desktop, QStringLiteral("cellgrain-cli"), QStringLiteral("dump"));
         procedure.setSubject(path);
         std::unique_ptr<host::Application> app;
-        if (!procedure.step(100, [&] { app = openWorkbook(s.host, path); })) continue;
+        host::Application::Reader reader;
+        if (readAhead) reader = [&readAhead](const QString& p) { return readAhead->take(p); };
+        if (!procedure.step(100, [&] { app = openWorkbook(s.host, path, std::move(reader)); })) {
+            continue;
+        }
         procedure.step(102, [&] {
             const host::Workbook& book = app->workbook(app->workbookCount());
             for (int k = 1; k <= book.worksheetCount(); ++k) {
@@ -214,6 +274,7 @@ void dump(Session& s) {
             }
         });
     }
+    s.clearProgress();
     s.out.flush();
 }
 
@@ -228,25 +289,31 @@ void Session::deliverResults() {
     if (!saveText.isEmpty()) save(saveText, saveResultsAsText);
     if (!saveCsv.isEmpty()) save(saveCsv, saveResultsAsCommaDelimited);
     if (!saveText.isEmpty() || !saveCsv.isEmpty()) return;
-    const char end = nul ? '\0' : '\n';
-    for (int i = 0; i < results.count(); ++i) {
-        if (jsonl) {
-            const ResultOrigin origin = results.origin(i);
-            out << "{\"file\":" << jsonString(origin.file)
-                << ",\"sheet\":" << jsonString(origin.sheet)
-                << ",\"cell\":" << jsonString(origin.cell())
-                << ",\"row\":" << jsonString(results.text(i)) << '}' << end;
-        } else {
-            out << recordText(results.text(i), nul) << end;
-        }
-    }
+    for (int i = 0; i < results.count(); ++i) writeRow(results.text(i), results.origin(i));
     out.flush();
+}
+
+void Session::writeRow(const QString& text, const ResultOrigin& origin) {
+    if (rowsOnTerminal) clearProgress();
+    const char end = nul ? '\0' : '\n';
+    if (jsonl) {
+        out << "{\"file\":" << jsonString(origin.file) << ",\"sheet\":" << jsonString(origin.sheet)
+            << ",\"cell\":" << jsonString(origin.cell()) << ",\"row\":" << jsonString(text) << '}'
+            << end;
+    } else {
+        out << recordText(text, nul) << end;
+    }
 }
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
-        {"dump", {}, kExtension, dump, false},
-        {"all", {}, kResultOptions, [](Session& s) { extractAllCellsFromFile(s.world, s.window); }},
+        {"dump", {}, kExtension | kWorkbooks, dump, false},
+        {"all",
+         {},
+         kResultOptions,
+         [](Session& s) { extractAllCellsFromFile(s.world, s.window); },
+         true,
+         false},
         {"containing",
          {"TEXT"},
          kResultOptions,
@@ -299,6 +366,9 @@ QString usageLine(const Command& command) {
     if (command.options & kSave) {
         text += QStringLiteral(" [--save-text PATH] [--save-csv PATH] [--force]");
     }
+    if (command.options & kWorkbooks) {
+        text += QStringLiteral(" [--read-ahead N|--no-read-ahead] [--progress|--no-progress]");
+    }
     return text + QStringLiteral(" FILE...\n");
 }
 
@@ -314,6 +384,11 @@ constexpr const char* kHelpDetails =
     "  --save-csv PATH      save the results as the window's comma-delimited file\n"
     "  --force              let --save-text and --save-csv overwrite an existing PATH\n"
     "  --ext EXT            the extension of the files taken from a folder (default xl*)\n"
+    "  --read-ahead N       read up to N workbooks ahead on other threads (default 3)\n"
+    "  --no-read-ahead      read each workbook only when its turn comes\n"
+    "  --progress           show \"N of M workbooks\" on standard error (default when it is a\n"
+    "                       terminal)\n"
+    "  --no-progress        show no progress line\n"
     "  --text TEXT          a text of the set (sets; give it once for each text)\n"
     "  -h, --help           show this help; after a command, that command's usage\n"
     "  --version            show the version\n"
@@ -340,6 +415,11 @@ QString Cli::usage() {
                       "A FILE that is a folder stands for the files in it and in every folder "
                       "below it whose\nextension matches EXT (as typed at \"Add Files In "
                       "Folder\"; default xl*).\n");
+}
+
+bool Cli::isTerminal(const QTextStream& stream) {
+    const auto* file = qobject_cast<const QFile*>(stream.device());
+    return file != nullptr && file->handle() >= 0 && ::isatty(file->handle()) == 1;
 }
 
 int Cli::usageError(const QString& problem) {
@@ -379,6 +459,8 @@ int Cli::run(const QStringList& arguments) {
     };
 
     Session s(out_, err_);
+    s.progress = isTerminal(err_);
+    s.rowsOnTerminal = isTerminal(out_);
     QStringList operands;
     const auto takes = [command](Option option) { return (command->options & option) != 0; };
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -406,6 +488,27 @@ int Cli::run(const QStringList& arguments) {
                 return usageError(QStringLiteral("--text needs a text"));
             }
             s.texts << arguments[++i];
+        } else if ((a == QLatin1String("--read-ahead") ||
+                    a.startsWith(QLatin1String("--read-ahead="))) &&
+                   takes(kWorkbooks)) {
+            QString count;
+            if (a.size() > 12) {
+                count = a.mid(13);
+            } else if (i + 1 < arguments.size()) {
+                count = arguments[++i];
+            }
+            bool ok = false;
+            const int n = count.toInt(&ok);
+            if (!ok || n < 0 || n > 64) {
+                return usageError(QStringLiteral("--read-ahead needs a number from 0 to 64"));
+            }
+            s.world.readAhead = n;
+        } else if (a == QLatin1String("--no-read-ahead") && takes(kWorkbooks)) {
+            s.world.readAhead = 0;
+        } else if (a == QLatin1String("--progress") && takes(kWorkbooks)) {
+            s.progress = true;
+        } else if (a == QLatin1String("--no-progress") && takes(kWorkbooks)) {
+            s.progress = false;
         } else if (a == QLatin1String("--jsonl") && takes(kJsonl)) {
             s.jsonl = true;
         } else if (a == QLatin1String("--force") && takes(kSave)) {
@@ -434,7 +537,8 @@ int Cli::run(const QStringList& arguments) {
     if (files.isEmpty()) return usageError(QStringLiteral("no files given"));
     for (const QString& target : {s.saveText, s.saveCsv}) {
         if (!target.isEmpty() && !s.force && fileExists(target)) {
-            err_ << "cellgrain-cli: " << target << " exists; --force overwrites it\n";
+            err_ << "cellgrain-cli: " << host::shownText(target)
+                 << " exists; --force overwrites it\n";
             return 1;
         }
     }
@@ -443,17 +547,26 @@ int Cli::run(const QStringList& arguments) {
     // Pipes, sockets and devices are refused before anything opens them: reading one could wait
     // for ever.
     for (const QString& f : files) {
-        const QFileInfo info(f);
-        if (info.isDir()) {
+        const host::FileKind kind = host::fileKindOf(f);
+        if (kind == host::FileKind::Folder) {
             addFilesInFolder(s.world, s.window, f, s.extension);
-        } else if (info.exists() && !info.isFile()) {
+        } else if (kind == host::FileKind::Other) {
             s.refuse(f, QStringLiteral("not a regular file (a pipe, socket or device)"));
         } else {
             s.files.append(f);
         }
     }
+    // Rows that nothing reads back (no duplicate test, no export) go out as they come, so that a
+    // large run holds none of them.
+    const bool streamed = command->fillsResults && s.saveText.isEmpty() && s.saveCsv.isEmpty() &&
+                          (!command->testsDuplicates || s.keepDuplicates);
+    if (streamed) {
+        s.results.setSink(
+            [&s](const QString& text, const ResultOrigin& origin) { s.writeRow(text, origin); });
+    }
     command->run(s);
-    if (command->fillsResults) s.deliverResults();
+    s.clearProgress();
+    if (command->fillsResults && !streamed) s.deliverResults();
     out_.flush();
     if (out_.status() != QTextStream::Ok) {
         err_ << "cellgrain-cli: can't write to standard output; the output is incomplete\n";

@@ -21,6 +21,9 @@ public:
 
 private:
     int usageError(const QString& problem);
+    // Whether `stream` writes to a terminal (standard error: where a progress line is shown
+    // unless told otherwise).
+    static bool isTerminal(const QTextStream& stream);
 
     QTextStream& out_;
     QTextStream& err_;

@@ -15,6 +15,9 @@ namespace host {
 class HostFactory;
 }
 
+// How many workbooks the extraction commands read ahead of the one they work on, unless told.
+inline constexpr int kDefaultReadAhead = 3;
+
 // A window's pointer states.
 enum PointerState { kPointerArrow = 0, kPointerHourglass = 11, kPointerHand = 99 };
 
@@ -30,6 +33,9 @@ struct CommandWorld {
     host::HostFactory& host;
     std::function<bool()> keepDuplicates;  // "Keep duplicate results"
     std::function<bool()> showFilename;    // "Show filename next to results"
+    // How many workbooks the extraction commands read ahead on other threads while they work on
+    // one (the files are still opened one by one, in list order); 0 reads each at its turn.
+    int readAhead = kDefaultReadAhead;
 };
 
 // What a command shows on the window it runs from. Each window gives its own: the command windows
@@ -40,6 +46,9 @@ struct WindowFeedback {
     std::function<void(bool)> enableResults = [](bool) {};
     std::function<void(const QString&)> setResultsHeader = [](const QString&) {};
     std::function<void()> closeWindow = [] {};
+    // How far a command that reads several workbooks is: workbook `current` of `total`; (0, 0)
+    // when it is done with them.
+    std::function<void(int current, int total)> showProgress = [](int, int) {};
 };
 
 // The rule of adding a result, as numbered steps of a command's table. With the duplicate test,

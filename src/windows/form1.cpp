@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeView>
+#include <utility>
 
 #include "commands/desktop.h"
 #include "commands/error_report.h"
@@ -119,6 +120,7 @@ Form1::Form1(Desktop& desktop, SettingsStore& settings, host::HostFactory& host,
     feedback_.setResultsHeader = [this](const QString& text) {
         results_->setHeaders(text, QStringLiteral("Results"));
     };
+    feedback_.showProgress = [this](int current, int total) { showProgress(current, total); };
     wireCommands();
     new PointerFeedback(
         this, [this] { return pointerState(); }, [this](int state) { setPointerState(state); },
@@ -193,6 +195,15 @@ QTreeView* Form1::addList(const char* name, RowList* model, const char* tooltip,
 void Form1::setPointerState(int state) {
     pointer_ = state;
     showPointer(this, state, handPointer_);
+}
+
+void Form1::showProgress(int current, int total) {
+    if (total <= 0) {
+        if (captionBeforeProgress_) setWindowTitle(*std::exchange(captionBeforeProgress_, {}));
+        return;
+    }
+    if (!captionBeforeProgress_) captionBeforeProgress_ = windowTitle();
+    setWindowTitle(QStringLiteral("Cellgrain \u2014 %1 of %2 workbooks").arg(current).arg(total));
 }
 
 void Form1::Form_Load() {

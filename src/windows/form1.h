@@ -49,6 +49,8 @@ public:
     RowList& results() { return *results_; }
     const CommandWorld& world() const { return *world_; }
     WindowFeedback& feedback() { return feedback_; }
+    // How many workbooks the extraction commands read ahead (0: none).
+    void setReadAhead(int workbooks) { world_->readAhead = workbooks; }
 
     void PushButton3_Click();
     void PushButton2_Click();
@@ -98,6 +100,9 @@ private:
                        int width, int height);
     void place(QWidget* widget, int left, int top, int width, int height);
     void hostInstalledCheck();
+    // The caption while a command reads several workbooks: "Cellgrain — 12 of 50 workbooks";
+    // the usual caption again when it is done (total 0).
+    void showProgress(int current, int total);
     void wireCommands();
 
     Desktop& desktop_;
@@ -121,6 +126,7 @@ private:
     QLineEdit* text2_ = nullptr;
     std::unique_ptr<Splash> splash_;
     std::optional<QCursor> handPointer_;
+    std::optional<QString> captionBeforeProgress_;  // while the caption shows progress
     bool closing_ = false;
     int pointer_ = kPointerArrow;
 };

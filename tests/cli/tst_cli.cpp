@@ -8,6 +8,7 @@
 
 #include "cli/cli.h"
 #include "cli/cli_run.h"
+#include "host/core/file_name.h"
 #include "support/fixtures.h"
 
 using namespace cellgrain;
@@ -63,6 +64,27 @@ private slots:
         QCOMPARE(run.out, QString("a\nb\nc\n"));
         QCOMPARE(run.err,
                  "cellgrain-cli: " + fifo + ": not a regular file (a pipe, socket or device)\n");
+        QCOMPARE(run.status, 1);
+    }
+
+    // File names are bytes: a workbook whose name isn't UTF-8 is read, given by name or found in
+    // a folder, and a failure shows its name with the replacement character.
+    void fileNamesThatArentUtf8() {
+        QTemporaryDir folder;
+        const QByteArray bytes = QFile::encodeName(folder.path()) + "/two\xFF.xlsx";
+        QVERIFY(QFile::copy(twoSheets_, folder.filePath("copy.xlsx")));
+        QCOMPARE(::rename(QFile::encodeName(folder.filePath("copy.xlsx")).constData(),
+                          bytes.constData()),
+                 0);
+        const QString name = host::fileNameFromBytes(bytes);
+        QCOMPARE(Run({"all", name}).out, QString("a\nb\nc\n"));
+        QCOMPARE(Run({"all", folder.path()}).out, QString("a\nb\nc\n"));
+
+        const QString missing =
+            host::fileNameFromBytes(QFile::encodeName(folder.path()) + "/gone\xFE.xlsx");
+        const Run run({"all", missing});
+        QCOMPARE(run.err, "cellgrain-cli: " + folder.path() +
+                              "/gone\uFFFD.xlsx: No such file or directory\n");
         QCOMPARE(run.status, 1);
     }
 
@@ -195,6 +217,54 @@ private slots:
         QCOMPARE(c.readAll(), QByteArray("c,\r\n"));
     }
 
+    // Asked for, the progress line is drawn on standard error for each workbook, redrawn in
+    // place and cleared before any message and at the end; standard output holds only rows.
+    // Unless asked for, it is shown only when standard error is a terminal.
+    void progressGoesToStandardErrorOnly() {
+        const QString missing = dir_.filePath("missing.xlsx");
+        const Run run({"all", "--progress", twoSheets_, missing, twoSheets_});
+        QCOMPARE(run.out, QString("a\nb\nc\na\nb\nc\n"));
+        QVERIFY(run.err.startsWith("\rcellgrain-cli: 1 of 3 workbooks"));
+        QVERIFY(run.err.contains("\rcellgrain-cli: 3 of 3 workbooks"));
+        const QString failure = "cellgrain-cli: " + missing + ": No such file or directory\n";
+        QVERIFY(
+            run.err.contains(QRegularExpression("\r +\r" + QRegularExpression::escape(failure))));
+        QVERIFY(run.err.contains(QRegularExpression("\r +\r$")));
+        QString rest = run.err;
+        rest.remove(QRegularExpression("\r(cellgrain-cli: \\d+ of 3 workbooks| *)"));
+        QCOMPARE(rest, failure);
+
+        QCOMPARE(Run({"all", twoSheets_, twoSheets_}).err, QString());
+        QCOMPARE(Run({"all", "--progress", "--no-progress", twoSheets_, twoSheets_}).err,
+                 QString());
+        QCOMPARE(Run({"all", "--progress", twoSheets_}).err, QString());  // one workbook
+        const Run dump({"dump", "--progress", twoSheets_, twoSheets_});
+        QVERIFY(dump.err.startsWith("\rcellgrain-cli: 1 of 2 workbooks"));
+        QVERIFY(!dump.out.contains('\r'));
+    }
+
+    // Reading ahead or not, and keeping rows or passing them on as they come, the output is the
+    // same.
+    void readAheadAndStreamingChangeNoRow() {
+        const QStringList files = {twoSheets_, dir_.filePath("missing.xlsx"), twoSheets_};
+        const Run plain({QStringList{"all", "--no-read-ahead"} + files});
+        QCOMPARE(plain.out, QString("a\nb\nc\na\nb\nc\n"));
+        for (const QStringList& options :
+             {QStringList{"--read-ahead", "2"}, QStringList{"--read-ahead=8"}, QStringList{}}) {
+            const Run ahead(QStringList{"all"} + options + files);
+            QCOMPARE(ahead.out, plain.out);
+            QCOMPARE(ahead.err, plain.err);
+            QCOMPARE(ahead.status, plain.status);
+        }
+        // The duplicate test needs the rows kept; kept duplicates let them pass on.
+        QCOMPARE(Run({"containing", "b", twoSheets_, twoSheets_}).out, QString("b\n"));
+        QCOMPARE(Run({"containing", "b", "--keep-duplicates", twoSheets_, twoSheets_}).out,
+                 QString("b\nb\n"));
+        const Run jsonl({"all", "--jsonl", twoSheets_});
+        QCOMPARE(jsonl.out.count('\n'), 3);
+        QVERIFY(jsonl.out.startsWith("{\"file\":"));
+    }
+
     void usageErrors() {
         QCOMPARE(Run({}).status, 2);
         QCOMPARE(Run({"all"}).status, 2);
@@ -205,6 +275,9 @@ private slots:
         QCOMPARE(Run({"containing"}).status, 2);
         QCOMPARE(Run({"dump", "--jsonl", twoSheets_}).status, 2);  // not an option of dump
         QCOMPARE(Run({"all", "--save-text"}).status, 2);
+        QCOMPARE(Run({"all", "--read-ahead", "x", twoSheets_}).status, 2);
+        QCOMPARE(Run({"all", "--read-ahead=-1", twoSheets_}).status, 2);
+        QCOMPARE(Run({"all", "--read-ahead"}).status, 2);
     }
 };
 

@@ -77,6 +77,7 @@ private slots:
         QCOMPARE(option.status, 2);
         QVERIFY(
             option.err.contains("unknown option --jsonl\nusage: cellgrain-cli dump [--ext EXT] "
+                                "[--read-ahead N|--no-read-ahead] [--progress|--no-progress] "
                                 "FILE...\n"));
         // An unknown command shows them all.
         const Run unknown({"frobnicate"});

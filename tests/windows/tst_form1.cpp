@@ -11,6 +11,7 @@
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
+#include "support/fixtures.h"
 #include "windows/form1.h"
 
 using namespace cellgrain;
@@ -177,6 +178,31 @@ private slots:
         form.Form_Load();
         form.findChild<QPushButton*>("PushButton3")->click();
         QCOMPARE(s.desktop.texts(), QStringList({"No files added."}));
+    }
+
+    // A run over several workbooks shows how far it is in the caption and gives the caption back
+    // at the end, also after a file that fails; the view holds every row once the run is over.
+    void captionShowsProgressAndTheViewEveryRow() {
+        Session s;
+        SettingsStore settings;
+        Form1 form(s.desktop, settings, s.host, s.programFolder.path());
+        form.Form_Load();
+        const QString book = s.programFolder.filePath("two.xlsx");
+        QVERIFY(testing::writeTwoSheetExample(book));
+        form.files().append(book);
+        form.files().append(s.programFolder.filePath("missing.xlsx"));
+        form.files().append(book);
+        QSignalSpy captions(&form, &QWidget::windowTitleChanged);
+        form.findChild<QPushButton*>("PushButton3")->click();
+        QStringList seen;
+        for (const QList<QVariant>& caption : captions) seen << caption[0].toString();
+        QCOMPARE(seen, QStringList({"Cellgrain \u2014 1 of 3 workbooks",
+                                    "Cellgrain \u2014 2 of 3 workbooks",
+                                    "Cellgrain \u2014 3 of 3 workbooks", "Cellgrain"}));
+        QVERIFY(!s.desktop.messages.empty());  // the missing file's reports
+        QCOMPARE(form.results().texts(), QStringList({"a", "b", "c", "a", "b", "c"}));
+        auto* view = form.findChild<QTreeView*>("ListView2");
+        QCOMPARE(view->model()->rowCount(), 6);
     }
 
     void closingSetsTheFlagAndYieldsTwice() {

@@ -15,7 +15,7 @@ void extractAllCellsFromFile(const CommandWorld& world, WindowFeedback& window) 
     PerFileFrame frame(world, window, procedure, {.loop = 106, .quit = 134});
     ResultRule rule(world, 126, 132, ResultRule::Duplicates::Kept);
     StepLoop values(124, frame.quit());
-    std::vector<CollectedCell> collected;
+    CollectedCells collected;
 
     frame.run(100, &rule, [&](int step) -> int {
         switch (step) {

@@ -75,7 +75,7 @@ void extractBetween(const CommandWorld& world, WindowFeedback& window, const QSt
     PerFileFrame frame(world, window, procedure,
                        {.loop = 108, .quit = 172, .title = PerFileFrame::Title::PerFile});
     ThrottledYield yield(world.desktop);
-    std::vector<CollectedCell> collected;
+    CollectedCells collected;
     std::vector<qsizetype> cellStarts;  // where each collected cell's text begins
     StepLoop cells(130, 136);
     QString remaining;

@@ -20,7 +20,7 @@ void extractTextSets(const CommandWorld& world, WindowFeedback& window,
         {.loop = 106, .quit = 142, .title = PerFileFrame::Title::LookingAtOnly, .after = 148});
     ThrottledYield yield(world.desktop);
     StepLoop values(126, frame.quit()), entries(134, 138);
-    std::vector<CollectedCell> collected;
+    CollectedCells collected;
     QString text;
     ResultOrigin origin;
     QStringList lowered;

@@ -1,5 +1,7 @@
 #include "commands/extract/extraction_run.h"
 
+#include <algorithm>
+
 #include "commands/command_context.h"
 #include "commands/desktop.h"
 #include "commands/lists/folder_walk.h"
@@ -23,12 +25,14 @@ bool hostAlreadyRunning(const CommandWorld& world) {
     return answer != Desktop::Answer::Yes;
 }
 
-std::unique_ptr<host::Application> openWorkbook(host::HostFactory& factory, const QString& path) {
+std::unique_ptr<host::Application> openWorkbook(host::HostFactory& factory, const QString& path,
+                                                host::Application::Reader reader) {
     std::unique_ptr<host::Application> app = factory.createApplication();
     if (!app) {
         throw host::HostError(host::HostError::Kind::NoObject,
                               QStringLiteral("the spreadsheet host could not be created"));
     }
+    if (reader) app->setReader(std::move(reader));
     app->open(path, path.endsWith(QLatin1String("xlt"), Qt::CaseSensitive));
     app->setDisplayAlerts(false);
     return app;
@@ -36,20 +40,54 @@ std::unique_ptr<host::Application> openWorkbook(host::HostFactory& factory, cons
 
 ResultOrigin CollectedCell::origin(const QString& file) const { return {file, sheet, row, column}; }
 
-std::vector<CollectedCell> usedRangeWalk(const host::Workbook& workbook) {
-    std::vector<CollectedCell> cells;
+void CollectedCells::clear() {
+    sheets_.clear();
+    cells_.clear();
+    atValid_ = false;
+}
+
+CollectedCell CollectedCells::operator[](size_type index) const {
+    const auto holds = [this, index](std::size_t k) {
+        return k < sheets_.size() && sheets_[k].first <= index &&
+               (k + 1 == sheets_.size() || index < sheets_[k + 1].first);
+    };
+    if (!holds(sheet_)) {
+        const auto after =
+            std::upper_bound(sheets_.begin(), sheets_.end(), index,
+                             [](size_type i, const Sheet& sheet) { return i < sheet.first; });
+        sheet_ = static_cast<std::size_t>(after - sheets_.begin()) - 1;
+        atValid_ = false;
+    }
+    const Sheet& sheet = sheets_[sheet_];
+    const std::uint32_t place = cells_.at(index);
+    if (!atValid_ || atPlace_ > place) {
+        at_ = sheet.cells.begin();
+        atPlace_ = 0;
+        atValid_ = true;
+    }
+    for (; atPlace_ < place; ++atPlace_) ++at_;
+    const host::StoredCell cell = *at_;
+    return {cell.value(), sheet.name, cell.row(), cell.column()};
+}
+
+CollectedCells usedRangeWalk(const host::Workbook& workbook) {
+    CollectedCells collected;
     for (int k = 1; k <= workbook.worksheetCount(); ++k) {
         // The walk visits stored cells only, row by row; positions never written are empty.
         const host::Worksheet sheet = workbook.worksheet(k);
-        const QString name = sheet.name();
-        for (const host::StoredCell& cell : sheet.storedCells()) {
-            host::Value value = cell.value();
-            if (!value.isEmptyText()) {
-                cells.push_back({std::move(value), name, cell.row(), cell.column()});
-            }
+        QString name = sheet.name();
+        const host::StoredCells cells = sheet.storedCells();
+        const std::size_t first = collected.cells_.size();
+        std::uint32_t place = 0;
+        for (const host::StoredCell& cell : cells) {
+            if (!cell.value().isEmptyText()) collected.cells_.push_back(place);
+            ++place;
+        }
+        if (collected.cells_.size() > first) {
+            collected.sheets_.push_back({std::move(name), cells, first});
         }
     }
-    return cells;
+    return collected;
 }
 
 std::vector<CollectedCell> findWalk(const host::Workbook& workbook, const QString& what,

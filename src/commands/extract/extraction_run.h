@@ -24,8 +24,10 @@ inline const QString kHostAlreadyOpen = QStringLiteral(
 bool hostAlreadyRunning(const CommandWorld& world);
 
 // Opens `path` in a new host application object with alerts switched off. A path ending in
-// exactly "xlt" opens as an editable template. Failures go to the caller.
-std::unique_ptr<host::Application> openWorkbook(host::HostFactory& factory, const QString& path);
+// exactly "xlt" opens as an editable template. Failures go to the caller. `reader`, when given,
+// reads the file in place of the host's own reading (a workbook read ahead of time).
+std::unique_ptr<host::Application> openWorkbook(host::HostFactory& factory, const QString& path,
+                                                host::Application::Reader reader = {});
 
 // One cell a walk collected: its value (for the walks over displayed texts, the text it shows, as
 // a text value) and where it stands.
@@ -37,9 +39,39 @@ struct CollectedCell {
     ResultOrigin origin(const QString& file) const;
 };
 
+// The cells the used-range walk collected, kept compactly (4 bytes a cell, where a cell of a
+// walk's own list takes 80): the place of each among its worksheet's stored cells. Each is read
+// again from the workbook when asked for, which gives the very value the walk saw, so the
+// workbook must stay open while the list is used. Asking in order, as the commands' loops do,
+// costs no search.
+class CollectedCells {
+public:
+    using size_type = std::size_t;
+
+    size_type size() const { return cells_.size(); }
+    bool empty() const { return cells_.empty(); }
+    void clear();
+    CollectedCell operator[](size_type index) const;
+
+private:
+    friend CollectedCells usedRangeWalk(const host::Workbook& workbook);
+    struct Sheet {
+        QString name;
+        host::StoredCells cells;
+        size_type first;  // the list's index of the sheet's first collected cell
+    };
+    std::vector<Sheet> sheets_;         // only those with a collected cell
+    std::vector<std::uint32_t> cells_;  // the place among its sheet's stored cells
+    // Where the last cell asked for was found, so that the next one in order is found from there.
+    mutable std::size_t sheet_ = 0;
+    mutable host::StoredCells::Iterator at_;
+    mutable std::uint32_t atPlace_ = 0;
+    mutable bool atValid_ = false;
+};
+
 // The used-range walk: the values of every non-empty cell of every worksheet, worksheet by
 // worksheet, row by row.
-std::vector<CollectedCell> usedRangeWalk(const host::Workbook& workbook);
+CollectedCells usedRangeWalk(const host::Workbook& workbook);
 
 // The find walk: on each worksheet, the values of the cells the host's Find and FindNext return
 // for `what`, from the first match until the search comes back to it. Yields to the message loop

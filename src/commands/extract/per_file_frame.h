@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "commands/lists/row_list.h"
 #include "commands/procedure.h"
 
 namespace cellgrain {
@@ -11,6 +12,7 @@ namespace cellgrain {
 struct CommandWorld;
 struct WindowFeedback;
 class ResultRule;
+class ReadAhead;
 namespace host {
 class Application;
 class Workbook;
@@ -31,6 +33,10 @@ class Workbook;
 //   then    next entry; after the last, the command's `after` step (the end, unless it says)
 // A file that doesn't open leaves no application and no workbook, so each later step that needs
 // them fails in turn and is reported under its own number.
+// With more than one file listed, the window is told which workbook of how many the command is
+// at, and told when it is done (also when it ends early); and the next workbooks of the list are
+// read ahead on other threads when the world asks for it (see ReadAhead), which changes no row,
+// message or report. The results views are told of the rows in batches (see RowList::Batch).
 class PerFileFrame {
 public:
     // How the command titles the results list's first column while it reads a workbook.
@@ -74,6 +80,10 @@ private:
     Steps steps_;
     int openStep_, workbookStep_, nextStep_;
     StepLoop files_;
+    int fileCount_ = 0;
+    bool progressShown_ = false;
+    std::unique_ptr<ReadAhead> readAhead_;
+    RowList::Batch batch_;  // the results views catch up in one go, not row by row
     QString path_;
     std::unique_ptr<host::Application> app_;
     host::Workbook* workbook_ = nullptr;

@@ -51,18 +51,45 @@ void RowList::setHeaders(const QString& column1, const QString& column2) {
 QStringList RowList::texts() const { return QStringList(rows_.begin(), rows_.end()); }
 
 void RowList::append(const QString& text, const ResultOrigin& origin) {
+    if (sink_) {
+        sink_(text, origin);
+        return;
+    }
     const int row = count();
-    beginInsertRows({}, row, row);
+    const bool batched = batches_ > 0;
+    if (batched) {
+        if (!showPosted_) {
+            // Runs when the event loop next does: a yielding command's rows show as it goes.
+            showPosted_ = true;
+            QMetaObject::invokeMethod(
+                this, [this] { showPending(); }, Qt::QueuedConnection);
+        }
+    } else {
+        showPending();
+        beginInsertRows({}, row, row);
+    }
     if (origin.isKnown() || !origins_.empty()) {
         origins_.resize(rows_.size());
         origins_.push_back({sourceOf(origin), origin.row, origin.column});
     }
     rows_.push_back(text);
     if (counting_) ++counts_[text];
+    if (!batched) {
+        shown_ = count();
+        endInsertRows();
+    }
+}
+
+void RowList::showPending() {
+    showPosted_ = false;
+    if (shown_ >= count()) return;
+    beginInsertRows({}, shown_, count() - 1);
+    shown_ = count();
     endInsertRows();
 }
 
 bool RowList::containsExact(const QString& text) const {
+    if (sink_) throw std::logic_error("the rows of this list were passed on, not kept");
     if (!counting_) {
         counts_.reserve(static_cast<qsizetype>(rows_.size()));
         for (const QString& row : rows_) ++counts_[row];
@@ -79,12 +106,14 @@ void RowList::forget(const QString& text) {
 
 void RowList::removeAt(int index) {
     if (index < 0 || index >= count()) return;
+    showPending();
     beginRemoveRows({}, index, index);
     forget(rows_[static_cast<std::size_t>(index)]);
     rows_.erase(rows_.begin() + index);
     if (static_cast<std::size_t>(index) < origins_.size()) {
         origins_.erase(origins_.begin() + index);
     }
+    shown_ = count();
     endRemoveRows();
 }
 
@@ -94,6 +123,7 @@ void RowList::clear() {
     origins_.clear();
     sources_.clear();
     counts_.clear();
+    shown_ = 0;
     endResetModel();
 }
 
@@ -114,10 +144,11 @@ void RowList::retain(const std::function<bool(const QString&)>& keep) {
     origins_ = std::move(keptOrigins);
     counts_.clear();
     counting_ = false;
+    shown_ = count();
     endResetModel();
 }
 
-int RowList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+int RowList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
 
 int RowList::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
 

@@ -51,6 +51,29 @@ public:
     ResultOrigin origin(int index) const;
 
     void append(const QString& text, const ResultOrigin& origin = {});
+
+    // Hands each row appended from now on to `sink` instead of keeping it, for a list whose rows
+    // are only passed on as they come (the companion printing them), so that a large run holds
+    // none of them. Such a list must not be asked the exact-text test.
+    using Sink = std::function<void(const QString& text, const ResultOrigin& origin)>;
+    void setSink(Sink sink) { sink_ = std::move(sink); }
+
+    // While a batch is open, appended rows are the list's at once (count(), text() and the
+    // exact-text test see them), but views are told of them in one insertion: when the last
+    // batch closes, before any other change of the list, and whenever the event loop runs (a
+    // command yielding). So a view does no work for each row of a long run.
+    class Batch {
+    public:
+        explicit Batch(RowList& list) : list_(list) { ++list_.batches_; }
+        ~Batch() {
+            if (--list_.batches_ == 0) list_.showPending();
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        RowList& list_;
+    };
     void removeAt(int index);
     void clear();
     // Keeps only the rows for which `keep` holds.
@@ -66,6 +89,8 @@ public:
 
 private:
     void forget(const QString& text);
+    // Tells the views of the rows appended in a batch that they don't know yet.
+    void showPending();
 
     QString headers_[2];
     std::vector<QString> rows_;
@@ -83,6 +108,10 @@ private:
     // never test (and the file list) don't pay for it.
     mutable QHash<QString, int> counts_;
     mutable bool counting_ = false;
+    Sink sink_;
+    int batches_ = 0;
+    int shown_ = 0;  // the rows the views were told of: the model's row count
+    bool showPosted_ = false;
 };
 
 }  // namespace cellgrain

@@ -306,7 +306,8 @@ Worksheet Workbook::sheet(const QString& name) const {
 // --- Application -----------------------------------------------------------------------------
 
 void Application::open(const QString& path, bool /*editable*/) {
-    workbooks_.push_back(std::make_unique<Workbook>(path, readWorkbookFile(path)));
+    workbooks_.push_back(
+        std::make_unique<Workbook>(path, reader_ ? reader_(path) : readWorkbookFile(path)));
 }
 
 Workbook& Application::workbook(int index) {

@@ -208,6 +208,10 @@ public:
     // `Workbooks.Open`: reads the file read-only; it becomes the last member of the workbooks.
     // `editable` is accepted for templates; the built-in host never writes either way.
     void open(const QString& path, bool editable = false);
+    // How open() reads a file: readWorkbookFile unless replaced, so that a caller that read the
+    // file ahead of time (on another thread) can hand over the workbook, or the failure it met.
+    using Reader = std::function<WorkbookData(const QString& path)>;
+    void setReader(Reader reader) { reader_ = std::move(reader); }
     int workbookCount() const { return static_cast<int>(workbooks_.size()); }
     Workbook& workbook(int index);  // 1-based, throws when out of range
     void setDisplayAlerts(bool on) { displayAlerts_ = on; }
@@ -216,6 +220,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<Workbook>> workbooks_;
+    Reader reader_;
     bool displayAlerts_ = true;
 };
 

@@ -1,3 +1,5 @@
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -144,6 +146,65 @@ private slots:
         QCOMPARE(empty.desktop.messages[0].title, QString());
         QCOMPARE(empty.desktop.messages[0].buttons, Desktop::Buttons::Ok);
         QCOMPARE(empty.pointers, std::vector<int>({kPointerHourglass, kPointerArrow}));
+    }
+
+    // In a batch the rows are the list's at once, but views hear of them in one insertion: when
+    // the batch closes, when the event loop runs, or before any other change. The model stays
+    // consistent for its views throughout.
+    void aBatchTellsViewsOnce() {
+        World w;
+        QAbstractItemModelTester tester(&w.results,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(&w.results, &QAbstractItemModel::rowsInserted);
+        w.add("before");
+        QCOMPARE(inserted.count(), 1);
+        {
+            RowList::Batch batch(w.results);
+            w.add("a");
+            w.add("b");
+            w.add("a");  // the exact-text test sees the rows of the batch
+            QCOMPARE(w.results.texts(), QStringList({"before", "a", "b"}));
+            QCOMPARE(w.results.rowCount(), 1);
+            QCOMPARE(inserted.count(), 1);
+            QCoreApplication::processEvents();  // a command yielding
+            QCOMPARE(inserted.count(), 2);
+            QCOMPARE(w.results.rowCount(), 3);
+            w.add("c");
+            w.add("d");
+            w.results.removeAt(4);  // the pending rows are told first
+            QCOMPARE(w.results.rowCount(), 4);
+            w.add("e");
+            {
+                RowList::Batch inner(w.results);
+                w.add("f");
+            }
+            QCOMPARE(w.results.rowCount(), 4);  // only the outer batch tells
+        }
+        QCOMPARE(w.results.rowCount(), 6);
+        QCOMPARE(w.results.texts(), QStringList({"before", "a", "b", "c", "e", "f"}));
+        QCOMPARE(w.results.data(w.results.index(5, 0), Qt::DisplayRole).toString(), QString("f"));
+        {
+            RowList::Batch batch(w.results);
+            w.add("g");
+            w.results.clear();
+            w.add("h");
+        }
+        QCOMPARE(w.results.rowCount(), 1);
+    }
+
+    // A list with a sink keeps no row: each goes to the sink as it is appended.
+    void aSinkTakesTheRows() {
+        World w;
+        w.keep = true;
+        QStringList passed;
+        w.results.setSink([&passed](const QString& text, const ResultOrigin& origin) {
+            passed << text + '@' + origin.cell();
+        });
+        addResult(w.world, kPath, "x", "x", {kPath, "S", 1, 2});
+        addResult(w.world, kPath, "x", "x");
+        QCOMPARE(passed, QStringList({"x@C2", "x@"}));
+        QCOMPARE(w.results.count(), 0);
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, w.results.containsExact("x"));
     }
 };
 

@@ -1,0 +1,247 @@
+#include "commands/extract/read_ahead.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "host/core/file_name.h"
+#include "host/core/workbook_data.h"
+#include "host/open/workbook_file.h"
+
+namespace cellgrain {
+
+namespace {
+
+// What the file system says of a file, to tell whether it changed between its read ahead of time
+// and its turn.
+struct FileStamp {
+    bool known = false;
+    bool regular = false;  // a regular file, which reading never waits on for ever
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+
+    static FileStamp of(const QString& path) {
+        FileStamp stamp;
+        struct stat st {};
+        if (::stat(host::fileNameToBytes(path).constData(), &st) != 0) return stamp;
+        stamp.known = true;
+        stamp.regular = S_ISREG(st.st_mode);
+        stamp.device = st.st_dev;
+        stamp.inode = st.st_ino;
+        stamp.size = st.st_size;
+        stamp.modified = st.st_mtim;
+        stamp.changed = st.st_ctim;
+        return stamp;
+    }
+
+    bool sameFileAs(const FileStamp& other) const {
+        const auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return known && other.known && device == other.device && inode == other.inode &&
+               size == other.size && same(modified, other.modified) && same(changed, other.changed);
+    }
+};
+
+// Whether `failure` is running out of memory, which a read at the file's own turn may not meet.
+bool outOfMemory(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+struct ReadAhead::State {
+    struct Job {
+        enum Status { Planned, Reading, Done, Taken, Dropped };
+        QString path;
+        Status status = Planned;
+        std::optional<host::WorkbookData> data;
+        std::exception_ptr failure;
+        std::size_t bytes = 0;
+        FileStamp stamp;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Job> jobs;
+    std::size_t taken = 0;      // every job before this one was handed over or dropped
+    std::size_t nextStart = 0;  // every job before this one was started or dropped
+    std::size_t held = 0;       // the bytes of the jobs read and not yet handed over
+    std::size_t depth = 0, memoryCap = 0;
+    bool stopping = false;
+    int handedOver = 0;
+    std::vector<std::thread> threads;
+
+    // Under the lock: forgets job `k` and what it holds.
+    void drop(std::size_t k) {
+        Job& job = jobs[k];
+        if (job.status == Job::Done) held -= job.bytes;
+        if (job.status != Job::Taken) job.status = Job::Dropped;
+        job.data.reset();
+        job.failure = nullptr;
+    }
+
+    // Under the lock: the next job a worker may start now, or jobs.size() when none may.
+    std::size_t startable() {
+        while (nextStart < jobs.size() && jobs[nextStart].status != Job::Planned) ++nextStart;
+        if (nextStart >= jobs.size() || nextStart >= taken + depth) return jobs.size();
+        if (nextStart != taken && held >= memoryCap) return jobs.size();
+        return nextStart;
+    }
+
+    void work() {
+        std::unique_lock lock(mutex);
+        while (!stopping) {
+            const std::size_t k = startable();
+            if (k == jobs.size()) {
+                if (nextStart >= jobs.size()) return;  // everything is started
+                changed.wait(lock);
+                continue;
+            }
+            Job& job = jobs[k];
+            job.status = Job::Reading;
+            ++nextStart;
+            const QString path = job.path;
+            lock.unlock();
+
+            const FileStamp stamp = FileStamp::of(path);
+            std::optional<host::WorkbookData> data;
+            std::exception_ptr failure;
+            std::size_t bytes = 0;
+            // Only regular files are read ahead: a pipe could keep its reader waiting for ever,
+            // even after the run passed it by. Anything else is read at its turn.
+            if (stamp.regular) {
+                try {
+                    data.emplace(host::readWorkbookFile(path));
+                    bytes = footprint(*data);
+                } catch (...) {
+                    data.reset();
+                    failure = std::current_exception();
+                }
+            }
+
+            lock.lock();
+            // `jobs` never grows, so the reference stays valid across the unlocked read.
+            if (job.status == Job::Reading) {
+                job.status = Job::Done;
+                job.data = std::move(data);
+                job.failure = failure;
+                job.bytes = bytes;
+                job.stamp = stamp;
+                held += bytes;
+            }
+            changed.notify_all();
+        }
+    }
+};
+
+ReadAhead::ReadAhead(const QStringList& paths, int depth, int threads, std::size_t memoryCap)
+    : state_(std::make_shared<State>()) {
+    State& s = *state_;
+    s.jobs.resize(static_cast<std::size_t>(paths.size()));
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        s.jobs[static_cast<std::size_t>(i)].path = paths[i];
+    s.depth = static_cast<std::size_t>(std::max(depth, 1));
+    s.memoryCap = memoryCap;
+    const int count = std::max(1, std::min(threads, static_cast<int>(paths.size())));
+    for (int i = 0; i < count; ++i) {
+        try {
+            s.threads.emplace_back([&s] { s.work(); });
+        } catch (const std::system_error&) {
+            break;  // fewer workers; with none, every workbook is read at its turn
+        }
+    }
+}
+
+ReadAhead::~ReadAhead() {
+    State& s = *state_;
+    {
+        std::lock_guard lock(s.mutex);
+        s.stopping = true;
+        for (std::size_t k = s.taken; k < s.jobs.size(); ++k) s.drop(k);
+    }
+    s.changed.notify_all();
+    for (std::thread& thread : s.threads) thread.join();
+}
+
+host::WorkbookData ReadAhead::take(const QString& path) {
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    std::size_t k = s.taken;
+    while (k < s.jobs.size() &&
+           (s.jobs[k].path != path || s.jobs[k].status == State::Job::Dropped)) {
+        ++k;
+    }
+    if (k == s.jobs.size()) {
+        lock.unlock();
+        return host::readWorkbookFile(path);
+    }
+    for (std::size_t j = s.taken; j < k; ++j) s.drop(j);
+    s.taken = k + 1;
+    State::Job& job = s.jobs[k];
+    if (job.status == State::Job::Planned) {
+        // Not started yet: reading it here is sooner than waiting for a worker.
+        job.status = State::Job::Taken;
+        s.changed.notify_all();
+        lock.unlock();
+        return host::readWorkbookFile(path);
+    }
+    s.changed.notify_all();  // room for the next reads
+    s.changed.wait(lock, [&job] { return job.status == State::Job::Done; });
+    std::optional<host::WorkbookData> data = std::move(job.data);
+    const std::exception_ptr failure = job.failure;
+    const FileStamp stamp = job.stamp;
+    s.drop(k);
+    job.status = State::Job::Taken;
+    s.changed.notify_all();
+    lock.unlock();
+
+    if ((!data && !failure) || !stamp.sameFileAs(FileStamp::of(path)) ||
+        (failure && outOfMemory(failure))) {
+        data.reset();
+        return host::readWorkbookFile(path);
+    }
+    if (failure) std::rethrow_exception(failure);
+    lock.lock();
+    ++s.handedOver;
+    lock.unlock();
+    return std::move(*data);
+}
+
+int ReadAhead::handedOver() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->handedOver;
+}
+
+std::size_t ReadAhead::footprint(const host::WorkbookData& data) {
+    const auto text = [](const QString& s) {
+        return sizeof(QString) + (s.isEmpty() ? 0 : 32 + 2 * static_cast<std::size_t>(s.size()));
+    };
+    std::size_t bytes = sizeof(data);
+    for (const host::SheetData& sheet : data.sheets) {
+        bytes += sizeof(sheet) + text(sheet.name) +
+                 sheet.cells.capacity() * sizeof(host::CellRecord) +
+                 sheet.shownTexts.capacity() * sizeof(std::uint32_t);
+    }
+    for (const QString& s : data.strings) bytes += text(s);
+    for (const QString& s : data.formatCodes) bytes += text(s);
+    return bytes;
+}
+
+}  // namespace cellgrain

@@ -1,0 +1,266 @@
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+
+#include "commands/command_context.h"
+#include "commands/extract/extract_all_cells.h"
+#include "commands/extract/extract_between.h"
+#include "commands/extract/extract_by_location.h"
+#include "commands/extract/extract_cell_block.h"
+#include "commands/extract/extract_text_cells.h"
+#include "commands/extract/extract_text_sets.h"
+#include "commands/extract/read_ahead.h"
+#include "commands/lists/row_list.h"
+#include "commands/scripted_desktop.h"
+#include "host/core/workbook_data.h"
+#include "host/open/workbook_file.h"
+#include "support/command_world.h"
+#include "support/fixtures.h"
+
+using namespace cellgrain;
+
+namespace {
+
+// A scripted person who may act while a command yields.
+class YieldingDesktop : public ScriptedDesktop {
+public:
+    std::function<void(int yield)> onYield;
+    void processEvents() override {
+        ScriptedDesktop::processEvents();
+        if (onYield) onYield(yields);
+    }
+};
+
+using World = testing::TestWorld<YieldingDesktop>;
+using Command = std::function<void(World&)>;
+
+// Everything a run shows: its rows with their origins, every message and error report, and what
+// it showed on its window.
+struct Seen {
+    QStringList rows, origins, messages, headers;
+    std::vector<int> pointers;
+    QList<std::pair<int, int>> progress;
+
+    explicit Seen(const World& w, QList<std::pair<int, int>> shown)
+        : rows(w.results.texts()), headers(w.headers), pointers(w.pointers), progress(shown) {
+        for (int i = 0; i < w.results.count(); ++i) origins << w.results.origin(i).describe();
+        for (const auto& m : w.desktop.messages) messages << m.title + '|' + m.text;
+    }
+};
+
+Seen runOnce(const QStringList& files, int readAhead, const Command& command,
+             const std::function<void(World&)>& prepare = {}) {
+    World w;
+    w.world.readAhead = readAhead;
+    for (const QString& file : files) w.files.append(file);
+    QList<std::pair<int, int>> progress;
+    w.window.showProgress = [&progress](int current, int total) {
+        progress << std::pair(current, total);
+    };
+    if (prepare) prepare(w);
+    command(w);
+    return Seen(w, progress);
+}
+
+void compareSeen(const Seen& direct, const Seen& ahead) {
+    QCOMPARE(ahead.rows, direct.rows);
+    QCOMPARE(ahead.origins, direct.origins);
+    QCOMPARE(ahead.messages, direct.messages);
+    QCOMPARE(ahead.headers, direct.headers);
+    QCOMPARE(ahead.pointers, direct.pointers);
+    QCOMPARE(ahead.progress, direct.progress);
+}
+
+}  // namespace
+
+// Reading the next workbooks ahead on other threads changes nothing a run shows: the same rows
+// in the same order, the same messages and error reports at the same steps, whatever happens to
+// the file list or the files while the run yields.
+class TestReadAhead : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QStringList files_;  // the samples, the corpus, and files that fail in several ways
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
+        const QString samples = dir_.filePath("Samples");
+        QCOMPARE(QProcess::execute(CELLGRAIN_MAKE_SAMPLES, {samples}), 0);
+        for (const QString& name : QDir(samples).entryList(QDir::Files, QDir::Name)) {
+            files_ << samples + '/' + name;
+        }
+        QVERIFY(files_.size() >= 3);
+        QFile broken(dir_.filePath("broken.xlsx"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("PK\3\4 this is no workbook");
+        broken.close();
+        files_.insert(1, broken.fileName());
+        files_.insert(2, dir_.filePath("missing.xlsx"));
+        files_.insert(3, files_[0]);  // a file listed twice
+        const QDir corpus(CELLGRAIN_CORPUS_DIR);
+        for (const QString& name : corpus.entryList(QDir::Files, QDir::Name)) {
+            files_ << corpus.filePath(name);
+        }
+    }
+
+    void everyCommandShowsTheSame_data() {
+        QTest::addColumn<Command>("command");
+        QTest::newRow("all") << Command(
+            [](World& w) { extractAllCellsFromFile(w.world, w.window); });
+        QTest::newRow("all, paths shown") << Command([](World& w) {
+            w.show = true;
+            extractAllCellsFromFile(w.world, w.window);
+        });
+        QTest::newRow("containing") << Command([](World& w) {
+            extractCellsContaining(w.world, w.window, [] { return QStringLiteral("a"); });
+        });
+        QTest::newRow("without") << Command(
+            [](World& w) { extractCellsWithout(w.world, w.window, QStringLiteral("e")); });
+        QTest::newRow("location") << Command([](World& w) {
+            extractCellsByLocation(w.world, w.window, QStringLiteral("A1, b2,C3"));
+        });
+        QTest::newRow("block") << Command([](World& w) {
+            extractCellBlock(w.world, w.window, QStringLiteral("a2"), QStringLiteral("B4"),
+                             QStringLiteral("prices"));
+        });
+        QTest::newRow("between") << Command([](World& w) {
+            w.keep = true;
+            extractBetween(w.world, w.window, QStringLiteral("a"), QStringLiteral(","));
+        });
+        QTest::newRow("sets") << Command([](World& w) {
+            extractTextSets(w.world, w.window, {QStringLiteral("PEN"), QStringLiteral("pack")});
+        });
+    }
+    void everyCommandShowsTheSame() {
+        QFETCH(Command, command);
+        const Seen direct = runOnce(files_, 0, command);
+        QVERIFY(!direct.rows.isEmpty());
+        QVERIFY(!direct.messages.isEmpty());  // the broken and the missing file
+        for (const int ahead : {1, 3, 8}) compareSeen(direct, runOnce(files_, ahead, command));
+    }
+
+    // Entries removed while a command yields: each entry is opened as the list reads at its turn,
+    // never as it was read ahead.
+    void aListChangedWhileTheRunYields() {
+        const Command containing = [](World& w) {
+            extractCellsContaining(w.world, w.window, [] { return QStringLiteral("e"); });
+        };
+        const auto removeSecondAndFourth = [](World& w) {
+            w.desktop.onYield = [&w](int yield) {
+                if (yield != 1) return;
+                w.files.removeAt(3);
+                w.files.removeAt(1);
+            };
+        };
+        const QStringList files = files_.mid(0, 8);
+        const Seen direct = runOnce(files, 0, containing, removeSecondAndFourth);
+        QVERIFY(direct.messages.size() >= 1);  // the entries the shorter list no longer has
+        compareSeen(direct, runOnce(files, 3, containing, removeSecondAndFourth));
+
+        const auto clearAll = [](World& w) {
+            w.desktop.onYield = [&w](int yield) {
+                if (yield == 1) w.files.clear();
+            };
+        };
+        compareSeen(runOnce(files, 0, containing, clearAll),
+                    runOnce(files, 3, containing, clearAll));
+    }
+
+    // A pipe is never read ahead: a run that passes it by (the list shrank) ends, as it does
+    // without read-ahead, instead of waiting for the pipe.
+    void aPipeIsNeverReadAhead() {
+        const QString pipe = dir_.filePath("pipe.xlsx");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const Command containing = [](World& w) {
+            extractCellsContaining(w.world, w.window, [] { return QStringLiteral("e"); });
+        };
+        const auto dropThePipe = [](World& w) {
+            w.desktop.onYield = [&w](int yield) {
+                if (yield == 1) w.files.removeAt(w.files.count() - 1);
+            };
+        };
+        const QStringList files = {files_[0], files_[4], pipe};
+        compareSeen(runOnce(files, 0, containing, dropThePipe),
+                    runOnce(files, 3, containing, dropThePipe));
+        QFile::remove(pipe);
+    }
+
+    // A workbook rewritten while the run works on an earlier one is read as it is at its turn.
+    void aFileChangedOnDiskIsReadAgain() {
+        const QString first = dir_.filePath("first.xlsx"), later = dir_.filePath("later.xlsx");
+        const auto write = [](const QString& path, const QString& text) {
+            testing::XlsxFixture book(path);
+            book.sheet("S").text(0, 0, text);
+            return book.close();
+        };
+        QVERIFY(write(first, "one"));
+        const Command containing = [](World& w) {
+            extractCellsContaining(w.world, w.window, [] { return QStringLiteral("o"); });
+        };
+        for (const int ahead : {0, 3}) {
+            QVERIFY(write(later, "old"));
+            const Seen seen = runOnce({first, later}, ahead, containing, [&write, later](World& w) {
+                w.desktop.onYield = [&write, later](int yield) {
+                    if (yield == 1) QVERIFY(write(later, "a longer text now"));
+                };
+            });
+            QCOMPARE(seen.rows, QStringList({"one", "a longer text now"}));
+        }
+    }
+
+    // Progress is told for each workbook of a run over several, and cleared at the end; a run
+    // over one workbook tells none.
+    void progressIsToldPerWorkbook() {
+        const Command all = [](World& w) { extractAllCellsFromFile(w.world, w.window); };
+        const Seen three = runOnce(files_.mid(0, 3), 3, all);
+        QCOMPARE(three.progress, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}, {0, 0}}));
+        QVERIFY(runOnce(files_.mid(0, 1), 3, all).progress.isEmpty());
+    }
+
+    // The cache by itself: taken in another order than planned, under a memory cap that holds
+    // nothing, or dropped with reads under way, every workbook still comes out whole, and every
+    // failure as it is.
+    void theCacheHandsOverWhateverIsAsked() {
+        const QStringList planned = files_.mid(0, 3) + files_.mid(files_.size() - 5);
+        // What reading gives: the sheets' names and cell counts, or the failure.
+        const auto outcome = [](const std::function<host::WorkbookData()>& read) {
+            try {
+                QString seen;
+                for (const host::SheetData& sheet : read().sheets) {
+                    seen += sheet.name + ':' + QString::number(sheet.cells.size()) + ' ';
+                }
+                return seen;
+            } catch (const host::HostError& error) {
+                return error.message();
+            }
+        };
+        const auto direct = [&outcome](const QString& path) {
+            return outcome([&path] { return host::readWorkbookFile(path); });
+        };
+        {
+            ReadAhead ahead(planned, 2, 2, 0);
+            for (const QString& path : planned) {
+                QCOMPARE(outcome([&] { return ahead.take(path); }), direct(path));
+            }
+            QVERIFY(ahead.handedOver() <= int(planned.size()));
+        }
+        {
+            ReadAhead ahead(planned, 3, 2);
+            // A path asked for out of turn, one never planned, then some of the rest.
+            for (const QString& path :
+                 {planned[3], files_[5], planned[1], planned[7], planned[2]}) {
+                QCOMPARE(outcome([&] { return ahead.take(path); }), direct(path));
+            }
+        }
+        // Dropped at once: the reads under way are waited for, none is left behind.
+        { ReadAhead ahead(planned, 8, 2); }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReadAhead)
+#include "tst_read_ahead.moc"
