@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "host/core/file_name.h"
 #include "host/model/host.h"
 
 namespace cellgrain {
@@ -154,17 +155,19 @@ int RowList::columnCount(const QModelIndex& parent) const { return parent.isVali
 
 QVariant RowList::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() != 0 || index.row() >= count()) return {};
-    if (role == Qt::DisplayRole) return rows_[static_cast<std::size_t>(index.row())];
+    // A file name's bytes that aren't UTF-8 show as the replacement character.
+    if (role == Qt::DisplayRole)
+        return host::shownText(rows_[static_cast<std::size_t>(index.row())]);
     if (role == Qt::ToolTipRole) {
         const QString where = origin(index.row()).describe();
-        if (!where.isEmpty()) return where;
+        if (!where.isEmpty()) return host::shownText(where);
     }
     return {};
 }
 
 QVariant RowList::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 2) {
-        return headers_[section];
+        return host::shownText(headers_[section]);
     }
     return {};
 }

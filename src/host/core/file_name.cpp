@@ -89,7 +89,7 @@ QByteArray fileNameToBytes(const QString& name) {
 }
 
 QString shownText(const QString& text) {
-    QString shown = text;
+    QString shown = text;  // shared, not copied, unless a kept byte is replaced
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (isKeptByte(text, i)) shown[i] = QChar(QChar::ReplacementCharacter);
     }

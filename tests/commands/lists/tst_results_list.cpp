@@ -71,6 +71,18 @@ private slots:
         QCOMPARE(w.results.count(), 5);
     }
 
+    // A path whose name isn't UTF-8 keeps its bytes in the row and shows them as U+FFFD.
+    void keptBytesShowAsReplacementCharacters() {
+        World w;
+        w.show = true;
+        const QString path = QString("/data/bad") + QChar(0xDCFF) + ".xlsx";
+        addResult(w.world, path, "7", "7");
+        QCOMPARE(w.results.texts(), QStringList({path + " 7"}));
+        const QModelIndex row = w.results.index(0, 0);
+        QCOMPARE(w.results.data(row, Qt::DisplayRole).toString(),
+                 QString::fromUtf8("/data/bad\uFFFD.xlsx 7"));
+    }
+
     void aBareRowBlocksTheTextWhenPathsAreShownLater() {
         World w;
         w.add("Total");
