@@ -1,12 +1,14 @@
-// Writes the speed corpus, the same cells on every run (only time stamps differ): NAME_01.xlsx …
-// NAME_50.xlsx, each of three sheets of 2,000 rows by 8 columns of mixed text, numbers and dates
-// with a few empty cells, and million.xlsx, one sheet of 1,000,000 non-empty cells.
+// Writes the speed corpus, the same cells on every run (only time stamps differ):
+// books/book_01.xlsx … books/book_50.xlsx, each of three sheets of 2,000 rows by 8 columns of mixed
+// text, numbers and dates with a few empty cells, and million.xlsx, one sheet of 1,000,000
+// non-empty cells.
 //   make_speed_corpus FOLDER [WORKBOOKS]
 #include <xlsxwriter.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -101,9 +103,11 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     const int workbooks = argc > 2 ? std::atoi(argv[2]) : 50;
+    std::error_code error;
+    std::filesystem::create_directories(folder + "/books", error);
     for (int i = 1; i <= workbooks; ++i) {
         char name[32];
-        std::snprintf(name, sizeof name, "/book_%02d.xlsx", i);
+        std::snprintf(name, sizeof name, "/books/book_%02d.xlsx", i);
         if (!writeWorkbook(folder + name, 3, 2000, 8, 42, 1000 + i)) {
             std::fprintf(stderr, "make_speed_corpus: can't write %s%s\n", folder.c_str(), name);
             return 1;

@@ -17,7 +17,7 @@ if [ ! -f "$corpus/million.xlsx" ]; then
     echo "writing the speed corpus into $corpus"
     "$bench/make_speed_corpus" "$corpus"
 fi
-books=$(ls "$corpus"/book_*.xlsx)
+books=$(ls "$corpus"/books/book_*.xlsx)
 
 # measure NAME COMMAND...: sets seconds (best wall time) and megabytes (peak resident memory).
 measure() {
@@ -80,9 +80,8 @@ report "cellgrain-cli all, million" "$million" "$floor" 3 150
 
 # The window's handler over the same corpus against the command line, when it is built.
 if [ -x "$bench/bench_window_handler" ]; then
-    # shellcheck disable=SC2086
-    QT_QPA_PLATFORM=offscreen "$bench/bench_window_handler" $books 2>/dev/null |
-        awk '{ print "window: " $0 } $1 == "window_to_cli_ratio" && $2 > 1.3 { bad = 1 }
+    QT_QPA_PLATFORM=offscreen "$bench/bench_window_handler" "$corpus/books" 2>/dev/null |
+        awk '{ print } $1 == "window_handler_ratio" && $2 > 1.3 { bad = 1; print "window handler ratio MISSED (target 1.3)" }
              END { exit bad }' || status=1
 fi
 rm -f "$build/speed-time.txt"

@@ -39,6 +39,11 @@ void normalizeCells(std::vector<CellRecord>& cells) {
     auto before = [](const CellRecord& a, const CellRecord& b) {
         return a.row != b.row ? a.row < b.row : a.col < b.col;
     };
+    // Cells as most writers store them, each after the one before: nothing to do.
+    const auto notAfter = [&before](const CellRecord& a, const CellRecord& b) {
+        return !before(a, b);
+    };
+    if (std::adjacent_find(cells.begin(), cells.end(), notAfter) == cells.end()) return;
     if (!std::is_sorted(cells.begin(), cells.end(), before)) {
         std::stable_sort(cells.begin(), cells.end(), before);
     }

@@ -37,6 +37,16 @@ private:
     Impl* impl_;
 };
 
+// The attributes expat hands a handler, looked up by local name like PlainXmlAttributes.
+struct ExpatAttributes {
+    const char** attrs;
+    // The value of attribute `name`, or a view whose data() is null.
+    std::string_view operator[](std::string_view name) const {
+        const char* value = XmlStream::attribute(attrs, name);
+        return value != nullptr ? std::string_view(value) : std::string_view();
+    }
+};
+
 // The local part of an expat name "uri\x01local".
 std::string_view localName(const char* name);
 

@@ -1,7 +1,10 @@
 #include "host/model/value.h"
 
 #include <QLocale>
+#include <QVarLengthArray>
+#include <charconv>
 #include <cmath>
+#include <vector>
 
 #include "host/numfmt/serial_date.h"
 
@@ -71,85 +74,178 @@ QLocale userLocale() {
                                            : system;
 }
 
-// Renders a Qt date or time pattern ("M/d/yy", "h:mm:ss AP") from calendar parts, which may be
-// the fictitious 1900-02-29 that QDate can't hold. Two-digit years become four-digit years.
-QString renderPattern(const QString& pattern, const numfmt::DateTimeParts& p) {
-    QString out;
+// One run of a Qt date or time pattern ("M/d/yy", "h:mm:ss AP"): a field and how many letters
+// name it, or literal text.
+struct PatternPart {
+    char16_t field = 0;  // 'd', 'M', 'y', 'H', 'h', 'm', 's', 'A', or 0 for literal text
+    int run = 0;
+    QString literal;
+};
+
+// Splits a pattern into its runs once, so that each value only fills them in.
+std::vector<PatternPart> compilePattern(const QString& pattern) {
+    std::vector<PatternPart> parts;
     const qsizetype n = pattern.size();
+    const auto literal = [&parts](const QString& text) {
+        if (parts.empty() || parts.back().field != 0) parts.push_back({});
+        parts.back().literal += text;
+    };
     for (qsizetype i = 0; i < n;) {
         const QChar c = pattern[i];
         qsizetype run = 1;
         while (i + run < n && pattern[i + run] == c) ++run;
-        auto pad = [](int v, int width) { return QString::number(v).rightJustified(width, '0'); };
-        const bool pm = p.hour >= 12;
-        const int h12 = p.hour % 12 == 0 ? 12 : p.hour % 12;
         switch (c.unicode()) {
             case 'd':
-                out += run >= 2 ? pad(p.day, 2) : QString::number(p.day);
-                break;
             case 'M':
-                out += run >= 2 ? pad(p.month, 2) : QString::number(p.month);
-                break;
             case 'y':
-                out += pad(p.year, 4);
-                break;
             case 'H':
-                out += run >= 2 ? pad(p.hour, 2) : QString::number(p.hour);
-                break;
             case 'h':
-                out += run >= 2 ? pad(h12, 2) : QString::number(h12);
-                break;
             case 'm':
-                out += pad(p.minute, 2);
-                break;
             case 's':
-                out += pad(p.second, 2);
+                parts.push_back({c.unicode(), static_cast<int>(run), {}});
                 break;
             case 'A':
             case 'a':
-                out += pm ? "PM" : "AM";
+                parts.push_back({u'A', 1, {}});
                 if (i + run < n && (pattern[i + run] == 'P' || pattern[i + run] == 'p')) ++run;
                 break;
             case 't':
                 break;  // no time zone in a cell's value
             case '\'': {
                 const qsizetype end = pattern.indexOf('\'', i + 1);
-                out += pattern.mid(i + 1, end < 0 ? -1 : end - i - 1);
+                literal(pattern.mid(i + 1, end < 0 ? -1 : end - i - 1));
                 run = end < 0 ? n - i : end - i + 1;
                 break;
             }
             default:
-                out += QString(run, c);
+                literal(QString(run, c));
                 break;
         }
         i += run;
     }
-    return out.trimmed();
+    return parts;
+}
+
+// Text being built without a heap allocation for the short texts of dates and times.
+using TextBuffer = QVarLengthArray<char16_t, 64>;
+
+// Renders a compiled pattern from calendar parts, which may be the fictitious 1900-02-29 that
+// QDate can't hold, into `out`, white space at either end left out. Two-digit years become
+// four-digit years.
+void renderPattern(const std::vector<PatternPart>& parts, const numfmt::DateTimeParts& p,
+                   TextBuffer& out) {
+    const qsizetype from = out.size();
+    const auto number = [&out](int v, int width) {
+        int len = 0;
+        char16_t digits[12];
+        unsigned u = static_cast<unsigned>(v < 0 ? -v : v);
+        do {
+            digits[len++] = static_cast<char16_t>(u'0' + u % 10);
+            u /= 10;
+        } while (u > 0);
+        if (v < 0) digits[len++] = u'-';
+        for (int k = len; k < width; ++k) out.append(u'0');
+        while (len > 0) out.append(digits[--len]);
+    };
+    const bool pm = p.hour >= 12;
+    const int h12 = p.hour % 12 == 0 ? 12 : p.hour % 12;
+    for (const PatternPart& part : parts) {
+        const int width = part.run >= 2 ? 2 : 1;
+        switch (part.field) {
+            case 0:
+                out.append(reinterpret_cast<const char16_t*>(part.literal.utf16()),
+                           part.literal.size());
+                break;
+            case 'd':
+                number(p.day, width);
+                break;
+            case 'M':
+                number(p.month, width);
+                break;
+            case 'y':
+                number(p.year, 4);
+                break;
+            case 'H':
+                number(p.hour, width);
+                break;
+            case 'h':
+                number(h12, width);
+                break;
+            case 'm':
+                number(p.minute, 2);
+                break;
+            case 's':
+                number(p.second, 2);
+                break;
+            case 'A':
+                out.append(pm ? u'P' : u'A');
+                out.append(u'M');
+                break;
+            default:
+                break;
+        }
+    }
+    // As QString::trimmed(): white space at the end, then at the start.
+    while (out.size() > from && QChar::isSpace(out.back())) out.removeLast();
+    qsizetype lead = from;
+    while (lead < out.size() && QChar::isSpace(out[lead])) ++lead;
+    out.remove(from, lead - from);
+}
+
+// The user's conventions for turning values into text, read from the locale once: asking the
+// locale for them costs more than formatting a value. Never changed after it is built, so it may
+// be read from any thread.
+struct Conventions {
+    char16_t decimalPoint = u'.';
+    std::vector<PatternPart> date;
+    std::vector<PatternPart> time;
+};
+
+const Conventions& conventions() {
+    static const Conventions kConventions = [] {
+        const QLocale locale = userLocale();
+        Conventions c;
+        const QString point = locale.decimalPoint();
+        if (!point.isEmpty()) c.decimalPoint = point.at(0).unicode();
+        c.date = compilePattern(locale.dateFormat(QLocale::ShortFormat));
+        c.time = compilePattern(locale.timeFormat(QLocale::LongFormat));
+        return c;
+    }();
+    return kConventions;
 }
 
 }  // namespace
 
 QString numberToText(double n) {
     if (n == 0 || !std::isfinite(n)) return QStringLiteral("0");
-    QString text = QString::asprintf("%.15G", n);
-    const QChar point = userLocale().decimalPoint().at(0);
-    if (point != '.') text.replace('.', point);
+    // As C's "%.15G": 15 significant digits, trailing zeros dropped, scientific beyond them.
+    char buffer[40];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::general, 15);
+    const auto length = static_cast<qsizetype>(result.ptr - buffer);
+    QString text(length, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const char16_t point = conventions().decimalPoint;
+    for (qsizetype i = 0; i < length; ++i) {
+        const char c = buffer[i];
+        out[i] = c == '.' ? point : c == 'e' ? u'E' : static_cast<char16_t>(c);
+    }
     return text;
 }
 
 QString dateToText(double serial, bool date1904) {
     const auto parts = numfmt::serialToDateTime(serial, date1904);
     if (!parts) return numberToText(serial);
-    const QLocale locale = userLocale();
-    QString date;
-    QString time;
-    if (parts->hasDate) date = renderPattern(locale.dateFormat(QLocale::ShortFormat), *parts);
+    const Conventions& c = conventions();
+    TextBuffer text;
+    if (parts->hasDate) renderPattern(c.date, *parts, text);
     if (parts->hasTime || !parts->hasDate) {
-        time = renderPattern(locale.timeFormat(QLocale::LongFormat), *parts);
+        const qsizetype dateEnd = text.size();
+        if (dateEnd > 0) text.append(u' ');
+        renderPattern(c.time, *parts, text);
+        if (text.size() == dateEnd + 1) text.removeLast();  // no time shown after the date
     }
-    if (date.isEmpty()) return time;
-    if (time.isEmpty()) return date;
-    return date + ' ' + time;
+    return QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
 }
 
 }  // namespace cellgrain::host

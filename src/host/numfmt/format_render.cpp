@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "host/numfmt/format_program.h"
@@ -498,7 +499,15 @@ std::pair<int, bool> chooseSection(const Program& p, double v) {
 QString renderGeneral(double value) {
     if (!std::isfinite(value)) return QStringLiteral("#NUM!");
     if (value == 0) return QStringLiteral("0");
-    const QString sign = value < 0 ? QStringLiteral("-") : QString();
+    // Built in a byte buffer and turned into a string once: at most a sign, 11 digits, a point
+    // and 10 decimals, or a sign, 6 digits, a point and a 3-digit exponent.
+    char text[40];
+    std::size_t n = 0;
+    const auto put = [&](std::string_view s) {
+        std::memcpy(text + n, s.data(), s.size());
+        n += s.size();
+    };
+    if (value < 0) text[n++] = '-';
     const Decimal dec = Decimal::of(std::fabs(value));
     constexpr int kWidth = 11;
 
@@ -508,9 +517,12 @@ QString renderGeneral(double value) {
         const std::string ip = f.integerPart();
         if (static_cast<int>(ip.size()) <= kWidth) {
             const int decimals = std::max(static_cast<int>(f.digits.size()) - f.point, 0);
-            QString text = ip.empty() ? QStringLiteral("0") : toQString(ip);
-            if (decimals > 0) text += u'.' + toQString(f.fractionPart(decimals));
-            return sign + text;
+            put(ip.empty() ? std::string_view("0") : std::string_view(ip));
+            if (decimals > 0) {
+                text[n++] = '.';
+                put(f.fractionPart(decimals));
+            }
+            return QString::fromLatin1(text, static_cast<qsizetype>(n));
         }
     }
     Decimal m = dec;
@@ -521,10 +533,18 @@ QString renderGeneral(double value) {
         ++exponent;
         m.point = 1;
     }
-    QString text = QChar(m.digits[0]);
-    if (m.digits.size() > 1) text += u'.' + toQString(m.digits.substr(1));
-    text += exponent < 0 ? QStringLiteral("E-") : QStringLiteral("E+");
-    return sign + text + padded(std::abs(exponent), 2);
+    text[n++] = m.digits[0];
+    if (m.digits.size() > 1) {
+        text[n++] = '.';
+        put(std::string_view(m.digits).substr(1));
+    }
+    text[n++] = 'E';
+    text[n++] = exponent < 0 ? '-' : '+';
+    const int e = std::abs(exponent);
+    if (e >= 100) text[n++] = static_cast<char>('0' + e / 100);
+    text[n++] = static_cast<char>('0' + e / 10 % 10);
+    text[n++] = static_cast<char>('0' + e % 10);
+    return QString::fromLatin1(text, static_cast<qsizetype>(n));
 }
 
 }  // namespace detail
@@ -553,6 +573,12 @@ QString NumberFormat::format(double value, bool date1904) const {
         return detail::renderGeneral(value);
     }
     if (value == 0) value = 0;  // negative zero is zero
+    // The plain "General" code, the most common of all, shows as General does.
+    const detail::Section& first = program_->sections.front();
+    if (program_->numericCount == 1 && first.cond == detail::Cond::None &&
+        first.tokens.size() == 1 && first.tokens.front().kind == Tok::General) {
+        return detail::renderGeneral(value);
+    }
     const auto [index, dropSign] = detail::chooseSection(*program_, value);
     const detail::Section& sec = program_->sections[static_cast<size_t>(index)];
     const double a = std::fabs(value);

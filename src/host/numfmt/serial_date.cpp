@@ -1,7 +1,7 @@
 #include "host/numfmt/serial_date.h"
 
-#include <QDate>
 #include <cmath>
+#include <cstdint>
 
 namespace cellgrain::host::numfmt {
 
@@ -9,15 +9,38 @@ namespace {
 
 constexpr long long kMsPerDay = 86'400'000;
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar, by whole 400-year eras
+// (March-based years put the leap day last).
+std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// The date of a day counted from 1970-01-01 in the proleptic Gregorian calendar, the inverse of
+// daysFromCivil.
+void civilFromDays(std::int64_t z, DateTimeParts& parts) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    parts.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    parts.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    parts.year = static_cast<int>(yoe + era * 400 + (parts.month <= 2));
+}
+
 // Fills year/month/day/weekday for a whole day number; false past 9999-12-31.
 bool setCalendarDay(long long day, bool date1904, DateTimeParts& parts) {
     if (date1904) {
         if (day > static_cast<long long>(kMaxSerial1904)) return false;
-        const QDate d = QDate(1904, 1, 1).addDays(day);
-        parts.year = d.year();
-        parts.month = d.month();
-        parts.day = d.day();
-        parts.weekday = d.dayOfWeek() % 7;
+        const std::int64_t z = daysFromCivil(1904, 1, 1) + day;
+        civilFromDays(z, parts);
+        parts.weekday = static_cast<int>(((z + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
         return true;
     }
     if (day > static_cast<long long>(kMaxSerial1900)) return false;
@@ -34,23 +57,9 @@ bool setCalendarDay(long long day, bool date1904, DateTimeParts& parts) {
         parts.month = 2;
         parts.day = 29;
     } else {
-        const QDate d = QDate(1899, 12, 31).addDays(day < 60 ? day : day - 1);
-        parts.year = d.year();
-        parts.month = d.month();
-        parts.day = d.day();
+        civilFromDays(daysFromCivil(1899, 12, 31) + (day < 60 ? day : day - 1), parts);
     }
     return true;
-}
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar, by whole 400-year eras
-// (March-based years put the leap day last).
-std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include <QDate>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "host/core/caps.h"
 #include "host/core/host_error.h"
+#include "host/core/plain_xml.h"
 #include "host/core/xml_stream.h"
 #include "host/numfmt/serial_date.h"
 #include "host/xlsx/xlsx_parts.h"
@@ -28,17 +31,53 @@ QString quoted(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(kShown)) + QStringLiteral("…");
 }
 
+// Plain decimals ("40123", "-0.25", "1487.857142857143") with at most 15 digits: the digits
+// as a whole number and one division by a power of ten, both exact, give the correctly rounded
+// value from_chars gives, at a fraction of its cost.
+bool parseShortDecimal(std::string_view text, double& out) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = text.front() == '-' ? 1 : 0;
+    std::uint64_t digits = 0;
+    int count = 0, decimals = -1;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (++count > 15) return false;
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            if (decimals >= 0) ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0) return false;
+    const double value = static_cast<double>(digits) / kPowers[decimals > 0 ? decimals : 0];
+    out = text.front() == '-' ? -value : value;
+    return true;
+}
+
 bool parseDouble(std::string_view text, double& out) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '+')) text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     if (text.empty()) return false;
+    if (parseShortDecimal(text, out)) return true;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
 
+// Digits only, as from_chars reads an unsigned number; false when empty or beyond 64 bits.
 bool parseUnsigned(std::string_view text, std::uint64_t& out) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+    if (text.empty()) return false;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        const auto digit = static_cast<unsigned char>(c - '0');
+        if (digit > 9 || value > (UINT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    out = value;
+    return true;
 }
 
 // An ISO 8601 date-time of a t="d" cell ("2025-03-14", "2025-03-14T13:30:00.5Z",
@@ -85,30 +124,77 @@ bool parseIsoDate(std::string_view text, bool date1904, double& serial) {
     return true;
 }
 
+// Whether `name` is the literal `lit`, compared without a call.
+template <std::size_t N>
+bool is(std::string_view name, const char (&lit)[N]) {
+    return name.size() == N - 1 && std::memcmp(name.data(), lit, N - 1) == 0;
+}
+
 class WorksheetHandler : public XmlStream::Handler {
 public:
+    // `partSize` bounds the room made ahead for the cells the sheet's dimension announces.
     WorksheetHandler(std::uint32_t sharedCount, WorkbookData& book, SheetData& sheet,
-                     std::size_t& cellCount)
-        : sharedCount_(sharedCount), book_(book), sheet_(sheet), cellCount_(cellCount) {}
+                     std::size_t& cellCount, std::size_t partSize)
+        : sharedCount_(sharedCount),
+          book_(book),
+          sheet_(sheet),
+          cellCount_(cellCount),
+          partSize_(partSize) {}
 
     void startElement(std::string_view name, const char** attrs) override {
-        if (name == "c") {
+        start(name, ExpatAttributes{attrs});
+    }
+    void startElement(std::string_view name, const PlainXmlAttributes& attrs) {
+        start(name, attrs);
+    }
+
+    void endElement(std::string_view name) override {
+        if (is(name, "c")) {
+            endCell();
+        } else if (is(name, "v")) {
+            inValue_ = false;
+        } else if (is(name, "is")) {
+            inInline_ = false;
+        } else if (is(name, "t")) {
+            inText_ = false;
+        } else if (is(name, "rPh")) {
+            --phonetic_;
+        }
+    }
+
+    void characters(std::string_view text) override {
+        if (inValue_) {
+            value_.append(text);
+        } else if (inText_) {
+            inlineText_.append(text);
+        }
+    }
+
+private:
+    // What a cell's t attribute says it holds.
+    enum class Kind : std::uint8_t { Number, Shared, Inline, Boolean, Error, Date };
+
+    template <class Attributes>
+    void start(std::string_view name, const Attributes& attrs) {
+        if (is(name, "c")) {
             startCell(attrs);
-        } else if (name == "v" && inCell_) {
+        } else if (is(name, "v") && inCell_) {
             inValue_ = true;
             value_.clear();
             hasValue_ = true;
-        } else if (name == "is" && inCell_) {
+        } else if (is(name, "is") && inCell_) {
             inInline_ = true;
             hasInline_ = true;
-        } else if (name == "rPh") {
+        } else if (is(name, "rPh")) {
             ++phonetic_;
-        } else if (name == "t" && inInline_ && phonetic_ == 0) {
+        } else if (is(name, "t") && inInline_ && phonetic_ == 0) {
             inText_ = true;
-        } else if (name == "row") {
-            const char* r = XmlStream::attribute(attrs, "r");
+        } else if (is(name, "dimension")) {
+            reserve(attrs["ref"]);
+        } else if (is(name, "row")) {
+            const std::string_view r = attrs["r"];
             std::uint64_t n = 0;
-            if (r != nullptr && parseUnsigned(r, n)) {
+            if (r.data() != nullptr && parseUnsigned(r, n)) {
                 // Named by the number the file gives, not the row before it.
                 if (n == 0 || n > kMaxRows) {
                     throw HostError::damaged(
@@ -123,37 +209,34 @@ public:
         }
     }
 
-    void endElement(std::string_view name) override {
-        if (name == "c") {
-            endCell();
-        } else if (name == "v") {
-            inValue_ = false;
-        } else if (name == "is") {
-            inInline_ = false;
-        } else if (name == "t") {
-            inText_ = false;
-        } else if (name == "rPh") {
-            --phonetic_;
+    // Makes room for the cells of the range a sheet's dimension gives ("A1:H2000"), so that the
+    // cells are not copied as they grow. The dimension is only a hint: the room is held to what
+    // the part could hold (a cell takes at least 15 bytes of XML) and to the workbook's cap.
+    void reserve(std::string_view ref) {
+        const std::size_t colon = ref.find(':');
+        std::uint32_t top = 0, left = 0, bottom = 0, right = 0;
+        if (!sheet_.cells.empty() || colon == std::string_view::npos ||
+            !parseCellReference(ref.substr(0, colon), top, left) ||
+            !parseCellReference(ref.substr(colon + 1), bottom, right) || bottom < top ||
+            right < left) {
+            return;
         }
+        constexpr std::size_t kLeastCellBytes = 15;  // <c><v>1</v></c>
+        const std::uint64_t area = std::uint64_t(bottom - top + 1) * (right - left + 1);
+        const std::uint64_t room = std::min<std::uint64_t>(
+            {area, partSize_ / kLeastCellBytes, capOf(WorkbookCap::Cells) - cellCount_});
+        sheet_.cells.reserve(static_cast<std::size_t>(room));
     }
 
-    void characters(std::string_view text) override {
-        if (inValue_) {
-            value_.append(text);
-        } else if (inText_) {
-            inlineText_.append(text);
-        }
-    }
-
-private:
-    void startCell(const char** attrs) {
+    template <class Attributes>
+    void startCell(const Attributes& attrs) {
         inCell_ = true;
         hasValue_ = hasInline_ = false;
         value_.clear();
         inlineText_.clear();
-        const char* ref = XmlStream::attribute(attrs, "r");
+        const std::string_view ref = attrs["r"];
         std::uint32_t row = 0, col = 0;
-        if (ref != nullptr && *ref != '\0') {
+        if (!ref.empty()) {
             if (!parseCellReference(ref, row, col)) {
                 throw HostError::damaged(QString("bad cell reference \"%1\"").arg(quoted(ref)));
             }
@@ -166,15 +249,20 @@ private:
                 throw HostError::damagedCell(HostError::kBeyondLastColumn, row_, col_);
             }
         }
-        const char* type = XmlStream::attribute(attrs, "t");
-        type_ = type != nullptr ? type : "n";
+        const std::string_view type = attrs["t"];
+        kind_ = type.data() == nullptr                 ? Kind::Number
+                : type == "s"                          ? Kind::Shared
+                : type == "inlineStr" || type == "str" ? Kind::Inline
+                : type == "b"                          ? Kind::Boolean
+                : type == "e"                          ? Kind::Error
+                : type == "d"                          ? Kind::Date
+                                                       : Kind::Number;
         style_ = 0;
-        if (const char* s = XmlStream::attribute(attrs, "s")) {
-            std::uint64_t n = 0;
-            // A style index beyond the style sheet falls back to General, as Excel shows it.
-            if (parseUnsigned(s, n) && n < book_.formatCodes.size()) {
-                style_ = static_cast<std::uint32_t>(n);
-            }
+        const std::string_view s = attrs["s"];
+        std::uint64_t n = 0;
+        // A style index beyond the style sheet falls back to General, as Excel shows it.
+        if (s.data() != nullptr && parseUnsigned(s, n) && n < book_.formatCodes.size()) {
+            style_ = static_cast<std::uint32_t>(n);
         }
     }
 
@@ -184,7 +272,7 @@ private:
         cell.row = row_;
         cell.col = static_cast<std::uint32_t>(col_);
         cell.style = style_;
-        if (type_ == "s") {
+        if (kind_ == Kind::Shared) {
             std::uint64_t index = 0;
             if (!hasValue_ || value_.empty()) return;
             if (!parseUnsigned(value_, index)) {
@@ -198,17 +286,17 @@ private:
             }
             cell.type = CellRecord::String;
             cell.string = static_cast<std::uint32_t>(index);
-        } else if (type_ == "inlineStr" || type_ == "str") {
+        } else if (kind_ == Kind::Inline) {
             // A formula whose result is the empty text leaves the cell empty.
             const std::string& raw = hasInline_ ? inlineText_ : value_;
             if (raw.empty()) return;
             cell.type = CellRecord::String;
             cell.string = book_.addString(decodeXstring(raw));
-        } else if (type_ == "b") {
+        } else if (kind_ == Kind::Boolean) {
             if (!hasValue_ || value_.empty()) return;
             cell.type = CellRecord::Boolean;
             cell.boolean = value_ == "1" || value_ == "true" || value_ == "TRUE";
-        } else if (type_ == "e") {
+        } else if (kind_ == Kind::Error) {
             if (!hasValue_ || value_.empty()) return;
             ErrorCode code;
             if (errorFromText(value_.c_str(), code)) {
@@ -218,7 +306,7 @@ private:
                 cell.type = CellRecord::String;
                 cell.string = book_.addString(QString::fromUtf8(value_));
             }
-        } else if (type_ == "d") {
+        } else if (kind_ == Kind::Date) {
             if (!hasValue_ || value_.empty()) return;
             double serial = 0;
             if (!parseIsoDate(value_, book_.date1904, serial)) {
@@ -243,12 +331,13 @@ private:
     WorkbookData& book_;
     SheetData& sheet_;
     std::size_t& cellCount_;
+    std::size_t partSize_;
 
     std::uint32_t row_ = 0;
     bool rowSeen_ = false;
     std::int64_t col_ = -1;
     std::uint32_t style_ = 0;
-    std::string type_;
+    Kind kind_ = Kind::Number;
     std::string value_;
     std::string inlineText_;
     bool inCell_ = false, inValue_ = false, inInline_ = false, inText_ = false;
@@ -289,9 +378,11 @@ QString decodeXstring(std::string_view utf8) {
 bool parseCellReference(std::string_view ref, std::uint32_t& row, std::uint32_t& col) {
     std::size_t i = 0;
     std::uint64_t c = 0;
-    while (i < ref.size() && std::isalpha(static_cast<unsigned char>(ref[i]))) {
-        c = c * 26 +
-            static_cast<std::uint64_t>(std::toupper(static_cast<unsigned char>(ref[i])) - 'A' + 1);
+    const auto letter = [](char ch) {
+        return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+    };
+    while (i < ref.size() && letter(ref[i])) {
+        c = c * 26 + static_cast<std::uint64_t>((ref[i] & ~0x20) - 'A' + 1);
         if (c > kMaxCols) return false;
         ++i;
     }
@@ -305,9 +396,21 @@ bool parseCellReference(std::string_view ref, std::uint32_t& row, std::uint32_t&
 
 void readWorksheetPart(const ZipArchive& zip, const std::string& path, std::uint32_t sharedCount,
                        WorkbookData& book, SheetData& sheet, std::size_t& cellCount) {
-    WorksheetHandler handler(sharedCount, book, sheet, cellCount);
-    parseXmlPart(zip, path, kMaxDataPart, handler);
+    const std::size_t partSize = static_cast<std::size_t>(zip.declaredSize(path));
+    const std::size_t cellsBefore = sheet.cells.size();
+    const std::size_t stringsBefore = book.strings.size();
+    const std::size_t countBefore = cellCount;
+    readXmlPartWhole(
+        zip, path, kMaxDataPart,
+        [&] { return WorksheetHandler(sharedCount, book, sheet, cellCount, partSize); },
+        [&] {
+            sheet.cells.resize(cellsBefore);
+            book.strings.resize(stringsBefore);
+            cellCount = countBefore;
+        });
     normalizeCells(sheet.cells);
+    // A dimension far larger than what the sheet holds leaves room unused.
+    if (sheet.cells.capacity() > 2 * sheet.cells.size() + 1024) sheet.cells.shrink_to_fit();
 }
 
 }  // namespace cellgrain::host

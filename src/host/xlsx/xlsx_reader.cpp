@@ -4,6 +4,7 @@
 
 #include "host/core/caps.h"
 #include "host/core/host_error.h"
+#include "host/core/plain_xml.h"
 #include "host/core/xml_stream.h"
 #include "host/numfmt/number_format.h"
 #include "host/opc/package.h"
@@ -98,7 +99,24 @@ class SharedStringsHandler : public XmlStream::Handler {
 public:
     explicit SharedStringsHandler(WorkbookData& book) : book_(book) {}
 
-    void startElement(std::string_view name, const char**) override {
+    void startElement(std::string_view name, const char**) override { start(name); }
+    void startElement(std::string_view name, const PlainXmlAttributes&) { start(name); }
+    void endElement(std::string_view name) override {
+        if (name == "t") {
+            inText_ = false;
+        } else if (name == "rPh") {
+            --phonetic_;
+        } else if (name == "si") {
+            book_.addString(decodeXstring(text_));
+            inItem_ = false;
+        }
+    }
+    void characters(std::string_view text) override {
+        if (inText_) text_.append(text);
+    }
+
+private:
+    void start(std::string_view name) {
         // Test versions of Excel 2007 wrote shared strings as sstItem, in a namespace of their
         // own; the rest of such a file differs too, and is not read.
         if (name == "sstItem") {
@@ -115,21 +133,7 @@ public:
             inText_ = true;
         }
     }
-    void endElement(std::string_view name) override {
-        if (name == "t") {
-            inText_ = false;
-        } else if (name == "rPh") {
-            --phonetic_;
-        } else if (name == "si") {
-            book_.addString(decodeXstring(text_));
-            inItem_ = false;
-        }
-    }
-    void characters(std::string_view text) override {
-        if (inText_) text_.append(text);
-    }
 
-private:
     WorkbookData& book_;
     std::string text_;
     bool inItem_ = false;
@@ -154,8 +158,10 @@ std::vector<QString> readCellFormats(const ZipArchive& zip, const std::string& p
 
 std::uint32_t readSharedStrings(const ZipArchive& zip, const std::string& path,
                                 WorkbookData& book) {
-    SharedStringsHandler handler(book);
-    parseXmlPart(zip, path, kMaxDataPart, handler);
+    const std::size_t before = book.strings.size();
+    readXmlPartWhole(
+        zip, path, kMaxDataPart, [&] { return SharedStringsHandler(book); },
+        [&] { book.strings.resize(before); });
     return static_cast<std::uint32_t>(book.strings.size());
 }
 

@@ -20,4 +20,14 @@ void parseXmlPart(const ZipArchive& zip, const std::string& name, std::size_t ca
     }
 }
 
+void parseXmlDocument(std::string_view doc, const std::string& name, XmlStream::Handler& handler) {
+    XmlStream stream(handler, name);
+    try {
+        stream.feed(doc.data(), doc.size(), true);
+    } catch (HostError& error) {
+        error.inPart(QString::fromStdString(name));
+        throw;
+    }
+}
+
 }  // namespace cellgrain::host

@@ -1,8 +1,10 @@
 #include "host/zip/zip_archive.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -30,6 +32,30 @@ std::string normalizedName(std::string name) {
 QString sizeText(std::uint64_t bytes) {
     if (bytes % (1u << 20) == 0) return QString("%1 MB").arg(bytes >> 20);
     return QString("%1 bytes").arg(bytes);
+}
+
+// Holds a part's size to its cap and the package's total to its own; a refusal names the part.
+void withinCaps(const QString& part, std::uint64_t size, std::uint64_t cap, std::uint64_t package,
+                std::uint64_t packageCap) {
+    try {
+        checkCap(size, cap, [&] {
+            return QString("it inflates beyond %1, the limit for one part").arg(sizeText(cap));
+        });
+        checkCap(package, packageCap, [&] {
+            return QString("the parts inflate beyond %1 together, the limit for one workbook")
+                .arg(sizeText(packageCap));
+        });
+    } catch (HostError& error) {
+        error.inPart(part);
+        throw;
+    }
+}
+
+HostError beyondDeclared(const QString& part, std::uint64_t declared) {
+    return std::move(
+        HostError::damaged(
+            QString("it inflates beyond the %1 bytes its zip header declares").arg(declared))
+            .inPart(part));
 }
 
 struct ZipFileCloser {
@@ -79,8 +105,12 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> centralDirectory(
 
 }  // namespace
 
+void ZipArchive::FreeDecompressor::operator()(libdeflate_decompressor* d) const {
+    libdeflate_free_decompressor(d);
+}
+
 ZipArchive::ZipArchive(std::span<const std::uint8_t> bytes, std::uint64_t maxInflated)
-    : maxInflated_(maxInflated) {
+    : maxInflated_(maxInflated), bytes_(bytes) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -111,6 +141,7 @@ ZipArchive::ZipArchive(std::span<const std::uint8_t> bytes, std::uint64_t maxInf
 void ZipArchive::checkLayout(std::span<const std::uint8_t> bytes) {
     const zip_int64_t count = zip_get_num_entries(archive_, 0);
     read_.assign(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)), false);
+    bodies_.assign(read_.size(), {0, 0});
     const auto directory = centralDirectory(bytes);
     if (!directory) throw HostError::damaged("the zip container has no central directory");
     std::vector<EntrySpan> spans;
@@ -168,6 +199,7 @@ void ZipArchive::checkLayout(std::span<const std::uint8_t> bytes) {
         }
         const std::uint64_t body = local + 30 + le16(bytes, local + 26) + le16(bytes, local + 28);
         spans.push_back({local, body + st.comp_size, i});
+        bodies_[static_cast<std::size_t>(i)] = {body, st.comp_size};
     }
     std::sort(spans.begin(), spans.end(), [](const EntrySpan& a, const EntrySpan& b) {
         return a.from != b.from ? a.from < b.from : a.index < b.index;
@@ -197,8 +229,8 @@ std::int64_t ZipArchive::locate(const std::string& name) const {
     return found != folded_.end() ? found->second : -1;
 }
 
-void ZipArchive::stream(const std::string& name, std::size_t cap,
-                        const std::function<void(const char*, std::size_t)>& sink) const {
+std::pair<std::int64_t, std::uint64_t> ZipArchive::beginRead(const std::string& name,
+                                                             std::size_t cap) const {
     const std::int64_t index = locate(name);
     if (index < 0) {
         throw HostError::damaged(
@@ -220,24 +252,20 @@ void ZipArchive::stream(const std::string& name, std::size_t cap,
         throw HostError::damaged(QString("the part %1 has no size in its zip header").arg(part));
     }
     const std::uint64_t declared = st.size;
-    const auto partCap = [&] {
-        return QString("it inflates beyond %1, the limit for one part").arg(sizeText(cap));
-    };
-    const auto packageCap = [&] {
-        return QString("the parts inflate beyond %1 together, the limit for one workbook")
-            .arg(sizeText(maxInflated_));
-    };
-    // A refusal by a cap names the part it was reached in.
-    const auto within = [&](std::uint64_t count, std::uint64_t limit, const auto& detail) {
-        try {
-            checkCap(count, limit, detail);
-        } catch (HostError& error) {
-            error.inPart(part);
-            throw;
-        }
-    };
-    within(declared, cap, partCap);
-    within(inflated_ + declared, maxInflated_, packageCap);
+    withinCaps(part, declared, cap, inflated_ + declared, maxInflated_);
+    return {index, declared};
+}
+
+void ZipArchive::stream(const std::string& name, std::size_t cap,
+                        const std::function<void(const char*, std::size_t)>& sink) const {
+    const auto [index, declared] = beginRead(name, cap);
+    readChunks(name, index, declared, cap, sink);
+}
+
+void ZipArchive::readChunks(const std::string& name, std::int64_t index, std::uint64_t declared,
+                            std::size_t cap,
+                            const std::function<void(const char*, std::size_t)>& sink) const {
+    const QString part = QString::fromStdString(name);
     std::unique_ptr<zip_file_t, ZipFileCloser> file(
         zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
     if (!file) {
@@ -264,15 +292,64 @@ void ZipArchive::stream(const std::string& name, std::size_t cap,
         if (n == 0) break;
         total += static_cast<std::size_t>(n);
         inflated_ += static_cast<std::size_t>(n);
-        if (total > declared) {
-            throw HostError::damaged(
-                QString("it inflates beyond the %1 bytes its zip header declares").arg(declared))
-                .inPart(part);
-        }
-        within(total, cap, partCap);
-        within(inflated_, maxInflated_, packageCap);
+        if (total > declared) throw beyondDeclared(part, declared);
+        withinCaps(part, total, cap, inflated_, maxInflated_);
         sink(buffer.get(), static_cast<std::size_t>(n));
     }
+}
+
+std::uint64_t ZipArchive::declaredSize(const std::string& name) const {
+    const std::int64_t index = locate(name);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (index < 0 || zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+        (st.valid & ZIP_STAT_SIZE) == 0) {
+        return 0;
+    }
+    return st.size;
+}
+
+PartBytes ZipArchive::inflate(const std::string& name, std::size_t cap,
+                              const std::function<void(const char*, std::size_t)>& sink) const {
+    const auto [index, declared] = beginRead(name, cap);
+    PartBytes out;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const bool deflated = zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
+                          (st.valid & ZIP_STAT_COMP_METHOD) != 0 &&
+                          st.comp_method == ZIP_CM_DEFLATE &&
+                          (st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 &&
+                          st.encryption_method == ZIP_EM_NONE && (st.valid & ZIP_STAT_CRC) != 0;
+    const auto [body, compressed] = bodies_[static_cast<std::size_t>(index)];
+    // Uninitialised: pages the part never fills are never touched.
+    out.data.reset(new char[std::max<std::uint64_t>(declared, 1)]);
+    if (!deflated || !fits(bytes_, body, compressed)) {
+        // Stored, encrypted or otherwise unusual entries take libzip's way.
+        readChunks(name, index, declared, cap, [&out](const char* data, std::size_t size) {
+            std::memcpy(out.data.get() + out.size, data, size);
+            out.size += size;
+        });
+        return out;
+    }
+    if (!decompressor_) {
+        decompressor_.reset(libdeflate_alloc_decompressor());
+        if (!decompressor_) throw std::bad_alloc();
+    }
+    std::size_t size = 0;
+    const libdeflate_result result = libdeflate_deflate_decompress(
+        decompressor_.get(), bytes_.data() + body, static_cast<std::size_t>(compressed),
+        out.data.get(), static_cast<std::size_t>(declared), &size);
+    if (result != LIBDEFLATE_SUCCESS || libdeflate_crc32(0, out.data.get(), size) != st.crc) {
+        // Damaged: read again in pieces, so that it fails as it always did.
+        out = PartBytes();
+        out.streamed = true;
+        readChunks(name, index, declared, cap, sink);
+        return out;
+    }
+    // Within the caps: the declared size, which bounds it, was held to them before.
+    inflated_ += size;
+    out.size = size;
+    return out;
 }
 
 std::string ZipArchive::read(const std::string& name, std::size_t cap) const {

@@ -3,12 +3,15 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 struct zip;
+struct libdeflate_decompressor;
 
 namespace cellgrain::host {
 
@@ -18,6 +21,14 @@ namespace cellgrain::host {
 constexpr std::size_t kMaxMetaPart = 64u << 20;
 constexpr std::size_t kMaxDataPart = 1024u << 20;
 constexpr std::uint64_t kMaxInflatedPerPackage = 2048ull << 20;
+
+// A part inflated whole. Its buffer is left uninitialised past what the part inflated to.
+struct PartBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    bool streamed = false;  // the part went to the sink instead, see ZipArchive::inflate
+    std::string_view view() const { return {data.get(), size}; }
+};
 
 // A read-only view of a zip package held in memory (libzip over a buffer the caller keeps alive).
 // Names are looked up exactly first, then ignoring letter case and "\" versus "/", because some
@@ -49,7 +60,25 @@ public:
     void stream(const std::string& name, std::size_t cap,
                 const std::function<void(const char*, std::size_t)>& sink) const;
 
+    // The inflated size the entry's header declares; 0 when there is no such entry.
+    std::uint64_t declaredSize(const std::string& name) const;
+
+    // Inflates an entry whole into one buffer of the size its header declares, held to the same
+    // rules as stream(): a deflated entry in one pass straight from the container's bytes. An
+    // entry that is damaged (it does not inflate within its declared size, or its checksum does
+    // not match) is instead streamed through `sink` as stream() does, so that it fails where
+    // and as it did when read in pieces; the result then says it was streamed.
+    PartBytes inflate(const std::string& name, std::size_t cap,
+                      const std::function<void(const char*, std::size_t)>& sink) const;
+
 private:
+    // Checks that the entry may be read (present, not read before, its declared size within the
+    // caps), marks it read and answers its index and declared size.
+    std::pair<std::int64_t, std::uint64_t> beginRead(const std::string& name,
+                                                     std::size_t cap) const;
+    void readChunks(const std::string& name, std::int64_t index, std::uint64_t declared,
+                    std::size_t cap,
+                    const std::function<void(const char*, std::size_t)>& sink) const;
     std::int64_t locate(const std::string& name) const;
     void checkLayout(std::span<const std::uint8_t> bytes);
 
@@ -59,6 +88,12 @@ private:
     mutable std::vector<bool> read_;  // the entries read so far
     std::uint64_t maxInflated_;
     mutable std::uint64_t inflated_ = 0;  // bytes inflated so far, every entry together
+    std::span<const std::uint8_t> bytes_;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> bodies_;  // each entry's compressed bytes
+    struct FreeDecompressor {
+        void operator()(libdeflate_decompressor* d) const;
+    };
+    mutable std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor_;
 };
 
 }  // namespace cellgrain::host

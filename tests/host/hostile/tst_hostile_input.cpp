@@ -278,6 +278,59 @@ private slots:
         }
     }
 
+    // A part inflated whole is held to its zip headers as one inflated in pieces: a body that
+    // does not match its checksum or is not a deflate stream is damaged; a stored body reads.
+    void partsInflatedWholeKeepTheirChecks() {
+        const QByteArray xml = sheetXml("<c t=\"inlineStr\"><is><t>kept</t></is></c>");
+        RawEntry badSum = deflatedEntry("xl/worksheets/sheet1.xml", xml);
+        badSum.crc ^= 1;
+        QCOMPARE(refusalOf(rawZip(oneSheetPackage(badSum))).message(),
+                 QString("damaged workbook: the part xl/worksheets/sheet1.xml is damaged (CRC "
+                         "error) (in xl/worksheets/sheet1.xml)"));
+        RawEntry garbled = deflatedEntry("xl/worksheets/sheet1.xml", xml);
+        garbled.body.fill('\xFF');
+        const HostError error = refusalOf(rawZip(oneSheetPackage(garbled)));
+        QCOMPARE(error.kind(), HostError::Kind::Damaged);
+        QVERIFY2(error.message().contains("xl/worksheets/sheet1.xml is damaged"),
+                 qPrintable(error.message()));
+        RawEntry stored = deflatedEntry("xl/worksheets/sheet1.xml", xml);
+        stored.body = xml;
+        stored.deflated = false;
+        const QByteArray bytes = rawZip(oneSheetPackage(stored));
+        const WorkbookData data = readWorkbook(span(bytes));
+        QCOMPARE(data.strings, std::vector<QString>{"kept"});
+    }
+
+    // A sheet the fast reader leaves to expat part way through (here at a comment) reads as if
+    // expat had read it alone: no cell or string of the first attempt is left behind.
+    void sheetsLeftToExpatReadOnce() {
+        const QByteArray cells =
+            "<c r=\"A1\" t=\"inlineStr\"><is><t>one</t></is></c><c r=\"B1\"><v>2</v></c>";
+        const auto read = [](const QByteArray& xml) {
+            const QByteArray bytes =
+                rawZip(oneSheetPackage(deflatedEntry("xl/worksheets/sheet1.xml", xml)));
+            return readWorkbook(span(bytes));
+        };
+        const WorkbookData plain = read(sheetXml(cells + "<c r=\"C1\"><v>3</v></c>"));
+        const WorkbookData unusual = read(sheetXml(cells + "<!-- x --><c r=\"C1\"><v>3</v></c>"));
+        QCOMPARE(unusual.strings, plain.strings);
+        QCOMPARE(unusual.sheets.at(0).cells.size(), std::size_t(3));
+        QCOMPARE(plain.sheets.at(0).cells.size(), std::size_t(3));
+        // So do shared strings.
+        const RawEntry strings = deflatedEntry(
+            "xl/sharedStrings.xml", "<sst><si><t>a</t></si><!-- x --><si><t>b</t></si></sst>");
+        const QByteArray withStrings = rawZip(oneSheetPackage(
+            deflatedEntry("xl/worksheets/sheet1.xml", sheetXml("<c t=\"s\"><v>1</v></c>")),
+            &strings));
+        QCOMPARE(readWorkbook(span(withStrings)).strings, (std::vector<QString>{"a", "b"}));
+        // Expat's refusal stays expat's, naming the part.
+        const HostError error = refusalOf(rawZip(oneSheetPackage(
+            deflatedEntry("xl/worksheets/sheet1.xml", sheetXml(cells + "<c><v>1</v></d>")))));
+        QVERIFY2(error.message().startsWith("damaged workbook: malformed XML at line 1: "
+                                            "mismatched tag (in xl/worksheets/sheet1.xml)"),
+                 qPrintable(error.message()));
+    }
+
     // Very long attribute values and text runs, arriving in the small pieces a part inflates
     // in, cost time in proportion to their length: 32 MB take well under a second where
     // scanning them again at every piece took many.

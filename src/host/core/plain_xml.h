@@ -1,0 +1,541 @@
+#pragma once
+
+// A fast reader for XML documents held whole in memory that keep to the plain form workbook
+// writers use: elements, attributes, text, the five predefined entities, character references,
+// and namespace declarations on the root element. Anything else (comments, processing
+// instructions, CDATA sections, a document type, namespace declarations further in, names beyond
+// ASCII) makes it give up, and the caller reads the document with XmlStream instead, which then
+// also words any fault. What it does accept, it checks as strictly as expat: names and nesting,
+// quoting, references, characters XML forbids, UTF-8, prefixes, repeated attributes.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cellgrain::host {
+
+// One attribute of an element: its local name and its value with references resolved.
+struct PlainXmlAttribute {
+    std::string_view name;
+    std::string_view value;
+};
+
+// The attributes of one element, looked up by local name; the first of a name wins, as with
+// XmlStream::attribute.
+class PlainXmlAttributes {
+public:
+    PlainXmlAttributes(const PlainXmlAttribute* attrs, std::size_t count)
+        : attrs_(attrs), count_(count) {}
+    // The value of attribute `name`, or a view whose data() is null.
+    template <std::size_t N>
+    std::string_view operator[](const char (&name)[N]) const {
+        for (std::size_t i = 0; i < count_; ++i) {
+            const std::string_view n = attrs_[i].name;
+            if (n.size() == N - 1 && std::memcmp(n.data(), name, N - 1) == 0) {
+                return attrs_[i].value;
+            }
+        }
+        return {};
+    }
+    const PlainXmlAttribute* begin() const { return attrs_; }
+    const PlainXmlAttribute* end() const { return attrs_ + count_; }
+
+private:
+    const PlainXmlAttribute* attrs_;
+    std::size_t count_;
+};
+
+namespace plain_xml {
+
+// Byte classes: what a run of text or an attribute value stops at.
+enum : std::uint8_t { kPlain = 0, kStop = 1 };
+constexpr std::uint8_t kColon = 2;  // in the name table
+
+struct Tables {
+    std::uint8_t text[256];   // '<', '&', '\r', ']', other controls, non-ASCII
+    std::uint8_t value[256];  // quotes, '<', '&', '\t', '\n', '\r', other controls, non-ASCII
+    std::uint8_t name[256];   // ASCII name characters (':' included)
+    constexpr Tables() : text(), value(), name() {
+        for (int c = 0; c < 256; ++c) {
+            const bool control = c < 0x20 && c != '\t' && c != '\n';
+            text[c] = control || c >= 0x80 || c == '<' || c == '&' || c == '\r' || c == ']';
+            value[c] = c < 0x20 || c >= 0x80 || c == '<' || c == '&' || c == '"' || c == '\'';
+            name[c] = c == ':' ? kColon
+                      : (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                              (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.'
+                          ? 1
+                          : 0;
+        }
+    }
+};
+inline constexpr Tables kTables{};
+
+// Compares two short names inline: a library call costs more than the comparison.
+inline bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The length of the well-formed UTF-8 sequence of an XML character at `p`, or 0: no overlong
+// forms, no surrogates, nothing past U+10FFFF, and not U+FFFE or U+FFFF.
+inline std::size_t utf8Length(const unsigned char* p, const unsigned char* end) {
+    const unsigned c = p[0];
+    const auto tail = [&](std::size_t at) { return p + at < end && (p[at] & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF) return tail(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!tail(1) || !tail(2)) return 0;
+        if (c == 0xE0 && p[1] < 0xA0) return 0;
+        if (c == 0xED && p[1] > 0x9F) return 0;
+        if (c == 0xEF && p[1] == 0xBF && p[2] >= 0xBE) return 0;
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!tail(1) || !tail(2) || !tail(3)) return 0;
+        if (c == 0xF0 && p[1] < 0x90) return 0;
+        if (c == 0xF4 && p[1] > 0x8F) return 0;
+        return 4;
+    }
+    return 0;
+}
+
+inline void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// The scanner's state that does not depend on the handler.
+class Scanner {
+public:
+    explicit Scanner(std::string_view doc)
+        : p_(reinterpret_cast<const unsigned char*>(doc.data())), end_(p_ + doc.size()) {}
+
+protected:
+    // Reads a reference after its '&' and appends what it stands for; false when it is not one of
+    // the predefined entities or a character reference to an XML character.
+    bool reference(std::string& out) {
+        const unsigned char* semi = p_;
+        while (semi < end_ && *semi != ';' && semi - p_ < 12) ++semi;
+        if (semi == end_ || *semi != ';') return false;
+        const std::string_view ref(reinterpret_cast<const char*>(p_),
+                                   static_cast<std::size_t>(semi - p_));
+        p_ = semi + 1;
+        if (ref == "lt") return out += '<', true;
+        if (ref == "gt") return out += '>', true;
+        if (ref == "amp") return out += '&', true;
+        if (ref == "quot") return out += '"', true;
+        if (ref == "apos") return out += '\'', true;
+        if (ref.size() < 2 || ref[0] != '#') return false;
+        const bool hex = ref[1] == 'x';
+        std::size_t i = hex ? 2 : 1;
+        if (i == ref.size()) return false;
+        std::uint32_t cp = 0;
+        for (; i < ref.size(); ++i) {
+            const char c = ref[i];
+            int digit = -1;
+            if (c >= '0' && c <= '9') {
+                digit = c - '0';
+            } else if (hex && c >= 'a' && c <= 'f') {
+                digit = c - 'a' + 10;
+            } else if (hex && c >= 'A' && c <= 'F') {
+                digit = c - 'A' + 10;
+            }
+            if (digit < 0) return false;
+            cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+            if (cp > 0x10FFFF) return false;
+        }
+        const bool allowed = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+                             (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000;
+        if (!allowed) return false;
+        appendUtf8(out, cp);
+        return true;
+    }
+
+    // Reads an ASCII name; empty when there is none. Non-ASCII names are left to expat.
+    // `colon` tells whether the name holds a colon.
+    std::string_view name(bool& colon) {
+        const unsigned char* from = p_;
+        std::uint8_t seen = 0;
+        if (p_ < end_ && ((*p_ >= 'a' && *p_ <= 'z') || (*p_ >= 'A' && *p_ <= 'Z') || *p_ == '_' ||
+                          *p_ == ':')) {
+            for (std::uint8_t kind; p_ < end_ && (kind = kTables.name[*p_]) != 0; ++p_)
+                seen |= kind;
+        }
+        colon = (seen & kColon) != 0;
+        return {reinterpret_cast<const char*>(from), static_cast<std::size_t>(p_ - from)};
+    }
+    std::string_view name() {
+        bool colon = false;
+        return name(colon);
+    }
+
+    // Splits "prefix:local" (a name that holds a colon); false when the colons do not make a
+    // qualified name.
+    static bool split(std::string_view qname, bool colonSeen, std::string_view& prefix,
+                      std::string_view& local) {
+        if (!colonSeen) {
+            prefix = {};
+            local = qname;
+            return true;
+        }
+        std::size_t colon = 0;
+        while (qname[colon] != ':') ++colon;
+        prefix = qname.substr(0, colon);
+        local = qname.substr(colon + 1);
+        // Both parts are names of their own: the local part starts as a name does.
+        return !prefix.empty() && !local.empty() && local.find(':') == std::string_view::npos &&
+               ((local[0] >= 'a' && local[0] <= 'z') || (local[0] >= 'A' && local[0] <= 'Z') ||
+                local[0] == '_');
+    }
+
+    bool skipSpace() {
+        const unsigned char* from = p_;
+        while (p_ < end_ && isSpace(static_cast<char>(*p_))) ++p_;
+        return p_ != from;
+    }
+
+    // The XML declaration, when the document has one: version 1.0, UTF-8, standalone or not.
+    bool declaration() {
+        if (end_ - p_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) p_ += 3;
+        const std::string_view rest(reinterpret_cast<const char*>(p_),
+                                    static_cast<std::size_t>(end_ - p_));
+        if (rest.substr(0, 5) != "<?xml" || rest.size() < 6 || !isSpace(rest[5])) return true;
+        p_ += 5;
+        const auto pseudo = [&](std::string_view key, std::string_view& value) {
+            const unsigned char* at = p_;
+            if (!skipSpace() || name() != key) return p_ = at, false;
+            skipSpace();
+            if (p_ == end_ || *p_ != '=') return false;
+            ++p_;
+            skipSpace();
+            if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return false;
+            const unsigned char quote = *p_++;
+            const unsigned char* from = p_;
+            while (p_ < end_ && *p_ != quote && *p_ != '<' && *p_ != '&' && *p_ < 0x80) ++p_;
+            if (p_ == end_ || *p_ != quote) return false;
+            value = {reinterpret_cast<const char*>(from), static_cast<std::size_t>(p_ - from)};
+            ++p_;
+            return true;
+        };
+        std::string_view value;
+        if (!pseudo("version", value) || value != "1.0") return false;
+        if (pseudo("encoding", value)) {
+            std::string folded(value);
+            for (char& c : folded) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+            if (folded != "UTF-8") return false;
+        }
+        if (pseudo("standalone", value) && value != "yes" && value != "no") return false;
+        skipSpace();
+        if (end_ - p_ < 2 || p_[0] != '?' || p_[1] != '>') return false;
+        p_ += 2;
+        return true;
+    }
+
+    const unsigned char* p_;
+    const unsigned char* end_;
+    std::string scratch_;  // decoded text and attribute values
+};
+
+template <class Handler>
+class Reader : Scanner {
+public:
+    Reader(std::string_view doc, Handler& handler) : Scanner(doc), handler_(handler) {}
+
+    bool read() {
+        if (!declaration()) return false;
+        skipSpace();
+        if (p_ == end_ || *p_ != '<') return false;
+        bool rootDone = false;
+        while (p_ < end_) {
+            if (*p_ != '<') {
+                if (open_.empty()) {
+                    // Only white space may stand outside the root element.
+                    if (!skipSpace()) return false;
+                    continue;
+                }
+                if (!text()) return false;
+                continue;
+            }
+            ++p_;
+            if (p_ == end_) return false;
+            if (*p_ == '/') {
+                ++p_;
+                if (!endTag()) return false;
+                if (open_.empty()) rootDone = true;
+            } else {
+                if (rootDone || *p_ == '!' || *p_ == '?') return false;
+                if (!startTag()) return false;
+                if (open_.empty()) rootDone = true;
+            }
+        }
+        return rootDone;
+    }
+
+private:
+    bool text() {
+        const unsigned char* from = p_;
+        bool plain = true;
+        scratch_.clear();
+        for (;;) {
+            const unsigned char* run = p_;
+            while (p_ < end_ && kTables.text[*p_] == kPlain) ++p_;
+            if (!plain) scratch_.append(reinterpret_cast<const char*>(run), p_ - run);
+            if (p_ == end_) return false;  // the root element never ends
+            const unsigned char c = *p_;
+            if (c == '<') break;
+            if (plain) {
+                scratch_.assign(reinterpret_cast<const char*>(from), p_ - from);
+                plain = false;
+            }
+            if (c == ']') {
+                if (end_ - p_ >= 3 && p_[1] == ']' && p_[2] == '>') return false;
+                scratch_ += ']';
+                ++p_;
+            } else if (c == '&') {
+                ++p_;
+                if (!reference(scratch_)) return false;
+            } else if (c == '\r') {
+                ++p_;
+                if (p_ < end_ && *p_ == '\n') ++p_;
+                scratch_ += '\n';
+            } else if (c >= 0x80) {
+                const std::size_t n = utf8Length(p_, end_);
+                if (n == 0) return false;
+                scratch_.append(reinterpret_cast<const char*>(p_), n);
+                p_ += n;
+            } else {
+                return false;  // a control character XML forbids
+            }
+        }
+        if (plain) {
+            handler_.characters(
+                {reinterpret_cast<const char*>(from), static_cast<std::size_t>(p_ - from)});
+        } else if (!scratch_.empty()) {
+            handler_.characters(scratch_);
+        }
+        return true;
+    }
+
+    // An attribute value after its opening quote; its text goes to scratch_ when it needs
+    // decoding, and `value` views it either there (from `offset`) or in the document.
+    bool attributeValue(unsigned char quote, std::size_t& offset, std::string_view& value,
+                        bool& decoded) {
+        const unsigned char* from = p_;
+        decoded = false;
+        for (;;) {
+            const unsigned char* run = p_;
+            while (p_ < end_ && kTables.value[*p_] == kPlain) ++p_;
+            if (decoded) scratch_.append(reinterpret_cast<const char*>(run), p_ - run);
+            if (p_ == end_) return false;
+            const unsigned char c = *p_;
+            if (c == quote) break;
+            if (!decoded) {
+                offset = scratch_.size();
+                scratch_.append(reinterpret_cast<const char*>(from), p_ - from);
+                decoded = true;
+            }
+            if (c == '"' || c == '\'') {
+                scratch_ += static_cast<char>(c);
+                ++p_;
+            } else if (c == '&') {
+                ++p_;
+                if (!reference(scratch_)) return false;
+            } else if (c == '\t' || c == '\n' || c == '\r') {
+                // Line ends and tabs in a value read as spaces; a CR LF pair as one.
+                ++p_;
+                if (c == '\r' && p_ < end_ && *p_ == '\n') ++p_;
+                scratch_ += ' ';
+            } else if (c >= 0x80) {
+                const std::size_t n = utf8Length(p_, end_);
+                if (n == 0) return false;
+                scratch_.append(reinterpret_cast<const char*>(p_), n);
+                p_ += n;
+            } else {
+                return false;  // '<' or a control character
+            }
+        }
+        if (!decoded) {
+            value = {reinterpret_cast<const char*>(from), static_cast<std::size_t>(p_ - from)};
+        }
+        ++p_;
+        return true;
+    }
+
+    bool startTag() {
+        bool qnameColon = false;
+        const std::string_view qname = name(qnameColon);
+        if (qname.empty()) return false;
+        scratch_.clear();
+        std::size_t count = 0;
+        bool selfClosing = false;
+        for (;;) {
+            const bool spaced = skipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == '>') {
+                ++p_;
+                break;
+            }
+            if (*p_ == '/') {
+                if (end_ - p_ < 2 || p_[1] != '>') return false;
+                p_ += 2;
+                selfClosing = true;
+                break;
+            }
+            if (!spaced || count == kMaxAttributes) return false;
+            bool attrColon = false;
+            const std::string_view attr = name(attrColon);
+            if (attr.empty()) return false;
+            skipSpace();
+            if (p_ == end_ || *p_ != '=') return false;
+            ++p_;
+            skipSpace();
+            if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return false;
+            const unsigned char quote = *p_++;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (sameName(raw_[i].name, attr)) return false;  // repeated
+            }
+            Raw& r = raw_[count++];
+            r.name = attr;
+            r.colon = attrColon;
+            std::size_t offset = 0;
+            if (!attributeValue(quote, offset, r.value, r.decoded)) return false;
+            if (r.decoded) {
+                r.offset = offset;
+                r.length = scratch_.size() - offset;
+            }
+        }
+
+        // Namespace declarations first, as they bind the prefixes of the element and all its
+        // attributes; then the attributes, by local name.
+        const std::size_t depth = open_.size();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            Raw& r = raw_[i];
+            if (r.decoded) r.value = std::string_view(scratch_).substr(r.offset, r.length);
+            if (!split(r.name, r.colon, r.prefix, r.local)) return false;
+            if (r.name[0] == 'x' && (r.name == "xmlns" || r.prefix == "xmlns")) {
+                if (!declare(r.prefix.empty() ? std::string_view() : r.local, r.value, depth)) {
+                    return false;
+                }
+                continue;
+            }
+            if (kept != i) raw_[kept] = r;
+            ++kept;
+        }
+        for (std::size_t i = 0; i < kept; ++i) {
+            const Raw& r = raw_[i];
+            if (!r.prefix.empty()) {
+                // An attribute's prefix must be bound, and two attributes may not share a
+                // namespace and local name.
+                const std::string* uri = r.prefix == "xml" ? &xmlUri_ : boundUri(r.prefix);
+                if (uri == nullptr) return false;
+                for (std::size_t k = 0; k < i; ++k) {
+                    if (raw_[k].local != r.local || raw_[k].prefix.empty()) continue;
+                    const std::string* other =
+                        raw_[k].prefix == "xml" ? &xmlUri_ : boundUri(raw_[k].prefix);
+                    if (other != nullptr && *other == *uri) return false;
+                }
+            }
+            attrs_[i] = {r.local, r.value};
+        }
+        std::string_view prefix, local;
+        if (!split(qname, qnameColon, prefix, local)) return false;
+        if (!prefix.empty() && boundUri(prefix) == nullptr) return false;
+        open_.push_back(qname);
+        handler_.startElement(local, PlainXmlAttributes(attrs_, kept));
+        if (selfClosing) endElement(qname, local);
+        return true;
+    }
+
+    bool endTag() {
+        bool colon = false;
+        const std::string_view qname = name(colon);
+        skipSpace();
+        if (p_ == end_ || *p_ != '>' || open_.empty() || !sameName(open_.back(), qname)) {
+            return false;
+        }
+        ++p_;
+        std::string_view prefix, local;
+        split(qname, colon, prefix, local);
+        endElement(qname, local);
+        return true;
+    }
+
+    void endElement(std::string_view, std::string_view local) {
+        open_.pop_back();
+        // The element's own declarations go out of scope with it.
+        while (!bound_.empty() && bound_.back().depth == open_.size()) {
+            bound_.pop_back();
+        }
+        handler_.endElement(local);
+    }
+
+    // Binds a prefix ("" for the default namespace) on the element at `depth`. Prefixes expat
+    // treats specially and empty or reserved URIs are left to expat.
+    bool declare(std::string_view prefix, std::string_view uri, std::size_t depth) {
+        if (prefix == "xml" || prefix == "xmlns") return false;
+        if (uri == xmlUri_ || uri == "http://www.w3.org/2000/xmlns/") return false;
+        if (prefix.empty()) return true;  // element names are read by their local part
+        if (uri.empty()) return false;
+        bound_.push_back({std::string(prefix), std::string(uri), depth});
+        return true;
+    }
+
+    const std::string* boundUri(std::string_view prefix) const {
+        for (auto it = bound_.rbegin(); it != bound_.rend(); ++it) {
+            if (it->prefix == prefix) return &it->uri;
+        }
+        return nullptr;
+    }
+
+    static constexpr std::size_t kMaxAttributes = 64;  // more are rare; expat checks them quickly
+    struct Raw {
+        std::string_view name, value, prefix, local;
+        std::size_t offset = 0, length = 0;  // where a decoded value lies in scratch_
+        bool decoded = false;
+        bool colon = false;  // the name holds one
+    };
+    struct Binding {
+        std::string prefix, uri;
+        std::size_t depth;  // of the element that declared it
+    };
+
+    Handler& handler_;
+    std::vector<std::string_view> open_;  // qualified names of the open elements
+    std::vector<Binding> bound_;          // prefixes in scope, innermost last
+    const std::string xmlUri_ = "http://www.w3.org/XML/1998/namespace";
+    Raw raw_[kMaxAttributes];
+    PlainXmlAttribute attrs_[kMaxAttributes];
+};
+
+}  // namespace plain_xml
+
+// Reads `doc` through `handler` (startElement(local, PlainXmlAttributes), endElement(local),
+// characters(text)) when it keeps to the plain form; false, maybe part way through, when it does
+// not, and the caller reads it again with XmlStream. Exceptions of the handler pass through.
+template <class Handler>
+bool readPlainXml(std::string_view doc, Handler& handler) {
+    return plain_xml::Reader<Handler>(doc, handler).read();
+}
+
+}  // namespace cellgrain::host

@@ -1,0 +1,255 @@
+// The fast reader of plain XML against expat: whatever it accepts, expat accepts too and hands
+// the same elements, attributes and text; whatever it can't vouch for, it gives up on, so that
+// the workbook is read by expat and refused in expat's words.
+#include <QTest>
+#include <string>
+
+#include "host/core/host_error.h"
+#include "host/core/plain_xml.h"
+#include "host/core/xml_stream.h"
+
+using namespace cellgrain::host;
+
+namespace {
+
+// Writes every event as text: "<name a=v>", "</name>", and text runs joined as expat splits
+// them differently.
+class Recorder : public XmlStream::Handler {
+public:
+    void startElement(std::string_view name, const char** attrs) override {
+        open(name);
+        for (const char** a = attrs; *a != nullptr; a += 2) attribute(a[0], a[1]);
+        events += '>';
+    }
+    void startElement(std::string_view name, const PlainXmlAttributes& attrs) {
+        open(name);
+        for (const PlainXmlAttribute& a : attrs) attribute(a.name, a.value);
+        events += '>';
+    }
+    void endElement(std::string_view name) override {
+        inText_ = false;
+        events += "</";
+        events += name;
+        events += '>';
+    }
+    void characters(std::string_view text) override {
+        if (!inText_) events += '|';
+        inText_ = true;
+        events += text;
+    }
+    std::string events;
+
+private:
+    void open(std::string_view name) {
+        inText_ = false;
+        events += '<';
+        events += name;
+    }
+    void attribute(std::string_view name, std::string_view value) {
+        events += ' ';
+        events += name;
+        events += "=[";
+        events += value;
+        events += ']';
+    }
+    bool inText_ = false;
+};
+
+struct Outcome {
+    bool plain = false;  // the fast reader accepted the document
+    bool expat = false;  // expat did
+    std::string plainEvents, expatEvents;
+};
+
+Outcome readBoth(const QByteArray& doc) {
+    Outcome out;
+    Recorder plain;
+    out.plain = readPlainXml(std::string_view(doc.constData(), std::size_t(doc.size())), plain);
+    out.plainEvents = plain.events;
+    Recorder expat;
+    try {
+        XmlStream stream(expat, "part.xml");
+        stream.feed(doc.constData(), std::size_t(doc.size()), true);
+        out.expat = true;
+    } catch (const HostError&) {
+    }
+    out.expatEvents = expat.events;
+    return out;
+}
+
+// What Excel and other writers put in a sheet: declarations on the root and further in, ignorable
+// prefixes, formulas, rich inline text, references, line ends, text beyond ASCII.
+const QByteArray kSheet =
+    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+    "mc:Ignorable=\"x14ac\" xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/"
+    "9/ac\"><dimension ref=\"A1:C2\"/><sheetData>\r\n"
+    "<row r=\"1\" spans=\"1:3\" x14ac:dyDescent=\"0.25\"><c r=\"A1\" s=\"1\" t=\"s\"><v>0</v></c>"
+    "<c r='B1' t=\"str\"><f>A1&amp;\"x\"</f><v>a&lt;b &gt; &#65;&#x42;&quot;&apos;</v></c>"
+    "<c r=\"C1\" t=\"inlineStr\"><is><r><rPr><b/></rPr><t xml:space=\"preserve\"> caf\xC3\xA9 "
+    "\xE2\x82\xAC \xF0\x9D\x84\x9E\r\nline\rtwo\t</t></r><rPh sb=\"0\" eb=\"1\"><t>x</t></rPh>"
+    "</is></c></row>\n"
+    "<row r=\"2\"><c r=\"A2\" foo=\"a\tb\r\nc&#9;d\" ><v>1.5E+3</v></c ></row></sheetData>"
+    "<extLst><ext uri=\"{78C0D931}\" xmlns:x14=\"http://schemas.microsoft.com/office/"
+    "spreadsheetml/2009/9/main\"><x14:id x14:v=\"1\">2</x14:id></ext></extLst>"
+    "</worksheet>\r\n";
+
+// Prefixes on elements, bound on the root and again further in.
+const QByteArray kPrefixed =
+    "<x:worksheet xmlns:x=\"urn:s\" xmlns:y=\"urn:t\"><x:sheetData><x:row y:a=\"1\" x:b=\"2\">"
+    "<x:c r=\"A1\"><x:v>1</x:v></x:c><z:c xmlns:z=\"urn:s\" z:r=\"B1\"><z:v>2</z:v></z:c>"
+    "</x:row></x:sheetData></x:worksheet>";
+
+}  // namespace
+
+class PlainXml : public QObject {
+    Q_OBJECT
+private slots:
+    // Plain documents are read by the fast reader, exactly as expat reads them.
+    void plainDocumentsReadAsExpatReadsThem_data() {
+        QTest::addColumn<QByteArray>("doc");
+        QTest::newRow("a sheet as Excel writes it") << kSheet;
+        QTest::newRow("prefixed elements") << kPrefixed;
+        QTest::newRow("shared strings") << QByteArray(
+            "<sst xmlns=\"urn:s\" count=\"2\"><si><t>a_x000D_b</t></si>"
+            "<si><r><t>one </t></r><r><t>two</t></r></si><si><t/></si></sst>");
+        QTest::newRow("a prefix bound again further in")
+            << QByteArray("<a xmlns:p=\"urn:1\"><b xmlns:p=\"urn:2\" p:x=\"1\"/><p:c/></a>");
+        QTest::newRow("two prefixes for one namespace")
+            << QByteArray("<a xmlns:p=\"urn:1\"><b xmlns:q=\"urn:1\" p:x=\"1\" q:y=\"2\"/></a>");
+        QTest::newRow("default namespace undeclared")
+            << QByteArray("<a xmlns=\"urn:1\"><b xmlns=\"\"><c/></b></a>");
+        QTest::newRow("empty root") << QByteArray("<?xml version='1.0'?><root/>");
+    }
+    void plainDocumentsReadAsExpatReadsThem() {
+        QFETCH(QByteArray, doc);
+        const Outcome out = readBoth(doc);
+        QVERIFY(out.plain);
+        QVERIFY(out.expat);
+        QCOMPARE(QString::fromStdString(out.plainEvents), QString::fromStdString(out.expatEvents));
+    }
+
+    // What the fast reader does not take it leaves to expat, whether expat reads it or refuses it.
+    void otherDocumentsLeftToExpat_data() {
+        QTest::addColumn<QByteArray>("doc");
+        const auto cell = [](const QByteArray& inner) {
+            return "<worksheet xmlns=\"urn:s\"><sheetData><row>" + inner +
+                   "</row></sheetData></worksheet>";
+        };
+        // Read by expat.
+        QTest::newRow("comment") << cell("<!-- note --><c><v>1</v></c>");
+        QTest::newRow("CDATA") << cell("<c t=\"str\"><v><![CDATA[<b>]]></v></c>");
+        QTest::newRow("processing instruction") << cell("<?pi data?><c><v>1</v></c>");
+        QTest::newRow("non-ASCII names") << cell("<c\xC3\xA9/>");
+        QTest::newRow("Latin-1 declared")
+            << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + cell("<c><v>caf\xE9</v></c>");
+        // Refused by expat.
+        QTest::newRow("document type") << "<!DOCTYPE w [<!ENTITY e \"x\">]>" + cell("&e;");
+        QTest::newRow("undefined entity") << cell("<c t=\"str\"><v>&nbsp;</v></c>");
+        QTest::newRow("unbound element prefix") << cell("<y:c/>");
+        QTest::newRow("unbound attribute prefix") << cell("<c y:r=\"A1\"/>");
+        QTest::newRow("one attribute through two prefixes")
+            << QByteArray("<a xmlns:p=\"urn:1\" xmlns:q=\"urn:1\"><b p:x=\"1\" q:x=\"2\"/></a>");
+        QTest::newRow("repeated attribute") << cell("<c r=\"A1\" r=\"A2\"/>");
+        QTest::newRow("attributes run together") << cell("<c r=\"A1\"s=\"1\"/>");
+        QTest::newRow("unquoted attribute") << cell("<c r=A1/>");
+        QTest::newRow("'<' in an attribute") << cell("<c r=\"<\"/>");
+        QTest::newRow("']]>' in text") << cell("<c><v>]]></v></c>");
+        QTest::newRow("control character") << cell(QByteArray("<c><v>1\x01</v></c>"));
+        QTest::newRow("NUL") << cell(QByteArray("<c><v>1", 7) + QByteArray(1, '\0') + "</v></c>");
+        QTest::newRow("bad UTF-8") << cell("<c><v>\xC3\x28</v></c>");
+        QTest::newRow("overlong UTF-8") << cell("<c><v>\xC0\xAF</v></c>");
+        QTest::newRow("surrogate in UTF-8") << cell("<c><v>\xED\xA0\x80</v></c>");
+        QTest::newRow("U+FFFE") << cell("<c><v>\xEF\xBF\xBE</v></c>");
+        QTest::newRow("cut-short UTF-8") << cell("<c><v>\xE2\x82</v></c>");
+        QTest::newRow("reference to NUL") << cell("<c><v>&#0;</v></c>");
+        QTest::newRow("reference to a surrogate") << cell("<c><v>&#xD800;</v></c>");
+        QTest::newRow("reference past Unicode") << cell("<c><v>&#x110000;</v></c>");
+        QTest::newRow("unended reference") << cell("<c><v>&amp</v></c>");
+        QTest::newRow("mismatched end") << cell("<c><v>1</c></v>");
+        QTest::newRow("unclosed root") << QByteArray("<worksheet><sheetData>");
+        QTest::newRow("text after the root") << cell("") + "x";
+        QTest::newRow("two roots") << cell("") + "<again/>";
+        QTest::newRow("empty document") << QByteArray("  ");
+        QTest::newRow("declaration not first") << " <?xml version=\"1.0\"?>" + cell("");
+        QTest::newRow("reserved prefix declared") << QByteArray("<a xmlns:xmlns=\"urn:1\"/>");
+        QTest::newRow("prefix undeclared") << QByteArray("<a xmlns:p=\"\"/>");
+    }
+    void otherDocumentsLeftToExpat() {
+        QFETCH(QByteArray, doc);
+        const Outcome out = readBoth(doc);
+        QVERIFY(!out.plain);
+    }
+
+    // Damage anywhere in a plain document: the fast reader never accepts what expat refuses,
+    // and never reads what it accepts differently.
+    void damagedDocumentsNeverReadDifferently() {
+        const QByteArray tokens[] = {"<",
+                                     ">",
+                                     "&",
+                                     ";",
+                                     "\"",
+                                     "'",
+                                     "/",
+                                     "=",
+                                     ":",
+                                     " ",
+                                     "\r",
+                                     "\n",
+                                     "\t",
+                                     QByteArray(1, '\0'),
+                                     "\x01",
+                                     "]",
+                                     "]]>",
+                                     "#",
+                                     "x",
+                                     "\xC3",
+                                     "\xA9",
+                                     "\xED",
+                                     "\xEF\xBF",
+                                     "!",
+                                     "?",
+                                     "&#",
+                                     "xmlns:q=\"urn:x\" ",
+                                     "q:",
+                                     "&lt;",
+                                     "<![CDATA[",
+                                     "-->"};
+        std::uint32_t seed = 12345;
+        const auto next = [&seed](std::uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % n;
+        };
+        int accepted = 0;
+        for (int round = 0; round < 20000; ++round) {
+            QByteArray doc = round % 4 == 0 ? kPrefixed : kSheet;
+            for (std::uint32_t k = 0, edits = 1 + next(3); k < edits; ++k) {
+                const auto at =
+                    static_cast<qsizetype>(next(static_cast<std::uint32_t>(doc.size())));
+                switch (next(3)) {
+                    case 0:
+                        doc.insert(at, tokens[next(std::size(tokens))]);
+                        break;
+                    case 1:
+                        doc.remove(at, 1 + next(3));
+                        break;
+                    default:
+                        doc[at] = tokens[next(std::size(tokens))][0];
+                        break;
+                }
+            }
+            const Outcome out = readBoth(doc);
+            if (!out.plain) continue;
+            ++accepted;
+            if (!out.expat || out.plainEvents != out.expatEvents) {
+                QFAIL(qPrintable("read differently from expat: " + doc.toPercentEncoding()));
+            }
+        }
+        QVERIFY(accepted > 1000);  // the damage that keeps a document plain is compared too
+    }
+};
+
+QTEST_APPLESS_MAIN(PlainXml)
+#include "tst_plain_xml.moc"
