@@ -7,6 +7,16 @@ namespace cellgrain {
 
 int ResultRule::showTest(int step) const { return world_.showFilename() ? step + 2 : step + 4; }
 
+void ResultRule::append(bool withPath) {
+    // The texts set are passed on as they are; those read are read here, each time.
+    if (!readRow_) {
+        world_.results.append(withPath ? path_ + ' ' + rowText_ : rowText_, origin_);
+        return;
+    }
+    const QString text = readRow_();
+    world_.results.append(withPath ? path_ + ' ' + text : text, readOrigin_());
+}
+
 std::optional<int> ResultRule::handle(int step, Procedure* procedure) {
     // Without the duplicate test the rule is its show-filename branch alone, numbered from first.
     const int base = tested_ ? first_ : first_ - 2;
@@ -21,12 +31,12 @@ std::optional<int> ResultRule::handle(int step, Procedure* procedure) {
         case 4:
         case 12:
             if (procedure) procedure->onFailureGoTo(next_);
-            world_.results.append(path_ + ' ' + rowText(), origin());
+            append(true);
             return next_;
         case 6:
         case 14:
             if (procedure) procedure->onFailureGoTo(next_);
-            world_.results.append(rowText(), origin());
+            append(false);
             return next_;
         case 8:
             return world_.results.containsExact(testText()) ? next_ : step + 2;

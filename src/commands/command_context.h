@@ -70,14 +70,15 @@ public:
 
     // What the next run of the rule adds: the row's text, the text the duplicate test asks for
     // (the bare extracted text, before any prefix of the command's own), and where it came from.
-    void set(const QString& path, const QString& rowText, const QString& testText,
-             const ResultOrigin& origin = {}) {
+    void set(const QString& path, QString rowText, QString testText, ResultOrigin origin = {}) {
         path_ = path;
-        rowText_ = rowText;
-        testText_ = testText;
-        origin_ = origin;
-        readRow_ = readTest_ = nullptr;
-        readOrigin_ = nullptr;
+        rowText_ = std::move(rowText);
+        testText_ = std::move(testText);
+        origin_ = std::move(origin);
+        if (readRow_) {
+            readRow_ = readTest_ = nullptr;
+            readOrigin_ = nullptr;
+        }
     }
     // The same with texts read only by the steps that use them, each time they use them, so
     // that a text that can't be read fails those steps.
@@ -95,9 +96,9 @@ public:
 
 private:
     int showTest(int step) const;
-    QString rowText() const { return readRow_ ? readRow_() : rowText_; }
+    // Appends the row, with the workbook path and one blank before its text when `withPath`.
+    void append(bool withPath);
     QString testText() const { return readTest_ ? readTest_() : testText_; }
-    ResultOrigin origin() const { return readOrigin_ ? readOrigin_() : origin_; }
 
     const CommandWorld& world_;
     int first_, next_;

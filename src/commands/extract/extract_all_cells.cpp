@@ -33,7 +33,7 @@ void extractAllCellsFromFile(const CommandWorld& world, WindowFeedback& window) 
             case 122:
                 return values.startOver(collected.size());
             case 124: {
-                const CollectedCell& cell = values.in(collected);
+                const CollectedCell cell = values.in(collected);
                 const QString text = cell.value.toText();
                 rule.set(frame.path(), text, text, cell.origin(frame.path()));
                 return rule.first();

@@ -41,6 +41,9 @@ void PerFileFrame::run(int first, ResultRule* rule, const Procedure::Body& body)
 host::Workbook& PerFileFrame::workbook() const { return require(workbook_, "open workbook"); }
 
 std::optional<int> PerFileFrame::handle(int step) {
+    // The command's own steps lie between the frame's opening steps and its Quit step: most steps
+    // of a run are those, once per cell.
+    if (step > workbookStep_ + 2 && step < steps_.quit) return std::nullopt;
     const int header = steps_.loop + 4;
     if (step == steps_.loop) {
         fileCount_ = world_.files.count();
