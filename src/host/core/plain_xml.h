@@ -319,10 +319,7 @@ private:
                 if (p_ < end_ && *p_ == '\n') ++p_;
                 scratch_ += '\n';
             } else if (c >= 0x80) {
-                const std::size_t n = utf8Length(p_, end_);
-                if (n == 0) return false;
-                scratch_.append(reinterpret_cast<const char*>(p_), n);
-                p_ += n;
+                if (!copyUtf8()) return false;
             } else {
                 return false;  // a control character XML forbids
             }
@@ -333,6 +330,15 @@ private:
         } else if (!scratch_.empty()) {
             handler_.characters(scratch_);
         }
+        return true;
+    }
+
+    // Copies the UTF-8 sequence at p_ to scratch_; false when it isn't valid.
+    bool copyUtf8() {
+        const std::size_t n = utf8Length(p_, end_);
+        if (n == 0) return false;
+        scratch_.append(reinterpret_cast<const char*>(p_), n);
+        p_ += n;
         return true;
     }
 
@@ -366,10 +372,7 @@ private:
                 if (c == '\r' && p_ < end_ && *p_ == '\n') ++p_;
                 scratch_ += ' ';
             } else if (c >= 0x80) {
-                const std::size_t n = utf8Length(p_, end_);
-                if (n == 0) return false;
-                scratch_.append(reinterpret_cast<const char*>(p_), n);
-                p_ += n;
+                if (!copyUtf8()) return false;
             } else {
                 return false;  // '<' or a control character
             }
