@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStringEncoder>
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "commands/command_context.h"
@@ -102,6 +104,8 @@ struct Session {
     void deliverResults();
     // Writes one result to standard output as one record.
     void writeRow(const QString& text, const ResultOrigin& origin);
+    // Hands the rows written so far to standard output.
+    void flushRows();
 
     // The progress line on standard error, "cellgrain-cli: 12 of 50 workbooks", redrawn in place
     // at most ten times a second; (0, 0) clears it.
@@ -134,6 +138,12 @@ struct Session {
 
     QTextStream& out;
     QTextStream& err;
+    // Rows written and not yet handed on: to `out`, or when standard output is a device that
+    // takes UTF-8 and no terminal, as bytes straight to `rowDevice`.
+    QString rows;
+    QIODevice* rowDevice = nullptr;
+    std::string rowBytes;
+    QStringEncoder encoder{QStringEncoder::Utf8};
     int failures = 0;  // messages that say something went wrong or was missing
     std::set<QString> told;
     HeadlessDesktop desktop;
@@ -206,36 +216,40 @@ char typeLetter(host::Value::Type type) {
     }
 }
 
-// A row as one record. With NUL-ended records a row stands as it is, except that a NUL in it
-// becomes U+2400 (the symbol for NUL), so no cell can end a record early. With line-ended records
-// a backslash becomes "\\", a line feed "\n", a carriage return "\r", and every other control
-// character but the tab "\xHH", so every record is one line and reads back unambiguously.
-QString recordText(const QString& row, bool nulEnded) {
-    const auto plain = [nulEnded](QChar c) {
-        const char16_t u = c.unicode();
-        if (nulEnded) return u != 0;
-        return u != '\\' && u != 0x7F && (u >= 0x20 || u == '\t');
-    };
-    if (std::all_of(row.begin(), row.end(), plain)) return row;
-    QString out;
-    out.reserve(row.size() + 8);
-    for (const QChar c : row) {
-        const char16_t u = c.unicode();
-        if (plain(c)) {
-            out += c;
+// Whether `u` stands in a record as it is (see appendRecord).
+bool plainInRecord(char16_t u, bool nulEnded) {
+    if (nulEnded) return u != 0;
+    return u != '\\' && u != 0x7F && (u >= 0x20 || u == '\t');
+}
+
+// Appends a row as one record, with its end. With NUL-ended records a row stands as it is, except
+// that a NUL in it becomes U+2400 (the symbol for NUL), so no cell can end a record early. With
+// line-ended records a backslash becomes "\\", a line feed "\n", a carriage return "\r", and every
+// other control character but the tab "\xHH", so every record is one line and reads back
+// unambiguously.
+void appendRecord(QString& to, const QString& row, bool nulEnded) {
+    const auto* begin = reinterpret_cast<const char16_t*>(row.constData());
+    const char16_t* const end = begin + row.size();
+    const char16_t* first =
+        std::find_if_not(begin, end, [nulEnded](char16_t u) { return plainInRecord(u, nulEnded); });
+    to.append(reinterpret_cast<const QChar*>(begin), first - begin);
+    for (const char16_t* c = first; c != end; ++c) {
+        const char16_t u = *c;
+        if (plainInRecord(u, nulEnded)) {
+            to += QChar(u);
         } else if (nulEnded) {
-            out += QChar(0x2400);
+            to += QChar(0x2400);
         } else if (u == '\\') {
-            out += QLatin1String("\\\\");
+            to += QLatin1String("\\\\");
         } else if (u == '\n') {
-            out += QLatin1String("\\n");
+            to += QLatin1String("\\n");
         } else if (u == '\r') {
-            out += QLatin1String("\\r");
+            to += QLatin1String("\\r");
         } else {
-            out += QString::asprintf("\\x%02X", unsigned(u));
+            to += QString::asprintf("\\x%02X", unsigned(u));
         }
     }
-    return out;
+    to += QChar(nulEnded ? u'\0' : u'\n');
 }
 
 // Every stored cell of every worksheet of every listed workbook, one JSON object per line.
@@ -290,6 +304,7 @@ void Session::deliverResults() {
     if (!saveCsv.isEmpty()) save(saveCsv, saveResultsAsCommaDelimited);
     if (!saveText.isEmpty() || !saveCsv.isEmpty()) return;
     for (int i = 0; i < results.count(); ++i) writeRow(results.text(i), results.origin(i));
+    flushRows();
     out.flush();
 }
 
@@ -300,9 +315,60 @@ void Session::writeRow(const QString& text, const ResultOrigin& origin) {
         out << "{\"file\":" << jsonString(origin.file) << ",\"sheet\":" << jsonString(origin.sheet)
             << ",\"cell\":" << jsonString(origin.cell()) << ",\"row\":" << jsonString(text) << '}'
             << end;
-    } else {
-        out << recordText(text, nul) << end;
+        return;
     }
+    if (!rowDevice) {
+        appendRecord(rows, text, nul);
+        // Rows go out in chunks: a terminal sees each at once.
+        if (rowsOnTerminal || rows.size() >= 16384) flushRows();
+        return;
+    }
+    // A row of plain ASCII, as most are, goes straight into the bytes; any other is written as a
+    // record first and encoded as the stream would encode it.
+    const auto* chars = reinterpret_cast<const char16_t*>(text.constData());
+    const std::size_t length = static_cast<std::size_t>(text.size()), at = rowBytes.size();
+    rowBytes.resize(at + length + 1);
+    char* bytes = rowBytes.data() + at;
+    std::size_t i = 0;
+    if (nul) {
+        while (i < length && chars[i] < 0x80 && chars[i] != 0) {
+            bytes[i] = static_cast<char>(chars[i]);
+            ++i;
+        }
+    } else {
+        // Printable ASCII but the backslash, and the tab.
+        while (i < length &&
+               ((chars[i] >= 0x20 && chars[i] < 0x7F && chars[i] != '\\') || chars[i] == '\t')) {
+            bytes[i] = static_cast<char>(chars[i]);
+            ++i;
+        }
+    }
+    if (i == length) {
+        bytes[length] = nul ? '\0' : '\n';
+    } else {
+        rows.resize(0);
+        appendRecord(rows, text, nul);
+        rowBytes.resize(at + static_cast<std::size_t>(encoder.requiredSpace(rows.size())));
+        const char* encoded = encoder.appendToBuffer(rowBytes.data() + at, rows);
+        rowBytes.resize(static_cast<std::size_t>(encoded - rowBytes.data()));
+    }
+    if (rowBytes.size() >= 65536) flushRows();
+}
+
+void Session::flushRows() {
+    if (rowDevice) {
+        if (rowBytes.empty()) return;
+        out.flush();  // what went through the stream before goes first
+        const auto size = static_cast<qint64>(rowBytes.size());
+        bool written = rowDevice->write(rowBytes.data(), size) == size;
+        if (auto* file = qobject_cast<QFileDevice*>(rowDevice)) written = file->flush() && written;
+        if (!written) out.setStatus(QTextStream::WriteFailed);
+        rowBytes.clear();  // keeps the room for the next rows
+        return;
+    }
+    if (rows.isEmpty()) return;
+    out << rows;
+    rows.resize(0);  // keeps the room for the next rows
 }
 
 const std::vector<Command>& commands() {
@@ -461,6 +527,10 @@ int Cli::run(const QStringList& arguments) {
     Session s(out_, err_);
     s.progress = isTerminal(err_);
     s.rowsOnTerminal = isTerminal(out_);
+    if (!s.rowsOnTerminal && out_.device() && out_.encoding() == QStringConverter::Utf8 &&
+        !out_.generateByteOrderMark()) {
+        s.rowDevice = out_.device();
+    }
     QStringList operands;
     const auto takes = [command](Option option) { return (command->options & option) != 0; };
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -565,6 +635,7 @@ int Cli::run(const QStringList& arguments) {
             [&s](const QString& text, const ResultOrigin& origin) { s.writeRow(text, origin); });
     }
     command->run(s);
+    s.flushRows();
     s.clearProgress();
     if (command->fillsResults && !streamed) s.deliverResults();
     out_.flush();

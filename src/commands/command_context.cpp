@@ -10,19 +10,21 @@ int ResultRule::showTest(int step) const { return world_.showFilename() ? step +
 void ResultRule::append(bool withPath) {
     // The texts set are passed on as they are; those read are read here, each time.
     if (!readRow_) {
-        world_.results.append(withPath ? path_ + ' ' + rowText_ : rowText_, origin_);
+        // Without the path the row is passed by reference: no copy of it for each cell.
+        if (withPath) {
+            world_.results.append(*path_ + ' ' + *row_, *originRef_);
+        } else {
+            world_.results.append(*row_, *originRef_);
+        }
         return;
     }
     const QString text = readRow_();
-    world_.results.append(withPath ? path_ + ' ' + text : text, readOrigin_());
+    world_.results.append(withPath ? *path_ + ' ' + text : text, readOrigin_());
 }
 
-std::optional<int> ResultRule::handle(int step, Procedure* procedure) {
+int ResultRule::run(int step, Procedure* procedure) {
     // Without the duplicate test the rule is its show-filename branch alone, numbered from first.
-    const int base = tested_ ? first_ : first_ - 2;
-    const int last = tested_ ? first_ + 14 : first_ + 4;
-    if (step < first_ || step > last || (step - first_) % 2 != 0) return std::nullopt;
-    switch (step - base) {
+    switch (step - base_) {
         case 0:
             return world_.keepDuplicates() ? step + 2 : step + 8;
         case 2:
@@ -41,7 +43,7 @@ std::optional<int> ResultRule::handle(int step, Procedure* procedure) {
         case 8:
             return world_.results.containsExact(testText()) ? next_ : step + 2;
         default:
-            return std::nullopt;
+            return next_;  // not reached: holds() admits only the steps above
     }
 }
 

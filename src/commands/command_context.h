@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "commands/lists/row_list.h"
+#include "commands/procedure.h"
 
 namespace cellgrain {
 
 class Desktop;
-class Procedure;
 class SettingsStore;
 namespace host {
 class HostFactory;
@@ -66,15 +66,33 @@ public:
     enum class Duplicates { Tested, Kept };
 
     ResultRule(const CommandWorld& world, int first, int next, Duplicates duplicates)
-        : world_(world), first_(first), next_(next), tested_(duplicates == Duplicates::Tested) {}
+        : world_(world),
+          first_(first),
+          next_(next),
+          base_(duplicates == Duplicates::Tested ? first : first - 2),
+          last_(duplicates == Duplicates::Tested ? first + 14 : first + 4) {}
+    // The rule refers to its own texts, so it stays where it was made.
+    ResultRule(const ResultRule&) = delete;
+    ResultRule& operator=(const ResultRule&) = delete;
 
     // What the next run of the rule adds: the row's text, the text the duplicate test asks for
     // (the bare extracted text, before any prefix of the command's own), and where it came from.
     void set(const QString& path, QString rowText, QString testText, ResultOrigin origin = {}) {
-        path_ = path;
+        pathText_ = path;
         rowText_ = std::move(rowText);
         testText_ = std::move(testText);
         origin_ = std::move(origin);
+        refer(pathText_, rowText_, testText_, origin_);
+    }
+    // The same without copies: the rule's steps read the texts and the origin where they stand,
+    // so they must stay unchanged until the rule has run (a command's loop over many cells keeps
+    // them beside the loop).
+    void refer(const QString& path, const QString& rowText, const QString& testText,
+               const ResultOrigin& origin) {
+        path_ = &path;
+        row_ = &rowText;
+        test_ = &testText;
+        originRef_ = &origin;
         if (readRow_) {
             readRow_ = readTest_ = nullptr;
             readOrigin_ = nullptr;
@@ -84,29 +102,44 @@ public:
     // that a text that can't be read fails those steps.
     void setRead(const QString& path, std::function<QString()> rowText,
                  std::function<QString()> testText, std::function<ResultOrigin()> origin) {
-        path_ = path;
+        pathText_ = path;
+        path_ = &pathText_;
         readRow_ = std::move(rowText);
         readTest_ = std::move(testText);
         readOrigin_ = std::move(origin);
     }
 
     int first() const { return first_; }
+    // Whether `step` is one of the rule's.
+    bool holds(int step) const {
+        return step >= first_ && step <= last_ && (step - first_) % 2 == 0;
+    }
     // Runs the rule's step `step`, answering the next one; nothing when `step` isn't the rule's.
-    std::optional<int> handle(int step, Procedure* procedure = nullptr);
+    std::optional<int> handle(int step, Procedure* procedure = nullptr) {
+        if (!holds(step)) return std::nullopt;
+        return run(step, procedure);
+    }
+    // Runs step `step`, one the rule holds, answering the next one.
+    int run(int step, Procedure* procedure);
 
 private:
     int showTest(int step) const;
     // Appends the row, with the workbook path and one blank before its text when `withPath`.
     void append(bool withPath);
-    QString testText() const { return readTest_ ? readTest_() : testText_; }
+    QString testText() const { return readTest_ ? readTest_() : *test_; }
 
     const CommandWorld& world_;
     int first_, next_;
-    bool tested_;
-    QString path_, rowText_, testText_;
+    int base_, last_;  // the step numbered first + 0 in the table above, and the rule's last
+    // What the rule adds: set() points these at the rule's own copies, refer() elsewhere.
+    const QString* path_ = &pathText_;
+    const QString* row_ = &rowText_;
+    const QString* test_ = &testText_;
+    const ResultOrigin* originRef_ = &origin_;
+    QString pathText_, rowText_, testText_;
+    ResultOrigin origin_;
     std::function<QString()> readRow_, readTest_;
     std::function<ResultOrigin()> readOrigin_;
-    ResultOrigin origin_;
 };
 
 // Adds one result by the rule above, outside a step table: unless duplicates are kept, nothing is

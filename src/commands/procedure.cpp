@@ -41,22 +41,17 @@ void Procedure::report(int step, const QString& description, bool followOn) {
     desktop_.errorReport({description, window_, handler_, step, subject_, followOn});
 }
 
-void Procedure::run(int firstStep, const Body& body) {
-    int step = firstStep;
-    while (step != kEnd) {
-        onFailure_ = step + 2;
-        try {
-            step = body(step);
-            continue;
-        } catch (const UnknownStep&) {
-            throw;
-        } catch (const FollowOn& failure) {
-            report(step, QString::fromUtf8(failure.what()), true);
-        } catch (const std::exception&) {
-            report(step, currentFailure(), false);
-        }
-        step = onFailure_;
+int Procedure::failed(int step) {
+    try {
+        throw;
+    } catch (const UnknownStep&) {
+        throw;
+    } catch (const FollowOn& failure) {
+        report(step, QString::fromUtf8(failure.what()), true);
+    } catch (const std::exception&) {
+        report(step, currentFailure(), false);
     }
+    return onFailure_;
 }
 
 bool Procedure::step(int number, const std::function<void()>& statement) {

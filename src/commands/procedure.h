@@ -43,7 +43,20 @@ public:
     Procedure(Desktop& desktop, QString window, QString handler)
         : desktop_(desktop), window_(std::move(window)), handler_(std::move(handler)) {}
 
-    void run(int firstStep, const Body& body);
+    // `body` is any callable taking and answering a step number; called directly, so that the
+    // steps of a long run cost no call through a std::function.
+    template <typename StepBody>
+    void run(int firstStep, StepBody&& body) {
+        int step = firstStep;
+        while (step != kEnd) {
+            onFailure_ = step + 2;
+            try {
+                step = body(step);
+            } catch (...) {
+                step = failed(step);
+            }
+        }
+    }
 
     // Inside a step of `run`: where the handler goes on if this step fails.
     void onFailureGoTo(int step) { onFailure_ = step; }
@@ -66,6 +79,9 @@ public:
 
 private:
     void report(int step, const QString& description, bool followOn);
+    // Inside a handler of the failure of step `step` of `run`: reports it and answers where the
+    // handler goes on; rethrows an unknown step and what isn't a std::exception.
+    int failed(int step);
 
     Desktop& desktop_;
     QString window_;

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include "cli/cli.h"
@@ -113,6 +114,35 @@ private slots:
         QTextStream e(&err);
         QCOMPARE(Cli(out, e).run({"all", twoSheets_}), 1);
         QVERIFY(err.contains("can't write to standard output"));
+    }
+
+    // Rows written to a file go out as bytes of their own, past the stream: they must be the very
+    // bytes the stream writes, for plain rows, escaped ones and those beyond ASCII, across the
+    // chunks they are written in, and after what the stream held before.
+    void rowsWrittenToAFileAreTheStreamsBytes() {
+        const QString path = dir_.filePath("wide.xlsx");
+        testing::XlsxFixture book(path);
+        book.sheet("S");
+        const QStringList texts = {QString::fromUtf8("caf\u00e9 \u65e5\u672c \U0001F600"),
+                                   "two\nlines", "back\\slash", "tab\there", "plain"};
+        for (int r = 0; r < 6000; ++r) {
+            book.text(r, 0, texts[r % texts.size()] + QString::number(r));
+            book.number(r, 1, r * 0.25);
+        }
+        QVERIFY(book.close());
+        for (const QStringList& args : {QStringList{"all", path}, QStringList{"all", "-0", path},
+                                        QStringList{"containing", "e", path}}) {
+            const Run expected(args);
+            QCOMPARE(expected.status, 0);
+            QTemporaryFile file;
+            QVERIFY(file.open());
+            QString err;
+            QTextStream out(&file), e(&err);
+            out << "before\n";
+            QCOMPARE(Cli(out, e).run(args), 0);
+            file.seek(0);
+            QCOMPARE(QString::fromUtf8(file.readAll()), "before\n" + expected.out);
+        }
     }
 
     void dumpWritesJsonLines() {

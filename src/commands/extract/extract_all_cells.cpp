@@ -16,6 +16,13 @@ void extractAllCellsFromFile(const CommandWorld& world, WindowFeedback& window) 
     ResultRule rule(world, 126, 132, ResultRule::Duplicates::Kept);
     StepLoop values(124, frame.quit());
     CollectedCells collected;
+    // The current cell's text and origin, kept beside the loop for the rule to read in place: a
+    // cell costs no copy of the path, the sheet's name or a stored text. `shown` is the text: a
+    // stored text where the workbook keeps it, or `text`, the value turned into text (`spare`
+    // keeps the room of the one before).
+    QString text, spare;
+    const QString* shown = &text;
+    ResultOrigin origin;
 
     frame.run(100, &rule, [&](int step) -> int {
         switch (step) {
@@ -33,13 +40,33 @@ void extractAllCellsFromFile(const CommandWorld& world, WindowFeedback& window) 
             case 122:
                 return values.startOver(collected.size());
             case 124: {
-                const CollectedCell cell = values.in(collected);
-                const QString text = cell.value.toText();
-                rule.set(frame.path(), text, text, cell.origin(frame.path()));
+                const CollectedCells::Place at =
+                    collected.place(static_cast<std::size_t>(values.index()));
+                // Nothing changes before the cell is read, so a cell that can't be read leaves
+                // the rule with the last one, as a copy into it would.
+                const QString* stored = at.cell.storedText();
+                if (!stored) {
+                    at.cell.value().toText(spare);
+                    text.swap(spare);
+                }
+                shown = stored ? stored : &text;
+                if (!origin.file.isSharedWith(frame.path())) origin.file = frame.path();
+                if (!origin.sheet.isSharedWith(at.sheet)) origin.sheet = at.sheet;
+                origin.row = at.cell.row();
+                origin.column = at.cell.column();
+                rule.refer(origin.file, *shown, *shown, origin);
                 return rule.first();
             }
-            case 132:
-                return values.next();
+            case 132: {
+                const int next = values.next();
+                if (next != 124 && shown != &text) {
+                    // The workbook closes after its last cell: the rule keeps a copy of its text.
+                    text = *shown;
+                    shown = &text;
+                    rule.refer(origin.file, text, text, origin);
+                }
+                return next;
+            }
             case 140:
                 return procedure.endWithMessage(kHostAlreadyOpen);
             case 142:

@@ -47,27 +47,29 @@ void CollectedCells::clear() {
 }
 
 CollectedCell CollectedCells::operator[](size_type index) const {
-    const auto holds = [this, index](std::size_t k) {
-        return k < sheets_.size() && sheets_[k].first <= index &&
-               (k + 1 == sheets_.size() || index < sheets_[k + 1].first);
-    };
-    if (!holds(sheet_)) {
+    const Place at = place(index);
+    return {at.cell.value(), at.sheet, at.cell.row(), at.cell.column()};
+}
+
+CollectedCells::Place CollectedCells::place(size_type index) const {
+    const std::uint32_t place = cells_.at(index);
+    if (!atValid_ || index < sheetBegin_ || index >= sheetEnd_) {
+        // Another sheet than the last cell's: found by search, and walked from its first cell.
         const auto after =
             std::upper_bound(sheets_.begin(), sheets_.end(), index,
                              [](size_type i, const Sheet& sheet) { return i < sheet.first; });
         sheet_ = static_cast<std::size_t>(after - sheets_.begin()) - 1;
-        atValid_ = false;
-    }
-    const Sheet& sheet = sheets_[sheet_];
-    const std::uint32_t place = cells_.at(index);
-    if (!atValid_ || atPlace_ > place) {
-        at_ = sheet.cells.begin();
+        sheetBegin_ = sheets_[sheet_].first;
+        sheetEnd_ = sheet_ + 1 < sheets_.size() ? sheets_[sheet_ + 1].first : cells_.size();
+        at_ = sheets_[sheet_].cells.begin();
         atPlace_ = 0;
         atValid_ = true;
+    } else if (atPlace_ > place) {
+        at_ = sheets_[sheet_].cells.begin();
+        atPlace_ = 0;
     }
     for (; atPlace_ < place; ++atPlace_) ++at_;
-    const host::StoredCell cell = *at_;
-    return {cell.value(), sheet.name, cell.row(), cell.column()};
+    return {*at_, sheets_[sheet_].name};
 }
 
 CollectedCells usedRangeWalk(const host::Workbook& workbook) {
@@ -80,7 +82,11 @@ CollectedCells usedRangeWalk(const host::Workbook& workbook) {
         const std::size_t first = collected.cells_.size();
         std::uint32_t place = 0;
         for (const host::StoredCell& cell : cells) {
-            if (!cell.value().isEmptyText()) collected.cells_.push_back(place);
+            // A stored text is looked at where it is kept, without a copy.
+            const QString* text = cell.storedText();
+            if (text ? !text->isEmpty() : !cell.value().isEmptyText()) {
+                collected.cells_.push_back(place);
+            }
             ++place;
         }
         if (collected.cells_.size() > first) {

@@ -53,6 +53,14 @@ public:
     void clear();
     CollectedCell operator[](size_type index) const;
 
+    // A collected cell where it stands, without a copy of its value or its sheet's name: for
+    // loops over many cells. Valid until the list changes.
+    struct Place {
+        host::StoredCell cell;
+        const QString& sheet;
+    };
+    Place place(size_type index) const;
+
 private:
     friend CollectedCells usedRangeWalk(const host::Workbook& workbook);
     struct Sheet {
@@ -62,8 +70,10 @@ private:
     };
     std::vector<Sheet> sheets_;         // only those with a collected cell
     std::vector<std::uint32_t> cells_;  // the place among its sheet's stored cells
-    // Where the last cell asked for was found, so that the next one in order is found from there.
+    // Where the last cell asked for was found, so that the next one in order is found from there:
+    // its sheet, the list's indices that sheet spans, and the place among its stored cells.
     mutable std::size_t sheet_ = 0;
+    mutable size_type sheetBegin_ = 0, sheetEnd_ = 0;
     mutable host::StoredCells::Iterator at_;
     mutable std::uint32_t atPlace_ = 0;
     mutable bool atValid_ = false;

@@ -28,22 +28,12 @@ PerFileFrame::~PerFileFrame() {
     if (progressShown_) window_.showProgress(0, 0);
 }
 
-void PerFileFrame::run(int first, ResultRule* rule, const Procedure::Body& body) {
-    procedure_.run(first, [&](int step) -> int {
-        if (const auto next = handle(step)) return *next;
-        if (rule) {
-            if (const auto next = rule->handle(step, &procedure_)) return *next;
-        }
-        return body(step);
-    });
-}
-
 host::Workbook& PerFileFrame::workbook() const { return require(workbook_, "open workbook"); }
 
 std::optional<int> PerFileFrame::handle(int step) {
     // The command's own steps lie between the frame's opening steps and its Quit step: most steps
     // of a run are those, once per cell.
-    if (step > workbookStep_ + 2 && step < steps_.quit) return std::nullopt;
+    if (isCommandStep(step)) return std::nullopt;
     const int header = steps_.loop + 4;
     if (step == steps_.loop) {
         fileCount_ = world_.files.count();

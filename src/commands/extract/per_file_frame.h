@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "commands/command_context.h"
 #include "commands/lists/row_list.h"
 #include "commands/procedure.h"
 
@@ -11,7 +12,6 @@ namespace cellgrain {
 
 struct CommandWorld;
 struct WindowFeedback;
-class ResultRule;
 class ReadAhead;
 namespace host {
 class Application;
@@ -61,7 +61,17 @@ public:
 
     // Runs the command from `first`: the frame's steps and the rule's, when given, by themselves,
     // every other step by `body`.
-    void run(int first, ResultRule* rule, const Procedure::Body& body);
+    template <typename Body>
+    void run(int first, ResultRule* rule, Body&& body) {
+        procedure_.run(first, [&](int step) -> int {
+            // The command's own steps (those of a workbook's cells) skip the frame's at once.
+            if (!isCommandStep(step)) {
+                if (const auto next = handle(step)) return *next;
+            }
+            if (rule && rule->holds(step)) return rule->run(step, &procedure_);
+            return body(step);
+        });
+    }
 
     // The first step of the command's own work for a workbook.
     int body() const { return workbookStep_ + 4; }
@@ -74,6 +84,9 @@ public:
     host::Workbook* workbookIfOpen() const { return workbook_; }
 
 private:
+    // The steps between the frame's opening steps and its Quit step, which are the command's.
+    bool isCommandStep(int step) const { return step > workbookStep_ + 2 && step < steps_.quit; }
+
     const CommandWorld& world_;
     WindowFeedback& window_;
     Procedure& procedure_;

@@ -165,6 +165,11 @@ QString StoredCell::address() const { return absoluteAddress(row(), column()); }
 
 Value StoredCell::value() const { return valueOf(*book_, record()); }
 
+const QString* StoredCell::storedText() const {
+    const CellRecord& rec = record();
+    return rec.type == CellRecord::String ? &book_->data().strings[rec.string] : nullptr;
+}
+
 QString StoredCell::text() const { return textOf(*book_, *sheet_, index_); }
 
 // --- Range -----------------------------------------------------------------------------------

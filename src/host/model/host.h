@@ -82,6 +82,9 @@ public:
     // The absolute address, "$C$2".
     QString address() const;
     Value value() const;
+    // The text of a cell that holds one (value() as a text value) where the workbook keeps it,
+    // without a copy; null for every other cell.
+    const QString* storedText() const;
     // The text the sheet shows, formatted with the cell's number format at each call.
     QString text() const;
 

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -62,6 +63,16 @@ QString Value::toText() const {
             return QString::fromLatin1(errorText(error_));
     }
     return {};
+}
+
+void Value::toText(QString& into) const {
+    if (type_ == Type::Number) {
+        numberToText(number_, into);
+    } else if (type_ == Type::Date) {
+        dateToText(number_, date1904_, into);
+    } else {
+        into = toText();
+    }
 }
 
 namespace {
@@ -216,28 +227,46 @@ const Conventions& conventions() {
 
 }  // namespace
 
-QString numberToText(double n) {
-    if (n == 0 || !std::isfinite(n)) return QStringLiteral("0");
+namespace {
+
+// The general conversion of a nonzero finite number into `out`, answering its length.
+qsizetype numberChars(double n, char16_t (&out)[40]) {
     // As C's "%.15G": 15 significant digits, trailing zeros dropped, scientific beyond them.
     char buffer[40];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::general, 15);
     const auto length = static_cast<qsizetype>(result.ptr - buffer);
-    QString text(length, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
     const char16_t point = conventions().decimalPoint;
     for (qsizetype i = 0; i < length; ++i) {
         const char c = buffer[i];
         out[i] = c == '.' ? point : c == 'e' ? u'E' : static_cast<char16_t>(c);
     }
-    return text;
+    return length;
 }
 
-QString dateToText(double serial, bool date1904) {
+}  // namespace
+
+QString numberToText(double n) {
+    if (n == 0 || !std::isfinite(n)) return QStringLiteral("0");
+    char16_t chars[40];
+    const qsizetype length = numberChars(n, chars);
+    return QString(reinterpret_cast<const QChar*>(chars), length);
+}
+
+void numberToText(double n, QString& into) {
+    char16_t chars[40] = {u'0'};
+    const qsizetype length = n == 0 || !std::isfinite(n) ? 1 : numberChars(n, chars);
+    into.resize(length);  // keeps the room of a text held alone
+    std::copy_n(chars, length, reinterpret_cast<char16_t*>(into.data()));
+}
+
+namespace {
+
+// The date text into `text`; false when the serial is no date.
+bool dateChars(double serial, bool date1904, TextBuffer& text) {
     const auto parts = numfmt::serialToDateTime(serial, date1904);
-    if (!parts) return numberToText(serial);
+    if (!parts) return false;
     const Conventions& c = conventions();
-    TextBuffer text;
     if (parts->hasDate) renderPattern(c.date, *parts, text);
     if (parts->hasTime || !parts->hasDate) {
         const qsizetype dateEnd = text.size();
@@ -245,7 +274,22 @@ QString dateToText(double serial, bool date1904) {
         renderPattern(c.time, *parts, text);
         if (text.size() == dateEnd + 1) text.removeLast();  // no time shown after the date
     }
+    return true;
+}
+
+}  // namespace
+
+QString dateToText(double serial, bool date1904) {
+    TextBuffer text;
+    if (!dateChars(serial, date1904, text)) return numberToText(serial);
     return QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
+}
+
+void dateToText(double serial, bool date1904, QString& into) {
+    TextBuffer text;
+    if (!dateChars(serial, date1904, text)) return numberToText(serial, into);
+    into.resize(text.size());  // keeps the room of a text held alone
+    std::copy_n(text.constData(), text.size(), reinterpret_cast<char16_t*>(into.data()));
 }
 
 }  // namespace cellgrain::host

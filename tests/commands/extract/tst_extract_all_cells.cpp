@@ -68,6 +68,36 @@ private slots:
         QCOMPARE(w.pointers.back(), int(kPointerArrow));
     }
 
+    // Each row keeps its own text and origin, though the loop reuses its room from cell to cell:
+    // long and short numbers in turn, dates, truth values and texts, over two sheets and two
+    // files.
+    void everyRowKeepsItsTextAndOrigin() {
+        const QString mixed = dir_.filePath("mixed.xlsx");
+        XlsxFixture book(mixed);
+        book.sheet("P")
+            .number(0, 0, 1234567.891)
+            .number(0, 1, 7)
+            .number(0, 2, 1e20)
+            .number(1, 0, 0.5)
+            .boolean(1, 1, true)
+            .text(2, 3, "t");
+        book.sheet("Q").number(4, 0, 45366, "m/d/yyyy").number(4, 1, 3).text(5, 0, "long text");
+        QVERIFY(book.close());
+        World w;
+        w.files.append(mixed);
+        w.files.append(twoSheets_);
+        extractAllCellsFromFile(w.world, w.window);
+        QCOMPARE(w.results.texts(), QStringList({"1234567.891", "7", "1E+20", "0.5", "True", "t",
+                                                 "3/15/2024", "3", "long text", "a", "b", "c"}));
+        const QStringList where = {"P!A1", "P!B1", "P!C1", "P!A2", "P!B2",
+                                   "P!D3", "Q!A5", "Q!B5", "Q!A6"};
+        for (int i = 0; i < where.size(); ++i) {
+            QCOMPARE(w.results.origin(i).describe(), where[i] + " in " + mixed);
+        }
+        QCOMPARE(w.results.origin(9).file, twoSheets_);
+        QCOMPARE(w.results.origin(11).file, twoSheets_);
+    }
+
     void showFilenamePrefixesEveryRow() {
         World w;
         w.show = true;
