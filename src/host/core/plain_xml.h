@@ -214,6 +214,17 @@ protected:
         return p_ != from;
     }
 
+    // After an attribute's name: `=` and the opening quote, with spaces around `=`.
+    bool equalsAndQuote(unsigned char& quote) {
+        skipSpace();
+        if (p_ == end_ || *p_ != '=') return false;
+        ++p_;
+        skipSpace();
+        if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return false;
+        quote = *p_++;
+        return true;
+    }
+
     // The XML declaration, when the document has one: version 1.0, UTF-8, standalone or not.
     bool declaration() {
         if (end_ - p_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) p_ += 3;
@@ -224,12 +235,8 @@ protected:
         const auto pseudo = [&](std::string_view key, std::string_view& value) {
             const unsigned char* at = p_;
             if (!skipSpace() || name() != key) return p_ = at, false;
-            skipSpace();
-            if (p_ == end_ || *p_ != '=') return false;
-            ++p_;
-            skipSpace();
-            if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return false;
-            const unsigned char quote = *p_++;
+            unsigned char quote = 0;
+            if (!equalsAndQuote(quote)) return false;
             const unsigned char* from = p_;
             while (p_ < end_ && *p_ != quote && *p_ != '<' && *p_ != '&' && *p_ < 0x80) ++p_;
             if (p_ == end_ || *p_ != quote) return false;
@@ -408,12 +415,8 @@ private:
             bool attrColon = false;
             const std::string_view attr = name(attrColon);
             if (attr.empty()) return false;
-            skipSpace();
-            if (p_ == end_ || *p_ != '=') return false;
-            ++p_;
-            skipSpace();
-            if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return false;
-            const unsigned char quote = *p_++;
+            unsigned char quote = 0;
+            if (!equalsAndQuote(quote)) return false;
             for (std::size_t i = 0; i < count; ++i) {
                 if (sameName(raw_[i].name, attr)) return false;  // repeated
             }
