@@ -3,8 +3,11 @@
 #include <QLocale>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "host/numfmt/serial_date.h"
@@ -229,13 +232,170 @@ const Conventions& conventions() {
 
 namespace {
 
+// The digits of C's "%.15G" for a normal nonzero finite number, from its shortest round-trip
+// digits: the cheap conversion, where it is provably the same as rounding the exact binary value
+// to 15 digits. Answers the digits without trailing zeros (at most 15) and sets `exponent` (of
+// the first digit), or 0 when the slow conversion must decide.
+int fifteenDigits(double n, char (&digits)[17], int& exponent) {
+    char buffer[32];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(n), std::chars_format::scientific);
+    const char* p = buffer;
+    const char* const end = result.ptr;
+    int count = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.') digits[count++] = *p;
+    if (p == end || count > 17) return 0;
+    const char* q = p + 1;
+    const bool negative = *q == '-';
+    int e = 0;
+    for (++q; q < end; ++q) e = e * 10 + (*q - '0');
+    exponent = negative ? -e : e;
+    // A double's unit in the last place is below 0.23 of a step of 15 digits, so shortest digits
+    // within half a unit of the value are also its nearest 15-digit decimal. With 16 or 17 of
+    // them, that half unit is under 12 steps of the 17th digit: the cut after 15 digits rounds
+    // the value and its shortest digits the same way unless they lie that close to the midpoint.
+    if (count > 15) {
+        const int tail = (digits[15] - '0') * 10 + (count > 16 ? digits[16] - '0' : 0);
+        if (tail > 38 && tail < 62) return 0;
+        count = 15;
+        if (tail > 50) {
+            int i = count - 1;
+            while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+            if (i < 0) {
+                digits[0] = '1';
+                ++exponent;
+            } else {
+                ++digits[i];
+            }
+        }
+    }
+    while (count > 1 && digits[count - 1] == '0') --count;
+    return count;
+}
+
+// Room for a 53-bit mantissa times a power of ten up to 10^19.
+__extension__ using Wide = unsigned __int128;
+
+// The same digits by exact integer arithmetic for the usual magnitudes, 1e-5 to 1e15, where
+// the value scaled to 15 whole digits fits in 128 bits: a double is M * 2^E with E < 0 there,
+// so M * 10^s shifted right by -E is the scaled value, its remainder telling exactly how to
+// round. Answers 0 for other magnitudes and for exact ties, which the slower paths decide.
+int scaledFifteenDigits(double n, char (&digits)[17], int& exponent) {
+    static constexpr std::uint64_t kPowers[] = {1ULL,
+                                                10ULL,
+                                                100ULL,
+                                                1000ULL,
+                                                10000ULL,
+                                                100000ULL,
+                                                1000000ULL,
+                                                10000000ULL,
+                                                100000000ULL,
+                                                1000000000ULL,
+                                                10000000000ULL,
+                                                100000000000ULL,
+                                                1000000000000ULL,
+                                                10000000000000ULL,
+                                                100000000000000ULL,
+                                                1000000000000000ULL,
+                                                10000000000000000ULL,
+                                                100000000000000000ULL,
+                                                1000000000000000000ULL,
+                                                10000000000000000000ULL};
+    const double a = std::fabs(n);
+    if (!(a >= 1e-5 && a < 1e15)) return 0;
+    const auto bits = std::bit_cast<std::uint64_t>(a);
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+    const int shift = 1075 - static_cast<int>(bits >> 52);  // a = mantissa / 2^shift, shift > 0
+    // The decade from the binary exponent (log10(2) ~ 78913 / 2^18), corrected below if off.
+    int e = ((52 - shift) * 78913) >> 18;
+    std::uint64_t q = 0;
+    Wide scaled = 0;
+    for (;;) {
+        const int s = 14 - e;
+        if (s < 0 || s > 19) return 0;
+        scaled = static_cast<Wide>(mantissa) * kPowers[s];
+        q = static_cast<std::uint64_t>(scaled >> shift);
+        if (q >= kPowers[15]) {
+            ++e;
+        } else if (q < kPowers[14]) {
+            --e;
+        } else {
+            break;
+        }
+    }
+    const Wide rest = scaled & ((static_cast<Wide>(1) << shift) - 1);
+    const Wide half = static_cast<Wide>(1) << (shift - 1);
+    if (rest == half) return 0;
+    if (rest > half && ++q == kPowers[15]) {
+        q = kPowers[14];
+        ++e;
+    }
+    // Trailing zeros dropped in halving steps: there are at most 14 of them.
+    int count = 15;
+    for (int step = 8; step > 0; step /= 2) {
+        if (q % kPowers[step] == 0) {
+            q /= kPowers[step];
+            count -= step;
+        }
+    }
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    int i = count;
+    for (; i >= 2; i -= 2) {
+        const std::uint64_t pair = q % 100;
+        q /= 100;
+        digits[i - 2] = kPairs[2 * pair];
+        digits[i - 1] = kPairs[2 * pair + 1];
+    }
+    if (i == 1) digits[0] = static_cast<char>('0' + q);
+    exponent = e;
+    return count;
+}
+
 // The general conversion of a nonzero finite number into `out`, answering its length.
 qsizetype numberChars(double n, char16_t (&out)[40]) {
     // As C's "%.15G": 15 significant digits, trailing zeros dropped, scientific beyond them.
     char buffer[40];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::general, 15);
-    const auto length = static_cast<qsizetype>(result.ptr - buffer);
+    qsizetype length = 0;
+    char digits[17];
+    int exponent = 0;
+    int count = scaledFifteenDigits(n, digits, exponent);
+    if (count == 0 && std::fabs(n) >= std::numeric_limits<double>::min())
+        count = fifteenDigits(n, digits, exponent);
+    if (count == 0) {
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::general, 15);
+        length = static_cast<qsizetype>(result.ptr - buffer);
+    } else {
+        if (n < 0) buffer[length++] = '-';
+        if (exponent < -4 || exponent >= 15) {
+            buffer[length++] = digits[0];
+            if (count > 1) {
+                buffer[length++] = '.';
+                for (int i = 1; i < count; ++i) buffer[length++] = digits[i];
+            }
+            buffer[length++] = 'e';
+            buffer[length++] = exponent < 0 ? '-' : '+';
+            const int e = exponent < 0 ? -exponent : exponent;
+            if (e >= 100) buffer[length++] = static_cast<char>('0' + e / 100);
+            buffer[length++] = static_cast<char>('0' + e / 10 % 10);
+            buffer[length++] = static_cast<char>('0' + e % 10);
+        } else if (exponent < 0) {
+            buffer[length++] = '0';
+            buffer[length++] = '.';
+            for (int i = -1; i > exponent; --i) buffer[length++] = '0';
+            for (int i = 0; i < count; ++i) buffer[length++] = digits[i];
+        } else {
+            for (int i = 0; i <= exponent; ++i) buffer[length++] = i < count ? digits[i] : '0';
+            if (count > exponent + 1) {
+                buffer[length++] = '.';
+                for (int i = exponent + 1; i < count; ++i) buffer[length++] = digits[i];
+            }
+        }
+    }
     const char16_t point = conventions().decimalPoint;
     for (qsizetype i = 0; i < length; ++i) {
         const char c = buffer[i];

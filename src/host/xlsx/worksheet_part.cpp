@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/core/caps.h"
+#include "host/core/decimal_text.h"
 #include "host/core/host_error.h"
 #include "host/core/plain_xml.h"
 #include "host/core/xml_stream.h"
@@ -29,33 +30,6 @@ QString quoted(std::string_view text) {
     constexpr std::size_t kShown = 40;
     if (text.size() <= kShown) return QString::fromUtf8(text.data(), qsizetype(text.size()));
     return QString::fromUtf8(text.data(), qsizetype(kShown)) + QStringLiteral("…");
-}
-
-// Plain decimals ("40123", "-0.25", "1487.857142857143") with at most 15 digits: the digits
-// as a whole number and one division by a power of ten, both exact, give the correctly rounded
-// value from_chars gives, at a fraction of its cost.
-bool parseShortDecimal(std::string_view text, double& out) {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::size_t i = text.front() == '-' ? 1 : 0;
-    std::uint64_t digits = 0;
-    int count = 0, decimals = -1;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            if (++count > 15) return false;
-            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-            if (decimals >= 0) ++decimals;
-        } else if (c == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            return false;
-        }
-    }
-    if (count == 0) return false;
-    const double value = static_cast<double>(digits) / kPowers[decimals > 0 ? decimals : 0];
-    out = text.front() == '-' ? -value : value;
-    return true;
 }
 
 bool parseDouble(std::string_view text, double& out) {

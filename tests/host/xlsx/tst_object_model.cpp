@@ -1,7 +1,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <iterator>
+#include <random>
 
 #include "host/model/host.h"
 #include "support/fixtures.h"
@@ -133,6 +137,60 @@ private slots:
         QCOMPARE(dateToText(0.75, false), QString("6:00:00 PM"));
         QCOMPARE(dateToText(0, true), QString("1/1/1904"));
         QCOMPARE(dateToText(-5, false), QString("-5"));
+    }
+
+    // The general conversion takes a shortcut through the shortest round-trip digits; it must
+    // give what a correctly rounded 15-digit conversion gives, above all where the digits past
+    // the fifteenth lie near the rounding midpoint or carry into a new power of ten.
+    void generalConversionMatchesFifteenDigitRounding() {
+        const auto expected = [](double n) {
+            if (n == 0) return QString("0");
+            char buffer[40];
+            const auto r =
+                std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::general, 15);
+            return QString::fromLatin1(buffer, r.ptr - buffer).replace('e', 'E');
+        };
+        std::mt19937_64 random(20261208);
+        std::vector<double> values = {0.1,
+                                      1e15,
+                                      1e-5,
+                                      9.999999999999995e14,
+                                      1e-4,
+                                      99999.99999999995,
+                                      999999999999999.4,
+                                      100000000000000.5,
+                                      0.00001,
+                                      9.99999999999999e-6,
+                                      0.30000000000000004,
+                                      2.2250738585072014e-308,
+                                      5e-324,
+                                      1.7976931348623157e308};
+        for (int i = 0; i < 200000; ++i) {
+            const std::uint64_t bits = random();
+            values.push_back(std::bit_cast<double>(bits));
+            // Decimals of 15 to 17 digits, many of them close to a 15-digit midpoint.
+            const auto digits = std::to_string(bits % 100000000000000000ULL);
+            const int scale = static_cast<int>(random() % 40) - 20;
+            std::string text = digits.substr(0, 1 + random() % digits.size());
+            if (random() % 2 != 0 && text.size() >= 16) text[15] = '5';
+            text += "e" + std::to_string(scale);
+            double n = 0;
+            std::from_chars(text.data(), text.data() + text.size(), n);
+            values.push_back(n);
+            values.push_back(std::nextafter(n, 0.0));
+            values.push_back(-std::nextafter(n, 1e308));
+            values.push_back(
+                static_cast<double>(static_cast<std::int64_t>(bits >> 11) >> (random() % 53)));
+            values.push_back(std::ldexp(static_cast<double>(bits >> 11),
+                                        static_cast<int>(random() % 120) - 122));
+        }
+        for (const double n : values) {
+            if (!std::isfinite(n)) continue;
+            const QString got = numberToText(n);
+            if (got != expected(n))
+                QFAIL(qPrintable(
+                    QString("%1 gave %2, not %3").arg(n, 0, 'g', 17).arg(got, expected(n))));
+        }
     }
 };
 

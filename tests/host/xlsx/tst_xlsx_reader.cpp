@@ -3,7 +3,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <bit>
+#include <charconv>
+#include <random>
+#include <string>
 
+#include "host/core/decimal_text.h"
 #include "host/model/host.h"
 #include "host/open/workbook_file.h"
 #include "host/xlsx/xlsx_parts.h"
@@ -172,6 +177,39 @@ private slots:
         }
         QVERIFY(opened > 50);
         qInfo("corpus: %d opened, %d refused", opened, failed);
+    }
+
+    // The shortcut for plain decimals must give from_chars's double wherever it answers, and
+    // leave every other shape to from_chars.
+    void shortDecimalsReadAsFromChars() {
+        std::mt19937_64 random(20261208);
+        int taken = 0;
+        for (int i = 0; i < 300000; ++i) {
+            std::string text = random() % 4 == 0 ? "-" : "";
+            const int length = 1 + static_cast<int>(random() % 21);
+            const int point = static_cast<int>(random() % (length + 2)) - 1;
+            for (int k = 0; k < length; ++k) {
+                if (k == point) text += '.';
+                // Runs of nines and zeros, as in 0.8179999999999999, next to any digit.
+                const auto pick = random() % 4;
+                text += pick == 0 ? '9' : pick == 1 ? '0' : static_cast<char>('0' + random() % 10);
+            }
+            double fast = 0, reference = 0;
+            if (!parseShortDecimal(text, fast)) continue;
+            ++taken;
+            const auto r = std::from_chars(text.data(), text.data() + text.size(), reference);
+            QVERIFY2(r.ec == std::errc() && r.ptr == text.data() + text.size(), text.c_str());
+            QVERIFY2(std::bit_cast<std::uint64_t>(fast) == std::bit_cast<std::uint64_t>(reference),
+                     text.c_str());
+        }
+        QVERIFY(taken > 100000);
+        double n = 0;
+        for (const char* text : {"", "-", ".", "1e5", "1.2.3", "+1", " 1", "12345678901234567890",
+                                 "9007199254740993", "1.00000000000000000000001"}) {
+            QVERIFY2(!parseShortDecimal(text, n), text);
+        }
+        QVERIFY(parseShortDecimal("9007199254740992", n) && n == 9007199254740992.0);
+        QVERIFY(parseShortDecimal("-0.8179999999999999", n) && n == -0.8179999999999999);
     }
 };
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace cellgrain::host {
+
+// Plain decimals ("40123", "-0.25", "478.8833666666667") whose digits make a whole number of at
+// most 2^53 with at most 22 of them after the point: that whole number and the power of ten are
+// both exact doubles, so one division gives the correctly rounded value from_chars gives, at a
+// fraction of its cost. False for any other shape (exponents, more digits, an empty text), which
+// the caller leaves to from_chars.
+inline bool parseShortDecimal(std::string_view text, double& out) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (text.empty()) return false;
+    std::size_t i = text.front() == '-' ? 1 : 0;
+    std::uint64_t digits = 0;
+    int count = 0, decimals = -1;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (++count > 19) return false;  // 19 digits still fit in 64 bits
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            if (decimals >= 0) ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || digits > (std::uint64_t{1} << 53) || decimals > 22) return false;
+    const double value = static_cast<double>(digits) / kPowers[decimals > 0 ? decimals : 0];
+    out = text.front() == '-' ? -value : value;
+    return true;
+}
+
+}  // namespace cellgrain::host
