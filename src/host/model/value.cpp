@@ -413,10 +413,24 @@ QString numberToText(double n) {
     return QString(reinterpret_cast<const QChar*>(chars), length);
 }
 
+namespace {
+
+// Makes `into` `length` characters long, to be overwritten whole: a text held alone keeps its
+// room; one shared with another (a row the list keeps) is left to it, not copied first.
+void sizeFor(QString& into, qsizetype length) {
+    if (into.isDetached()) {
+        into.resize(length);
+    } else {
+        into = QString(length, Qt::Uninitialized);
+    }
+}
+
+}  // namespace
+
 void numberToText(double n, QString& into) {
     char16_t chars[40] = {u'0'};
     const qsizetype length = n == 0 || !std::isfinite(n) ? 1 : numberChars(n, chars);
-    into.resize(length);  // keeps the room of a text held alone
+    sizeFor(into, length);
     std::copy_n(chars, length, reinterpret_cast<char16_t*>(into.data()));
 }
 
@@ -448,7 +462,7 @@ QString dateToText(double serial, bool date1904) {
 void dateToText(double serial, bool date1904, QString& into) {
     TextBuffer text;
     if (!dateChars(serial, date1904, text)) return numberToText(serial, into);
-    into.resize(text.size());  // keeps the room of a text held alone
+    sizeFor(into, text.size());
     std::copy_n(text.constData(), text.size(), reinterpret_cast<char16_t*>(into.data()));
 }
 
