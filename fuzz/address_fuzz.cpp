@@ -7,33 +7,12 @@
 
 #include "host/core/host_error.h"
 #include "host/model/host.h"
+#include "small_book.h"
 
 using namespace cellgrain::host;
 
-namespace {
-
-WorkbookData smallBook() {
-    WorkbookData data;
-    data.formatCodes.push_back("General");
-    data.strings.push_back("text");
-    SheetData sheet;
-    sheet.name = "Sheet1";
-    CellRecord number;
-    number.number = 1.5;
-    CellRecord text;
-    text.row = 1;
-    text.col = 2;
-    text.type = CellRecord::String;
-    text.string = 0;
-    sheet.cells = {number, text};
-    data.sheets.push_back(sheet);
-    return data;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const Workbook book(QStringLiteral("fuzz.xlsx"), smallBook());
+    static const Workbook book(QStringLiteral("fuzz.xlsx"), cellgrain::fuzz::smallBook());
     const Worksheet sheet = book.worksheet(1);
     const QString text =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

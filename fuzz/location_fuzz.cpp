@@ -9,41 +9,12 @@
 
 #include "host/core/host_error.h"
 #include "host/model/host.h"
+#include "small_book.h"
 
 using namespace cellgrain::host;
 
-namespace {
-
-WorkbookData smallBook() {
-    WorkbookData data;
-    data.formatCodes.push_back("General");
-    data.formatCodes.push_back("0.00%");
-    data.strings.push_back("text");
-    SheetData sheet;
-    sheet.name = "Sheet1";
-    for (std::uint32_t row = 0; row < 4; ++row) {
-        for (std::uint32_t col = 0; col < 4; ++col) {
-            CellRecord cell;
-            cell.row = row;
-            cell.col = col;
-            cell.style = (row + col) % 2;
-            if (col == 3) {
-                cell.type = CellRecord::String;
-                cell.string = 0;
-            } else {
-                cell.number = row * 10.0 + col;
-            }
-            sheet.cells.push_back(cell);
-        }
-    }
-    data.sheets.push_back(sheet);
-    return data;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const Workbook book(QStringLiteral("fuzz.xlsx"), smallBook());
+    static const Workbook book(QStringLiteral("fuzz.xlsx"), cellgrain::fuzz::smallBook());
     const Worksheet sheet = book.worksheet(1);
     QStringList list =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))

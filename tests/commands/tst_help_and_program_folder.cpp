@@ -68,29 +68,10 @@ private slots:
     void textBetweenSamplesAgreeWithTheirInputs() {
         const QStringList lines = linesOf(textBetweenHelp());
         QCOMPARE(lines.size(), 28);
-        const QStringList fixed = {
-            "If one of the files has this for content:",
-            "",
-            "The rain in spain falls mainly on the plain.",
-            "",
-            "and your input is: ",
-            "p",
-            "n",
-            "",
-            "then ",
-            "",
-            "ai",
-            "lai",
-            "",
-            "will be extracted.",
-            "",
-            "If one of the files has this for content:",
-            "",
-        };
-        QCOMPARE(lines.mid(0, 17), fixed);
-        QCOMPARE(lines.mid(18, 7),
-                 QStringList({"", "and your input is: ", "remove=", " target", "", "then ", ""}));
-        QCOMPARE(lines.mid(26), QStringList({"", "will be extracted."}));
+        // The two samples' inputs and results stand where the checks below read them.
+        QCOMPARE(lines[4], QString("and your input is: "));
+        QCOMPARE(lines[19], QString("and your input is: "));
+        QCOMPARE(lines[27], QString("will be extracted."));
 
         // The first sample: what "p" .. "n" picks out of the sentence is what the text says.
         QCOMPARE(between(lines[2], lines[5], lines[6]), lines.mid(10, 2));

@@ -31,9 +31,6 @@ PerFileFrame::~PerFileFrame() {
 host::Workbook& PerFileFrame::workbook() const { return require(workbook_, "open workbook"); }
 
 std::optional<int> PerFileFrame::handle(int step) {
-    // The command's own steps lie between the frame's opening steps and its Quit step: most steps
-    // of a run are those, once per cell.
-    if (isCommandStep(step)) return std::nullopt;
     const int header = steps_.loop + 4;
     if (step == steps_.loop) {
         fileCount_ = world_.files.count();

@@ -1,11 +1,22 @@
 #include "host/core/cell.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "host/core/workbook_data.h"
 
 namespace cellgrain::host {
+
+void CellRecord::setNumber(double value) {
+    if (std::isfinite(value)) {
+        type = Number;
+        number = value;
+    } else {
+        type = Error;
+        error = static_cast<std::uint8_t>(ErrorCode::Num);
+    }
+}
 
 namespace {
 constexpr const char* kErrorTexts[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",

@@ -21,6 +21,10 @@ struct CellRecord {
     };
 
     CellRecord() : number(0) {}
+
+    // A stored number. Excel holds no infinities or NaNs: such a value is shown as its formulas
+    // give it, #NUM!.
+    void setNumber(double value);
 };
 
 // The classic host's error values, in the order of their BIFF codes.

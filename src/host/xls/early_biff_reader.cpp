@@ -5,7 +5,6 @@
 // record comments below name.
 #include <QHash>
 #include <QStringDecoder>
-#include <cmath>
 #include <optional>
 
 #include "host/core/bytes.h"
@@ -392,13 +391,7 @@ private:
     void addNumber(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t key,
                    double value) {
         CellRecord cell;
-        if (std::isfinite(value)) {
-            cell.number = value;
-        } else {
-            // Excel stores no infinities or NaNs; show what its formulas give for them.
-            cell.type = CellRecord::Error;
-            cell.error = static_cast<std::uint8_t>(ErrorCode::Num);
-        }
+        cell.setNumber(value);
         addCell(sheet, row, col, key, cell);
     }
     void addText(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t key,

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 #include "host/cfb/compound_file.h"
@@ -425,14 +424,7 @@ private:
     void addNumber(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t xf,
                    double value) {
         CellRecord cell;
-        if (std::isfinite(value)) {
-            cell.type = CellRecord::Number;
-            cell.number = value;
-        } else {
-            // Excel stores no infinities or NaNs; show what its formulas give for them.
-            cell.type = CellRecord::Error;
-            cell.error = static_cast<std::uint8_t>(ErrorCode::Num);
-        }
+        cell.setNumber(value);
         addCell(sheet, row, col, xf, cell);
     }
     void addText(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t xf,

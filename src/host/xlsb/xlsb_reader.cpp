@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QString>
-#include <cmath>
 #include <functional>
 #include <span>
 #include <unordered_map>
@@ -392,13 +391,7 @@ private:
                 return true;
             case BrtCellReal:
             case BrtFmlaNum:
-                cell.type = CellRecord::Number;
-                cell.number = f.xnum();
-                // Infinities and NaN are no cell values: Excel shows them as #NUM!.
-                if (!std::isfinite(cell.number)) {
-                    cell.type = CellRecord::Error;
-                    cell.error = static_cast<std::uint8_t>(ErrorCode::Num);
-                }
+                cell.setNumber(f.xnum());
                 return true;
             case BrtCellBool:
             case BrtFmlaBool:
