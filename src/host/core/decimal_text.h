@@ -15,25 +15,31 @@ inline bool parseShortDecimal(std::string_view text, double& out) {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (text.empty()) return false;
-    std::size_t i = text.front() == '-' ? 1 : 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    // Whole digits, then the fraction's; a sum beyond 19 digits may wrap, but is refused below.
     std::uint64_t digits = 0;
-    int count = 0, decimals = -1;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            if (++count > 19) return false;  // 19 digits still fit in 64 bits
-            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-            if (decimals >= 0) ++decimals;
-        } else if (c == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            return false;
-        }
+    const char* const whole = p;
+    for (unsigned d; p < end && (d = static_cast<unsigned char>(*p - '0')) <= 9; ++p) {
+        digits = digits * 10 + d;
     }
-    if (count == 0 || digits > (std::uint64_t{1} << 53) || decimals > 22) return false;
-    const double value = static_cast<double>(digits) / kPowers[decimals > 0 ? decimals : 0];
-    out = text.front() == '-' ? -value : value;
+    std::ptrdiff_t count = p - whole, decimals = 0;
+    if (p < end && *p == '.') {
+        const char* const fraction = ++p;
+        for (unsigned d; p < end && (d = static_cast<unsigned char>(*p - '0')) <= 9; ++p) {
+            digits = digits * 10 + d;
+        }
+        decimals = p - fraction;
+        count += decimals;
+    }
+    if (p != end || count == 0 || count > 19 || digits > (std::uint64_t{1} << 53) ||
+        decimals > 22) {
+        return false;
+    }
+    const double value = static_cast<double>(digits) / kPowers[decimals];
+    out = negative ? -value : value;
     return true;
 }
 

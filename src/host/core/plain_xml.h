@@ -58,7 +58,8 @@ struct Tables {
     std::uint8_t text[256];   // '<', '&', '\r', ']', other controls, non-ASCII
     std::uint8_t value[256];  // quotes, '<', '&', '\t', '\n', '\r', other controls, non-ASCII
     std::uint8_t name[256];   // ASCII name characters (':' included)
-    constexpr Tables() : text(), value(), name() {
+    bool nameStart[256];      // what an ASCII name may start with
+    constexpr Tables() : text(), value(), name(), nameStart() {
         for (int c = 0; c < 256; ++c) {
             const bool control = c < 0x20 && c != '\t' && c != '\n';
             text[c] = control || c >= 0x80 || c == '<' || c == '&' || c == '\r' || c == ']';
@@ -68,6 +69,7 @@ struct Tables {
                               (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.'
                           ? 1
                           : 0;
+            nameStart[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
         }
     }
 };
@@ -176,8 +178,7 @@ protected:
     std::string_view name(bool& colon) {
         const unsigned char* from = p_;
         std::uint8_t seen = 0;
-        if (p_ < end_ && ((*p_ >= 'a' && *p_ <= 'z') || (*p_ >= 'A' && *p_ <= 'Z') || *p_ == '_' ||
-                          *p_ == ':')) {
+        if (p_ < end_ && kTables.nameStart[*p_]) {
             for (std::uint8_t kind; p_ < end_ && (kind = kTables.name[*p_]) != 0; ++p_)
                 seen |= kind;
         }
@@ -285,6 +286,9 @@ public:
             }
             ++p_;
             if (p_ == end_) return false;
+            if constexpr (requires { Handler::kLeafElement; }) {
+                if (!open_.empty() && leaf(Handler::kLeafElement)) continue;
+            }
             if (*p_ == '/') {
                 ++p_;
                 if (!endTag()) return false;
@@ -389,6 +393,111 @@ private:
         }
         ++p_;
         return true;
+    }
+
+    // The common shape of a small element read in one go: `<E attrs>`, then either nothing or
+    // one child `<F>text</F>` with plain text and no attributes, then `</E>` (or `<E attrs/>`),
+    // where E is `expected`, names hold no colon and values and text need no decoding. The
+    // handler sees the same calls as from the general path, or one call of its own,
+    // leafElement(E, attrs, F or "", text), that must do what they would do. Anything else, the
+    // general path reads from the same place: nothing has been reported yet, and nothing else
+    // changed.
+    bool leaf(std::string_view expected) {
+        const unsigned char* const from = p_;
+        const auto fail = [&] { return p_ = from, false; };
+        if (!at(expected)) return false;
+        const std::string_view element = expected;
+        bool colon = false;
+        std::size_t count = 0;
+        bool selfClosing = false;
+        for (;;) {
+            const bool spaced = skipSpace();
+            if (p_ == end_) return fail();
+            if (*p_ == '>') {
+                ++p_;
+                break;
+            }
+            if (*p_ == '/') {
+                if (end_ - p_ < 2 || p_[1] != '>') return fail();
+                p_ += 2;
+                selfClosing = true;
+                break;
+            }
+            if (!spaced || count == kMaxLeafAttributes) return fail();
+            const std::string_view attr = name(colon);
+            if (attr.empty() || colon || attr == "xmlns") return fail();
+            unsigned char quote = 0;
+            if (end_ - p_ >= 2 && p_[0] == '=' && (p_[1] == '"' || p_[1] == '\'')) {
+                quote = p_[1];
+                p_ += 2;
+            } else if (!equalsAndQuote(quote)) {
+                return fail();
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                if (sameName(attrs_[i].name, attr)) return fail();
+            }
+            const unsigned char* value = p_;
+            while (p_ < end_ && kTables.value[*p_] == kPlain) ++p_;
+            if (p_ == end_ || *p_ != quote) return fail();
+            attrs_[count++] = {attr, view(value, static_cast<std::size_t>(p_ - value))};
+            ++p_;
+        }
+        std::string_view child, text;
+        if (!selfClosing) {
+            if (end_ - p_ < 2 || p_[0] != '<') return fail();
+            if (p_[1] != '/') {
+                ++p_;
+                child = name(colon);
+                if (child.empty() || colon) return fail();
+                skipSpace();
+                if (p_ == end_ || *p_ != '>') return fail();
+                const unsigned char* run = ++p_;
+                while (p_ < end_ && kTables.text[*p_] == kPlain) ++p_;
+                if (p_ == end_ || *p_ != '<') return fail();
+                text = view(run, static_cast<std::size_t>(p_ - run));
+                if (!closes(child) || p_ == end_ || *p_ != '<') return fail();
+            }
+            if (!closes(element)) return fail();
+        }
+        const PlainXmlAttributes attrs(attrs_, count);
+        if constexpr (requires { handler_.leafElement(element, attrs, child, text); }) {
+            handler_.leafElement(element, attrs, child, text);
+        } else {
+            handler_.startElement(element, attrs);
+            if (!child.empty()) {
+                handler_.startElement(child, PlainXmlAttributes(attrs_, 0));
+                if (!text.empty()) handler_.characters(text);
+                handler_.endElement(child);
+            }
+            handler_.endElement(element);
+        }
+        return true;
+    }
+
+    // Whether the name `expected` stands at p_ and ends there; moves past it when it does.
+    bool at(std::string_view expected) {
+        const std::size_t n = expected.size();
+        if (static_cast<std::size_t>(end_ - p_) <= n || !sameName(view(p_, n), expected) ||
+            kTables.name[p_[n]] != 0) {
+            return false;
+        }
+        p_ += n;
+        return true;
+    }
+
+    // `</name>` at p_, with white space allowed before the `>`.
+    bool closes(std::string_view expected) {
+        if (end_ - p_ < 2 || p_[0] != '<' || p_[1] != '/') return false;
+        p_ += 2;
+        if (!at(expected)) return false;
+        if (p_ < end_ && *p_ != '>') skipSpace();
+        if (p_ == end_ || *p_ != '>') return false;
+        ++p_;
+        return true;
+    }
+
+    static std::string_view view(const unsigned char* from, std::size_t n) {
+        return {reinterpret_cast<const char*>(from), n};
     }
 
     bool startTag() {
@@ -515,6 +624,7 @@ private:
     }
 
     static constexpr std::size_t kMaxAttributes = 64;  // more are rare; expat checks them quickly
+    static constexpr std::size_t kMaxLeafAttributes = 8;
     struct Raw {
         std::string_view name, value, prefix, local;
         std::size_t offset = 0, length = 0;  // where a decoded value lies in scratch_

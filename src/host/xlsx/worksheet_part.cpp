@@ -47,8 +47,10 @@ bool parseUnsigned(std::string_view text, std::uint64_t& out) {
     std::uint64_t value = 0;
     for (const char c : text) {
         const auto digit = static_cast<unsigned char>(c - '0');
-        if (digit > 9 || value > (UINT64_MAX - digit) / 10) return false;
-        value = value * 10 + digit;
+        if (digit > 9 || __builtin_mul_overflow(value, 10u, &value) ||
+            __builtin_add_overflow(value, digit, &value)) {
+            return false;
+        }
     }
     out = value;
     return true;
@@ -115,6 +117,9 @@ public:
           cellCount_(cellCount),
           partSize_(partSize) {}
 
+    // Most cells are `<c r="B2" s="1" t="s"><v>7</v></c>`, which the plain reader takes in one go.
+    static constexpr std::string_view kLeafElement = "c";
+
     void startElement(std::string_view name, const char** attrs) override {
         start(name, ExpatAttributes{attrs});
     }
@@ -122,9 +127,34 @@ public:
         start(name, attrs);
     }
 
+    // A cell read in one go by the plain reader: the same as its start, child and end one by
+    // one, without going through them.
+    void leafElement(std::string_view name, const PlainXmlAttributes& attrs, std::string_view child,
+                     std::string_view text) {
+        if (!child.empty() && !is(child, "v")) {
+            start(name, attrs);
+            start(child, PlainXmlAttributes(nullptr, 0));
+            if (!text.empty()) characters(text);
+            endElement(child);
+            endElement(name);
+            return;
+        }
+        startCell(attrs);
+        if (!child.empty()) {
+            inValue_ = false;
+            hasValue_ = true;
+            // The value stays where the document holds it until a <v> or a cell starts anew.
+            leafValue_ = text;
+            leafValued_ = true;
+        }
+        inCell_ = false;
+        endCell(text);
+    }
+
     void endElement(std::string_view name) override {
         if (is(name, "c")) {
-            endCell();
+            inCell_ = false;
+            endCell(leafValued_ ? leafValue_ : std::string_view(value_));
         } else if (is(name, "v")) {
             inValue_ = false;
         } else if (is(name, "is")) {
@@ -155,6 +185,7 @@ private:
         } else if (is(name, "v") && inCell_) {
             inValue_ = true;
             value_.clear();
+            leafValued_ = false;
             hasValue_ = true;
         } else if (is(name, "is") && inCell_) {
             inInline_ = true;
@@ -207,6 +238,7 @@ private:
         inCell_ = true;
         hasValue_ = hasInline_ = false;
         value_.clear();
+        leafValued_ = false;
         inlineText_.clear();
         const std::string_view ref = attrs["r"];
         std::uint32_t row = 0, col = 0;
@@ -240,18 +272,19 @@ private:
         }
     }
 
-    void endCell() {
-        inCell_ = false;
+    void endCell(std::string_view value) {
+        // A row that started inside the cell left it without a column: nothing to place.
+        if (col_ < 0) return;
         CellRecord cell;
         cell.row = row_;
         cell.col = static_cast<std::uint32_t>(col_);
         cell.style = style_;
         if (kind_ == Kind::Shared) {
             std::uint64_t index = 0;
-            if (!hasValue_ || value_.empty()) return;
-            if (!parseUnsigned(value_, index)) {
+            if (!hasValue_ || value.empty()) return;
+            if (!parseUnsigned(value, index)) {
                 throw HostError::damagedCell(
-                    QString("a cell refers to shared string \"%1\"").arg(quoted(value_)), cell.row,
+                    QString("a cell refers to shared string \"%1\"").arg(quoted(value)), cell.row,
                     cell.col);
             }
             if (index >= sharedCount_) {
@@ -262,39 +295,41 @@ private:
             cell.string = static_cast<std::uint32_t>(index);
         } else if (kind_ == Kind::Inline) {
             // A formula whose result is the empty text leaves the cell empty.
-            const std::string& raw = hasInline_ ? inlineText_ : value_;
+            const std::string_view raw = hasInline_ ? std::string_view(inlineText_) : value;
             if (raw.empty()) return;
             cell.type = CellRecord::String;
             cell.string = book_.addString(decodeXstring(raw));
         } else if (kind_ == Kind::Boolean) {
-            if (!hasValue_ || value_.empty()) return;
+            if (!hasValue_ || value.empty()) return;
             cell.type = CellRecord::Boolean;
-            cell.boolean = value_ == "1" || value_ == "true" || value_ == "TRUE";
+            cell.boolean = value == "1" || value == "true" || value == "TRUE";
         } else if (kind_ == Kind::Error) {
-            if (!hasValue_ || value_.empty()) return;
+            if (!hasValue_ || value.empty()) return;
             ErrorCode code;
-            if (errorFromText(value_.c_str(), code)) {
+            if (errorFromText(std::string(value).c_str(), code)) {
                 cell.type = CellRecord::Error;
                 cell.error = static_cast<std::uint8_t>(code);
             } else {
                 cell.type = CellRecord::String;
-                cell.string = book_.addString(QString::fromUtf8(value_));
+                cell.string =
+                    book_.addString(QString::fromUtf8(value.data(), qsizetype(value.size())));
             }
         } else if (kind_ == Kind::Date) {
-            if (!hasValue_ || value_.empty()) return;
+            if (!hasValue_ || value.empty()) return;
             double serial = 0;
-            if (!parseIsoDate(value_, book_.date1904, serial)) {
+            if (!parseIsoDate(value, book_.date1904, serial)) {
                 // A date Excel can't hold as a serial stays as the text the file gives.
                 cell.type = CellRecord::String;
-                cell.string = book_.addString(QString::fromUtf8(value_));
+                cell.string =
+                    book_.addString(QString::fromUtf8(value.data(), qsizetype(value.size())));
             } else {
                 cell.number = serial;
             }
         } else {
-            if (!hasValue_ || value_.empty()) return;
-            if (!parseDouble(value_, cell.number)) {
+            if (!hasValue_ || value.empty()) return;
+            if (!parseDouble(value, cell.number)) {
                 throw HostError::damaged(
-                    QString("the number \"%1\" can't be read").arg(quoted(value_)));
+                    QString("the number \"%1\" can't be read").arg(quoted(value)));
             }
         }
         checkCap(WorkbookCap::Cells, ++cellCount_);
@@ -313,6 +348,8 @@ private:
     std::uint32_t style_ = 0;
     Kind kind_ = Kind::Number;
     std::string value_;
+    std::string_view leafValue_;  // the value of the last cell read in one go, when
+    bool leafValued_ = false;     // nothing has started since
     std::string inlineText_;
     bool inCell_ = false, inValue_ = false, inInline_ = false, inText_ = false;
     bool hasValue_ = false, hasInline_ = false;
@@ -361,8 +398,15 @@ bool parseCellReference(std::string_view ref, std::uint32_t& row, std::uint32_t&
         ++i;
     }
     if (i == 0 || i == ref.size()) return false;
-    std::uint64_t r = 0;
-    if (!parseUnsigned(ref.substr(i), r) || r == 0 || r > kMaxRows) return false;
+    // Leading zeros are allowed; the row only grows, so it stops at the sheet's last.
+    std::uint32_t r = 0;
+    for (; i < ref.size(); ++i) {
+        const auto digit = static_cast<unsigned char>(ref[i] - '0');
+        if (digit > 9) return false;
+        r = r * 10 + digit;
+        if (r > kMaxRows) return false;
+    }
+    if (r == 0) return false;
     row = static_cast<std::uint32_t>(r - 1);
     col = static_cast<std::uint32_t>(c - 1);
     return true;

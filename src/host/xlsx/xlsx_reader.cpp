@@ -99,6 +99,9 @@ class SharedStringsHandler : public XmlStream::Handler {
 public:
     explicit SharedStringsHandler(WorkbookData& book) : book_(book) {}
 
+    // Most strings are `<si><t>text</t></si>`, which the plain reader takes in one go.
+    static constexpr std::string_view kLeafElement = "si";
+
     void startElement(std::string_view name, const char**) override { start(name); }
     void startElement(std::string_view name, const PlainXmlAttributes&) { start(name); }
     void endElement(std::string_view name) override {

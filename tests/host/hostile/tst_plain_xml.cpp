@@ -7,6 +7,8 @@
 #include "host/core/host_error.h"
 #include "host/core/plain_xml.h"
 #include "host/core/xml_stream.h"
+#include "host/open/workbook_file.h"
+#include "raw_zip.h"
 
 using namespace cellgrain::host;
 
@@ -55,15 +57,26 @@ private:
     bool inText_ = false;
 };
 
+// The same, with cells and shared strings offered to the reader in one go.
+class LeafRecorder : public Recorder {
+public:
+    static constexpr std::string_view kLeafElement = "c";
+};
+class ItemRecorder : public Recorder {
+public:
+    static constexpr std::string_view kLeafElement = "si";
+};
+
 struct Outcome {
     bool plain = false;  // the fast reader accepted the document
     bool expat = false;  // expat did
     std::string plainEvents, expatEvents;
 };
 
+template <class Fast = Recorder>
 Outcome readBoth(const QByteArray& doc) {
     Outcome out;
-    Recorder plain;
+    Fast plain;
     out.plain = readPlainXml(std::string_view(doc.constData(), std::size_t(doc.size())), plain);
     out.plainEvents = plain.events;
     Recorder expat;
@@ -102,6 +115,56 @@ const QByteArray kPrefixed =
     "<x:c r=\"A1\"><x:v>1</x:v></x:c><z:c xmlns:z=\"urn:s\" z:r=\"B1\"><z:v>2</z:v></z:c>"
     "</x:row></x:sheetData></x:worksheet>";
 
+// A workbook whose only sheet part is `sheet`, with two shared strings.
+QByteArray bookWithSheet(const QByteArray& sheet) {
+    using cellgrain::test::deflatedEntry;
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    return cellgrain::test::rawZip({
+        deflatedEntry("_rels/.rels",
+                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                      "relationships\"><Relationship Id=\"r1\" Type=\"" +
+                          rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"),
+        deflatedEntry("xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + rel +
+                                             "\"><sheets><sheet name=\"S\" sheetId=\"1\" "
+                                             "r:id=\"r1\"/></sheets></workbook>"),
+        deflatedEntry("xl/_rels/workbook.xml.rels",
+                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                      "relationships\"><Relationship Id=\"r1\" Type=\"" +
+                          rel +
+                          "/worksheet\" Target=\"sheet.xml\"/><Relationship Id=\"r2\" "
+                          "Type=\"" +
+                          rel + "/sharedStrings\" Target=\"strings.xml\"/></Relationships>"),
+        deflatedEntry("xl/strings.xml",
+                      "<sst " + ns + "><si><t>one</t></si><si><t>two</t></si></sst>"),
+        deflatedEntry("xl/sheet.xml", sheet),
+    });
+}
+
+// The sheet's cells as text, or the refusal.
+std::string cellsOf(const QByteArray& book) {
+    using cellgrain::host::CellRecord;
+    try {
+        const WorkbookData data = readWorkbook(
+            {reinterpret_cast<const std::uint8_t*>(book.constData()), std::size_t(book.size())});
+        std::string out;
+        for (const CellRecord& c : data.sheets.at(0).cells) {
+            out += std::to_string(c.row) + ',' + std::to_string(c.col) + ',' +
+                   std::to_string(c.style) + ',' + std::to_string(int(c.type)) + ',';
+            if (c.type == CellRecord::String) {
+                out += data.strings.at(c.string).toStdString();
+            } else {
+                out += std::to_string(c.number) + ',' + std::to_string(c.boolean) + ',' +
+                       std::to_string(c.error);
+            }
+            out += ';';
+        }
+        return out;
+    } catch (const HostError&) {
+        return "refused";
+    }
+}
+
 }  // namespace
 
 class PlainXml : public QObject {
@@ -125,10 +188,13 @@ private slots:
     }
     void plainDocumentsReadAsExpatReadsThem() {
         QFETCH(QByteArray, doc);
-        const Outcome out = readBoth(doc);
-        QVERIFY(out.plain);
-        QVERIFY(out.expat);
-        QCOMPARE(QString::fromStdString(out.plainEvents), QString::fromStdString(out.expatEvents));
+        for (const Outcome& out :
+             {readBoth(doc), readBoth<LeafRecorder>(doc), readBoth<ItemRecorder>(doc)}) {
+            QVERIFY(out.plain);
+            QVERIFY(out.expat);
+            QCOMPARE(QString::fromStdString(out.plainEvents),
+                     QString::fromStdString(out.expatEvents));
+        }
     }
 
     // What the fast reader does not take it leaves to expat, whether expat reads it or refuses it.
@@ -179,8 +245,8 @@ private slots:
     }
     void otherDocumentsLeftToExpat() {
         QFETCH(QByteArray, doc);
-        const Outcome out = readBoth(doc);
-        QVERIFY(!out.plain);
+        QVERIFY(!readBoth(doc).plain);
+        QVERIFY(!readBoth<LeafRecorder>(doc).plain);
     }
 
     // Damage anywhere in a plain document: the fast reader never accepts what expat refuses,
@@ -240,14 +306,71 @@ private slots:
                         break;
                 }
             }
-            const Outcome out = readBoth(doc);
-            if (!out.plain) continue;
-            ++accepted;
-            if (!out.expat || out.plainEvents != out.expatEvents) {
-                QFAIL(qPrintable("read differently from expat: " + doc.toPercentEncoding()));
+            for (const Outcome& out : {readBoth(doc), readBoth<LeafRecorder>(doc)}) {
+                if (!out.plain) continue;
+                ++accepted;
+                if (!out.expat || out.plainEvents != out.expatEvents) {
+                    QFAIL(qPrintable("read differently from expat: " + doc.toPercentEncoding()));
+                }
             }
         }
-        QVERIFY(accepted > 1000);  // the damage that keeps a document plain is compared too
+        QVERIFY(accepted > 2000);  // the damage that keeps a document plain is compared too
+    }
+
+    // The sheet reader takes the usual cell in one go; damaged sheets must give the same cells,
+    // or be refused, as when expat reads them (a comment up front hands the sheet to expat).
+    void damagedSheetsGiveTheSameCells() {
+        const QByteArray sheet =
+            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+            "<sheetData><row r=\"1\"><c r=\"A1\" s=\"0\" t=\"s\"><v>1</v></c><c r=\"B1\">"
+            "<v>2.5</v></c><c t=\"b\"><v>1</v></c><c t=\"e\"><v>#N/A</v></c><c/>"
+            "<c r=\"F1\" t=\"str\"><v>x</v></c><c t=\"d\"><v>2025-03-14</v></c></row>"
+            "<row><c r=\"A2\" t=\"inlineStr\"><is><t>in</t></is></c><c><v>-7</v></c>"
+            "<c r=\"C2\"><f>A1</f><v>3</v></c><c r=\"D2\" t=\"s\"></c></row></sheetData>"
+            "</worksheet>";
+        const QByteArray tokens[] = {"<", ">",   "/",    "\"",  " ",    "c",
+                                     "v", "<c>", "</c>", "<v>", "</v>", "<c r=\"A1\">",
+                                     "r", "=",   "1",    "s",   "t"};
+        std::uint32_t seed = 777;
+        const auto next = [&seed](std::uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % n;
+        };
+        // Cells inside cells: what the inner one leaves behind must match too; and a row started
+        // inside a cell leaves it no column (it used to come out far beyond the last).
+        const auto wrapped = [](const QByteArray& cells) {
+            return "<worksheet><sheetData><row>" + cells + "</row></sheetData></worksheet>";
+        };
+        for (const QByteArray& doc :
+             {sheet, wrapped("<c r=\"A1\"><v>1</v><c r=\"B1\"><v>2</v></c></c>"),
+              wrapped("<c r=\"A1\"><v>1<c r=\"B1\"><v>2</v></c>9</v></c>"),
+              wrapped("<c r=\"A1\"><v>1</v><c r=\"B1\"><v>2</v></c><row r=\"5\"/></c>"),
+              wrapped("<c r=\"A1\" t=\"str\"><is><t>a<c><v>2</v></c>b</t></is></c>")}) {
+            const std::string fast = cellsOf(bookWithSheet(doc));
+            QCOMPARE(fast, cellsOf(bookWithSheet("<!---->" + doc)));
+            QVERIFY(fast != "refused");
+            QVERIFY(fast.find(",4294967295,") == std::string::npos);
+        }
+        int read = 0;
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray doc = sheet;
+            for (std::uint32_t k = 0, edits = 1 + next(3); k < edits; ++k) {
+                const auto at =
+                    static_cast<qsizetype>(next(static_cast<std::uint32_t>(doc.size())));
+                if (next(2) == 0) {
+                    doc.insert(at, tokens[next(std::size(tokens))]);
+                } else {
+                    doc.remove(at, 1 + next(4));
+                }
+            }
+            const std::string fast = cellsOf(bookWithSheet(doc));
+            const std::string expat = cellsOf(bookWithSheet("<!---->" + doc));
+            if (fast != expat) {
+                QFAIL(qPrintable("read differently from expat: " + doc.toPercentEncoding()));
+            }
+            read += fast != "refused";
+        }
+        QVERIFY(read > 300);
     }
 };
 
