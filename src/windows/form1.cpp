@@ -8,7 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QTreeView>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <utility>
 
 #include "commands/desktop.h"
@@ -38,6 +39,20 @@ namespace {
 
 constexpr int kButtonHeight = 405;
 constexpr int kTextBoxHeight = 400;
+
+// Makes every row of a list one line high, as its item asks in the view's font and style: all
+// rows the same, so that the view never sizes them one by one.
+void fitRowsToOneLine(QTableView* view) {
+    view->ensurePolished();
+    QStyleOptionViewItem item;
+    item.initFrom(view);
+    item.font = view->font();
+    item.fontMetrics = QFontMetrics(item.font);
+    item.features = QStyleOptionViewItem::HasDisplay;
+    item.text = QStringLiteral("X");
+    view->verticalHeader()->setDefaultSectionSize(
+        view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), view).height());
+}
 
 }  // namespace
 
@@ -175,19 +190,34 @@ QLineEdit* Form1::addTextBox(const char* name, int left, int top, int width) {
     return box;
 }
 
-QTreeView* Form1::addList(const char* name, RowList* model, const char* tooltip, int left, int top,
-                          int width, int height) {
-    auto* view = new QTreeView(this);
+QTableView* Form1::addList(const char* name, RowList* model, const char* tooltip, int left, int top,
+                           int width, int height) {
+    // A list of whole rows of one line each, with a column header and no grid or row numbers. A
+    // table view and not a tree view: a tree view lays out a record of every row whenever rows
+    // are added, which for millions of results costs more than reading them.
+    auto* view = new QTableView(this);
     view->setObjectName(QString::fromLatin1(name));
     view->setModel(model);
-    view->setRootIsDecorated(false);
-    view->setItemsExpandable(false);
-    view->setUniformRowHeights(true);  // keeps a million rows smooth
+    view->setShowGrid(false);
+    view->setWordWrap(false);
+    view->setTabKeyNavigation(false);
+    view->setCornerButtonEnabled(false);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setToolTip(QString::fromUtf8(tooltip));
-    view->header()->setStretchLastSection(false);
     view->setFont(programFont(kWindowPoints));
+    QHeaderView* columns = view->horizontalHeader();
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setHighlightSections(false);
+    columns->setSectionsClickable(false);
+    columns->setStretchLastSection(false);
+    QHeaderView* rows = view->verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(0);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    fitRowsToOneLine(view);
     place(view, left, top, width, height);
     return view;
 }
@@ -226,8 +256,9 @@ void Form1::Form_Load() {
     // 8-9: the columns of both lists; the second column of each is hidden at zero width.
     files_->setHeaders(QStringLiteral("Excel File(s)"), QStringLiteral("Filename"));
     results_->setHeaders(QStringLiteral("Results"), QStringLiteral("Results"));
-    for (QTreeView* view : {listView1_, listView2_}) {
-        view->header()->setMinimumSectionSize(0);
+    for (QTableView* view : {listView1_, listView2_}) {
+        fitRowsToOneLine(view);  // in the skin's style, when there is one
+        view->horizontalHeader()->setMinimumSectionSize(0);
         view->setColumnWidth(0, twipsToPixels(this, 7000));
         view->setColumnWidth(1, 0);
     }

@@ -13,7 +13,7 @@ class QGroupBox;
 class QLineEdit;
 class QMimeData;
 class QPushButton;
-class QTreeView;
+class QTableView;
 
 namespace cellgrain {
 
@@ -96,8 +96,8 @@ protected:
 private:
     QPushButton* addButton(const char* name, const char* caption, int left, int top, int width);
     QLineEdit* addTextBox(const char* name, int left, int top, int width);
-    QTreeView* addList(const char* name, RowList* model, const char* tooltip, int left, int top,
-                       int width, int height);
+    QTableView* addList(const char* name, RowList* model, const char* tooltip, int left, int top,
+                        int width, int height);
     void place(QWidget* widget, int left, int top, int width, int height);
     void hostInstalledCheck();
     // The caption while a command reads several workbooks: "Cellgrain — 12 of 50 workbooks";
@@ -117,8 +117,8 @@ private:
     Form2* form2_ = nullptr;  // loaded once, then shown and hidden
     Form3* form3_ = nullptr;
     QPointer<Form4> form4_;  // unloaded by its "Close"
-    QTreeView* listView1_ = nullptr;
-    QTreeView* listView2_ = nullptr;
+    QTableView* listView1_ = nullptr;
+    QTableView* listView2_ = nullptr;
     QCheckBox* check1_ = nullptr;
     QCheckBox* check14_ = nullptr;
     QLineEdit* text1_ = nullptr;

@@ -2,8 +2,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <QTreeView>
 #include <QtTest>
 
 #include "commands/error_report.h"
@@ -161,12 +161,12 @@ private slots:
             QVERIFY2(form.findChild<QPushButton*>(QString("PushButton%1").arg(n)),
                      qPrintable(QString::number(n)));
         }
-        auto* list1 = form.findChild<QTreeView*>("ListView1");
+        auto* list1 = form.findChild<QTableView*>("ListView1");
         QCOMPARE(list1->model()->headerData(0, Qt::Horizontal).toString(),
                  QString("Excel File(s)"));
         QCOMPARE(list1->model()->headerData(1, Qt::Horizontal).toString(), QString("Filename"));
         QCOMPARE(list1->columnWidth(1), 0);
-        auto* list2 = form.findChild<QTreeView*>("ListView2");
+        auto* list2 = form.findChild<QTableView*>("ListView2");
         QCOMPARE(list2->model()->headerData(1, Qt::Horizontal).toString(), QString("Results"));
         QVERIFY(list2->toolTip().startsWith("Double-click item to remove it."));
     }
@@ -201,7 +201,7 @@ private slots:
                                     "Cellgrain \u2014 3 of 3 workbooks", "Cellgrain"}));
         QVERIFY(!s.desktop.messages.empty());  // the missing file's reports
         QCOMPARE(form.results().texts(), QStringList({"a", "b", "c", "a", "b", "c"}));
-        auto* view = form.findChild<QTreeView*>("ListView2");
+        auto* view = form.findChild<QTableView*>("ListView2");
         QCOMPARE(view->model()->rowCount(), 6);
     }
 

@@ -1,8 +1,9 @@
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <QTreeView>
 #include <QUrl>
 #include <QtTest>
 
@@ -24,13 +25,13 @@ class TestListGestures : public QObject {
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<Form1> form_;
 
-    QTreeView* view(const char* name) { return form_->findChild<QTreeView*>(name); }
+    QTableView* view(const char* name) { return form_->findChild<QTableView*>(name); }
     void click(const char* name) { form_->findChild<QPushButton*>(name)->click(); }
     void fill(RowList& list, const QStringList& rows) {
         list.clear();
         for (const QString& row : rows) list.append(row);
     }
-    void select(QTreeView* list, int row) {
+    void select(QTableView* list, int row) {
         list->selectionModel()->select(
             list->model()->index(row, 0),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -77,10 +78,12 @@ private slots:
 
     void doubleClickAndDeleteRemoveTheSelectedRow() {
         for (const char* name : {"ListView2", "ListView1"}) {
-            QTreeView* list = view(name);
+            QTableView* list = view(name);
             RowList& rows = *static_cast<RowList*>(list->model());
             fill(rows, {"r0", "r1", "r2", "r3"});
-            QVERIFY(list->uniformRowHeights());
+            // Rows are one line high, as their items ask, and never sized one by one.
+            QCOMPARE(list->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+            QCOMPARE(list->rowHeight(3), static_cast<QAbstractItemView*>(list)->sizeHintForRow(3));
 
             list->clearSelection();
             QTest::keyClick(list, Qt::Key_Delete);

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <QTreeView>
 #include <QtTest>
 #include <functional>
 
@@ -121,11 +121,11 @@ private slots:
         QVERIFY(frame->childAt(frame->width() / 2, frame->height() - 3) == nullptr);
         QCOMPARE(moveOver(frame, {frame->width() / 2, frame->height() - 3}), int(kPointerArrow));
         // Every part of a list is the list: its rows, its header.
-        auto* files = child<QTreeView>("ListView1");
+        auto* files = child<QTableView>("ListView1");
         moveOver("PushButton1");
         QCOMPARE(moveOver(files->viewport()), int(kPointerArrow));
         moveOver("PushButton1");
-        QCOMPARE(moveOver(child<QTreeView>("ListView2")->header()), int(kPointerArrow));
+        QCOMPARE(moveOver(child<QTableView>("ListView2")->horizontalHeader()), int(kPointerArrow));
     }
 
     void controlsWithoutFeedbackKeepTheHand() {

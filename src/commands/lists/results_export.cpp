@@ -19,7 +19,7 @@ const QString kWindow = QStringLiteral("Form1");
 const QString kLineEnd = QStringLiteral("\r\n");
 
 // Characters as a person counts them: code points, so a surrogate pair counts once.
-qsizetype characters(const QString& text) {
+qsizetype characters(QStringView text) {
     qsizetype count = text.size();
     for (const QChar c : text) {
         if (c.isLowSurrogate()) --count;
@@ -27,15 +27,11 @@ qsizetype characters(const QString& text) {
     return count;
 }
 
-void appendPadded(QString& out, const QString& cell, qsizetype width) {
+void appendPadded(QString& out, QStringView cell, qsizetype width) {
     out += cell;
     out += QString(width - characters(cell), u' ');
     out += u'\t';
 }
-
-// The rows of the list as they stand now. QStrings share their data, so this costs one pointer
-// per row, and the export can yield without the list changing under it.
-QStringList snapshot(const RowList& list) { return list.texts(); }
 
 // Chooses the target file: the save dialog, then the overwrite question for a file that exists.
 // The empty text means the export is off.
@@ -79,16 +75,18 @@ void writeAndCommit(QSaveFile& file, const QString& text) {
 }  // namespace
 
 QString tableText(const RowList& list, bool header, Desktop& desktop) {
-    const QStringList rows = snapshot(list);
+    // The rows as they stand now, so that the export can yield without the list changing under
+    // it; taking them copies no text.
+    const RowList::Texts rows = list.snapshot();
     ThrottledYield yield(desktop);
     // Widths count in a wide integer: a cell may hold more than 32,767 characters, and the path
     // in front of a row makes it longer still.
     const QString headers[2] = {list.header(0), list.header(1)};
     qsizetype widths[2] = {header ? characters(headers[0]) : 0,
                            header ? characters(headers[1]) : 0};
-    for (const QString& row : rows) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
         yield();
-        widths[0] = std::max(widths[0], characters(row));
+        widths[0] = std::max(widths[0], characters(rows[i]));
     }
     QString out;
     if (header) {
@@ -97,9 +95,9 @@ QString tableText(const RowList& list, bool header, Desktop& desktop) {
         out += kLineEnd;
     }
     const QString second(widths[1], u' ');  // every results row's second cell is empty
-    for (const QString& row : rows) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
         yield();
-        appendPadded(out, row, widths[0]);
+        appendPadded(out, rows[i], widths[0]);
         out += second;
         out += u'\t';
         out += kLineEnd;
@@ -108,12 +106,12 @@ QString tableText(const RowList& list, bool header, Desktop& desktop) {
 }
 
 QString commaDelimitedText(const RowList& list, Desktop& desktop) {
-    const QStringList rows = snapshot(list);
+    const RowList::Texts rows = list.snapshot();  // as for the table text
     ThrottledYield yield(desktop);
     QString out;
-    for (const QString& row : rows) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
         yield();
-        out += row;
+        out += rows[i];
         out += u',';
     }
     return out + kLineEnd;

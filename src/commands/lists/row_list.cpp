@@ -1,6 +1,8 @@
 #include "commands/lists/row_list.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "host/core/file_name.h"
 #include "host/model/host.h"
@@ -19,25 +21,47 @@ QString ResultOrigin::describe() const {
     return sheet + (where.isEmpty() ? QString() : '!' + where) + QStringLiteral(" in ") + file;
 }
 
-const QString& RowList::text(int index) const {
+namespace {
+
+// The sizes of the blocks of copied texts, in UTF-16 units: each twice the one before, from a size
+// that suits a short list up to one that makes a block's allocation rare.
+constexpr std::uint32_t kFirstChunkChars = 1024;
+constexpr std::uint32_t kLastChunkChars = 64 * 1024;
+// The shortest text that counts as long (see store()), and the shortest kept as it came whatever
+// holds it: a text that long costs a block entry rather than a copy of itself.
+constexpr qsizetype kLongFrom = 32;
+constexpr qsizetype kShareFrom = 1024;
+static_assert(kShareFrom <= kFirstChunkChars, "a copied text fits in any block");
+
+// Whether two texts are the same, cheaply when they share their characters (an origin's file and
+// sheet, given again for each cell of a sheet).
+inline bool same(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+}  // namespace
+
+QString RowList::text(int index) const {
     if (index < 0 || index >= count()) {
         throw std::out_of_range("The list has no entry " + std::to_string(index + 1) + " any more");
     }
-    return rows_[static_cast<std::size_t>(index)];
+    const Row& row = rows_[static_cast<std::size_t>(index)];
+    if (row.offset == kWhole) return chunks_[row.chunk];
+    return view(row).toString();
 }
 
 ResultOrigin RowList::origin(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= origins_.size()) return {};
-    const StoredOrigin& stored = origins_[static_cast<std::size_t>(index)];
-    if (stored.source == ResultOrigin::kNoCell) return {};
-    const auto& [file, sheet] = sources_[stored.source];
-    return {file, sheet, stored.row, stored.column};
+    if (index < 0 || index >= count()) return {};
+    const Row& row = rows_[static_cast<std::size_t>(index)];
+    if (row.source == ResultOrigin::kNoCell) return {};
+    const auto& [file, sheet] = sources_[row.source];
+    return {file, sheet, row.row, row.column};
 }
 
 std::uint32_t RowList::sourceOf(const ResultOrigin& origin) {
     if (!origin.isKnown()) return ResultOrigin::kNoCell;
-    if (sources_.empty() || sources_.back().first != origin.file ||
-        sources_.back().second != origin.sheet) {
+    if (sources_.empty() || !same(sources_.back().first, origin.file) ||
+        !same(sources_.back().second, origin.sheet)) {
         sources_.emplace_back(origin.file, origin.sheet);
     }
     return static_cast<std::uint32_t>(sources_.size() - 1);
@@ -49,14 +73,76 @@ void RowList::setHeaders(const QString& column1, const QString& column2) {
     emit headerDataChanged(Qt::Horizontal, 0, 1);
 }
 
-QStringList RowList::texts() const { return QStringList(rows_.begin(), rows_.end()); }
+QStringList RowList::texts() const {
+    QStringList texts;
+    texts.reserve(count());
+    for (int i = 0; i < count(); ++i) texts.append(text(i));
+    return texts;
+}
+
+void RowList::store(const QString& text, Row& row, bool mayShare) {
+    const qsizetype length = text.size();
+    if (mayShare && (length >= kShareFrom || (length >= kLongFrom && !text.isDetached()))) {
+        // Kept as it came, sharing its characters: a very long text, or a long one that something
+        // else holds too. The same text again shares its entry.
+        if (whole_ == kWhole || !same(chunks_[whole_], text)) {
+            whole_ = static_cast<std::uint32_t>(chunks_.size());
+            chunks_.push_back(text);
+        }
+        row.chunk = whole_;
+        row.offset = kWhole;
+        row.length = 0;
+        return;
+    }
+    const auto size = static_cast<std::uint32_t>(length);
+    // A long text given again soon (a workbook's stored text standing in many cells) shares the
+    // copy made the first time. Its characters are compared, as the same QString may hold
+    // another text by now.
+    Recent* recent = nullptr;
+    if (length >= kLongFrom) {
+        recent = &recent_[(reinterpret_cast<std::uintptr_t>(text.constData()) >> 4) % kRecent];
+        if (recent->text == text.constData() && recent->length == size &&
+            recent->chunk < chunks_.size() &&
+            QStringView(chunks_[recent->chunk].constData() + recent->offset, size) == text) {
+            row.chunk = recent->chunk;
+            row.offset = recent->offset;
+            row.length = size;
+            return;
+        }
+    }
+    if (!fill_ || fillRoom_ - fillUsed_ < size) {
+        // A new block, written in place through `fill_`, also while a snapshot shares it: what
+        // is written never changes, and nothing reads beyond it. Rows are read only as views and
+        // copies, so no QString ever holds a part of a block.
+        fillRoom_ = std::max(std::clamp(2 * fillRoom_, kFirstChunkChars, kLastChunkChars), size);
+        QString chunk(fillRoom_, Qt::Uninitialized);
+        fill_ = chunk.data_ptr().data();
+        chunks_.push_back(std::move(chunk));
+        fillChunk_ = static_cast<std::uint32_t>(chunks_.size() - 1);
+        fillUsed_ = 0;
+    }
+    std::copy_n(reinterpret_cast<const char16_t*>(text.constData()), size, fill_ + fillUsed_);
+    row.chunk = fillChunk_;
+    row.offset = fillUsed_;
+    row.length = size;
+    fillUsed_ += size;
+    if (recent) *recent = {text.constData(), row.chunk, row.offset, size};
+}
+
+void RowList::forgetBlocks() {
+    chunks_ = {};
+    fill_ = nullptr;
+    fillChunk_ = fillUsed_ = fillRoom_ = 0;
+    whole_ = kWhole;
+    recent_ = {};
+}
 
 void RowList::append(const QString& text, const ResultOrigin& origin) {
     if (sink_) {
         sink_(text, origin);
         return;
     }
-    const int row = count();
+    const int index = count();
     const bool batched = batches_ > 0;
     if (batched) {
         if (!showPosted_) {
@@ -67,14 +153,12 @@ void RowList::append(const QString& text, const ResultOrigin& origin) {
         }
     } else {
         showPending();
-        beginInsertRows({}, row, row);
+        beginInsertRows({}, index, index);
     }
-    if (origin.isKnown() || !origins_.empty()) {
-        origins_.resize(rows_.size());
-        origins_.push_back({sourceOf(origin), origin.row, origin.column});
-    }
-    rows_.push_back(text);
-    if (counting_) ++counts_[text];
+    Row row{0, 0, 0, sourceOf(origin), origin.row, origin.column};
+    store(text, row);
+    rows_.push_back(row);
+    if (counting_) ++counts_[view(row)];
     if (!batched) {
         shown_ = count();
         endInsertRows();
@@ -93,13 +177,13 @@ bool RowList::containsExact(const QString& text) const {
     if (sink_) throw std::logic_error("the rows of this list were passed on, not kept");
     if (!counting_) {
         counts_.reserve(static_cast<qsizetype>(rows_.size()));
-        for (const QString& row : rows_) ++counts_[row];
+        for (const Row& row : rows_) ++counts_[view(row)];
         counting_ = true;
     }
-    return counts_.contains(text);
+    return counts_.contains(QStringView(text));
 }
 
-void RowList::forget(const QString& text) {
+void RowList::forget(QStringView text) {
     if (!counting_) return;
     auto it = counts_.find(text);
     if (it != counts_.end() && --it.value() == 0) counts_.erase(it);
@@ -109,42 +193,40 @@ void RowList::removeAt(int index) {
     if (index < 0 || index >= count()) return;
     showPending();
     beginRemoveRows({}, index, index);
-    forget(rows_[static_cast<std::size_t>(index)]);
+    // The text stays in its block (the counts may view it) until the list is cleared or filtered.
+    forget(view(rows_[static_cast<std::size_t>(index)]));
     rows_.erase(rows_.begin() + index);
-    if (static_cast<std::size_t>(index) < origins_.size()) {
-        origins_.erase(origins_.begin() + index);
-    }
     shown_ = count();
     endRemoveRows();
 }
 
 void RowList::clear() {
     beginResetModel();
-    rows_.clear();
-    origins_.clear();
-    sources_.clear();
     counts_.clear();
+    rows_ = {};
+    forgetBlocks();
+    sources_.clear();
     shown_ = 0;
     endResetModel();
 }
 
 void RowList::retain(const std::function<bool(const QString&)>& keep) {
     beginResetModel();
-    std::vector<QString> kept;
-    std::vector<StoredOrigin> keptOrigins;
-    kept.reserve(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (!keep(rows_[i])) continue;
-        kept.push_back(std::move(rows_[i]));
-        if (i < origins_.size()) {
-            keptOrigins.resize(kept.size() - 1);
-            keptOrigins.push_back(origins_[i]);
-        }
-    }
-    rows_ = std::move(kept);
-    origins_ = std::move(keptOrigins);
     counts_.clear();
     counting_ = false;
+    // The kept texts move into new blocks, so the removed ones free their room.
+    std::vector<Row> rows = std::exchange(rows_, {});
+    const std::vector<QString> chunks = std::exchange(chunks_, {});
+    forgetBlocks();
+    for (Row row : rows) {
+        const QString& chunk = chunks[row.chunk];
+        const QString text = row.offset == kWhole
+                                 ? chunk
+                                 : QString::fromRawData(chunk.constData() + row.offset, row.length);
+        if (!keep(text)) continue;
+        store(text, row, row.offset == kWhole);  // a text of an old block is copied
+        rows_.push_back(row);
+    }
     shown_ = count();
     endResetModel();
 }
@@ -156,8 +238,7 @@ int RowList::columnCount(const QModelIndex& parent) const { return parent.isVali
 QVariant RowList::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() != 0 || index.row() >= count()) return {};
     // A file name's bytes that aren't UTF-8 show as the replacement character.
-    if (role == Qt::DisplayRole)
-        return host::shownText(rows_[static_cast<std::size_t>(index.row())]);
+    if (role == Qt::DisplayRole) return host::shownText(text(index.row()));
     if (role == Qt::ToolTipRole) {
         const QString where = origin(index.row()).describe();
         if (!where.isEmpty()) return host::shownText(where);

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -32,8 +34,24 @@ struct ResultOrigin {
 // Once asked, it keeps a count of each row text beside the rows, so the exact-text test answers in
 // constant time with the same answer as a scan of every row, and the origin of each result, shown
 // as the row's tooltip.
+//
+// The texts are kept compactly, as a long run holds millions of rows: most are copied into large
+// blocks shared by many rows, one text after another; a long one that something else holds too,
+// and a very long one, is kept as the QString it came as (sharing its data). A row costs no
+// allocation of its own, and its record (where its text stands and where it came from) 24 bytes.
 class RowList : public QAbstractTableModel {
     Q_OBJECT
+
+    struct Row {
+        std::uint32_t chunk;   // index into chunks_
+        std::uint32_t offset;  // where the text begins in its chunk; kWhole: the chunk is the text
+        std::uint32_t length;
+        // Where it came from: the workbook and sheet as an index into sources_ (rows arrive
+        // grouped by file and sheet, so the table stays short), and the cell.
+        std::uint32_t source;
+        std::uint32_t row, column;
+    };
+
 public:
     explicit RowList(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
@@ -45,10 +63,29 @@ public:
     bool isEmpty() const { return rows_.empty(); }
     // The text of row `index`; throws when there is no such row (a list that changed while a
     // command yielded).
-    const QString& text(int index) const;
+    QString text(int index) const;
     QStringList texts() const;
     // Where row `index` came from; unknown for rows that no extraction added.
     ResultOrigin origin(int index) const;
+
+    // The row texts as they stood when taken, whatever happens to the list later (an export
+    // that yields). Taking them copies no text.
+    class Texts {
+    public:
+        qsizetype size() const { return static_cast<qsizetype>(rows_.size()); }
+        // Valid as long as this object.
+        QStringView operator[](qsizetype index) const {
+            return RowList::view(chunks_, rows_[static_cast<std::size_t>(index)]);
+        }
+
+    private:
+        friend class RowList;
+        Texts(std::vector<QString> chunks, std::vector<Row> rows)
+            : chunks_(std::move(chunks)), rows_(std::move(rows)) {}
+        std::vector<QString> chunks_;
+        std::vector<Row> rows_;
+    };
+    Texts snapshot() const { return Texts(chunks_, rows_); }
 
     void append(const QString& text, const ResultOrigin& origin = {});
 
@@ -76,7 +113,8 @@ public:
     };
     void removeAt(int index);
     void clear();
-    // Keeps only the rows for which `keep` holds.
+    // Keeps only the rows for which `keep` holds. The text `keep` is given is valid only during
+    // the call.
     void retain(const std::function<bool(const QString&)>& keep);
 
     // Whether some row's whole text equals `text`, compared exactly (case, blanks, line breaks).
@@ -88,25 +126,43 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    void forget(const QString& text);
+    static constexpr std::uint32_t kWhole = 0xFFFFFFFFu;
+
+    static QStringView view(const std::vector<QString>& chunks, const Row& row) {
+        const QString& chunk = chunks[row.chunk];
+        if (row.offset == kWhole) return chunk;
+        return QStringView(chunk.constData() + row.offset, row.length);
+    }
+    QStringView view(const Row& row) const { return view(chunks_, row); }
+    // Keeps `text` for a new row: sets the row's chunk, offset and length. Without `mayShare` the
+    // text is copied, whatever its length.
+    void store(const QString& text, Row& row, bool mayShare = true);
+    // Drops every block (the rows must have gone).
+    void forgetBlocks();
+    std::uint32_t sourceOf(const ResultOrigin& origin);
+    void forget(QStringView text);
     // Tells the views of the rows appended in a batch that they don't know yet.
     void showPending();
 
     QString headers_[2];
-    std::vector<QString> rows_;
-    // Where each row came from, compactly: the workbook and sheet as an index into sources_
-    // (rows arrive grouped by file and sheet, so the table stays short), and the cell. Beside
-    // rows_ once any row has an origin; rows before that have none.
-    struct StoredOrigin {
-        std::uint32_t source = ResultOrigin::kNoCell;
-        std::uint32_t row = ResultOrigin::kNoCell, column = ResultOrigin::kNoCell;
+    std::vector<Row> rows_;
+    // The blocks the texts stand in. The last block of short texts is filled from `fill_` on.
+    std::vector<QString> chunks_;
+    char16_t* fill_ = nullptr;
+    std::uint32_t fillChunk_ = 0, fillUsed_ = 0, fillRoom_ = 0;
+    std::uint32_t whole_ = kWhole;  // the last chunk that is one long text, if any
+    // The copies of the long texts stored last, found by where the text stood.
+    struct Recent {
+        const QChar* text = nullptr;
+        std::uint32_t chunk = 0, offset = 0, length = 0;
     };
-    std::uint32_t sourceOf(const ResultOrigin& origin);
-    std::vector<StoredOrigin> origins_;
+    static constexpr std::size_t kRecent = 64;
+    std::array<Recent, kRecent> recent_{};
     std::vector<std::pair<QString, QString>> sources_;  // file, sheet
-    // How many rows hold each text; built on the first exact-text test, so that commands that
+    // How many rows hold each text (views of the rows' own texts, which stay where they are until
+    // the list is cleared or filtered); built on the first exact-text test, so that commands that
     // never test (and the file list) don't pay for it.
-    mutable QHash<QString, int> counts_;
+    mutable QHash<QStringView, int> counts_;
     mutable bool counting_ = false;
     Sink sink_;
     int batches_ = 0;

@@ -204,6 +204,110 @@ private slots:
         QCOMPARE(w.results.rowCount(), 1);
     }
 
+    // Rows are kept compactly (short texts copied into shared blocks, long ones kept whole), which
+    // must not show: every text comes back exactly, whatever its length or characters, across
+    // many blocks, after removals and filters, and with its origin.
+    void rowsComeBackExactlyAsAppended() {
+        RowList list;
+        QStringList expected;
+        const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+        const QString pair = QString::fromUtf16(u"\U0001F600x");
+        for (int i = 0; i < 60000; ++i) {
+            QString text;
+            switch (i % 6) {
+                case 0:
+                    text = QString::number(i);
+                    break;
+                case 1:
+                    text = QString(31, QChar('a' + i % 26));
+                    break;
+                case 2:
+                    text = QString(32 + i % 100, QChar('A' + i % 26));
+                    break;
+                case 3:
+                    text = i % 12 == 3 ? QString() : QString("");
+                    break;
+                case 4:
+                    text = nul + QString::number(i);
+                    break;
+                default:
+                    text = pair;
+                    break;
+            }
+            expected << text;
+            list.append(text,
+                        {"/b" + QString::number(i / 1000) + ".xlsx", "S", std::uint32_t(i), 2});
+        }
+        QCOMPARE(list.texts(), expected);
+        QCOMPARE(list.origin(59999).describe(), QString("S!C60000 in /b59.xlsx"));
+
+        // What the list hands out is the caller's own: changing it changes no row.
+        QString first = list.text(0), next = list.text(6);
+        QVERIFY(!first.isSharedWith(next));
+        first.append(QStringLiteral("changed"));
+        QCOMPARE(list.text(0), QString("0"));
+        QCOMPARE(list.text(6), QString("6"));
+
+        // A snapshot keeps the rows it was taken with while the list changes and even goes.
+        auto list2 = std::make_unique<RowList>();
+        list2->append("kept");
+        list2->append(expected[2]);
+        const RowList::Texts taken = list2->snapshot();
+        list2->removeAt(0);
+        list2->append("later");
+        list2.reset();
+        QCOMPARE(taken.size(), qsizetype(2));
+        QCOMPARE(taken[0], QString("kept"));
+        QCOMPARE(taken[1], expected[2]);
+
+        // The exact-text test follows removals and filters over every kind of row.
+        QVERIFY(list.containsExact(expected[7]) && list.containsExact(expected[8]));
+        QVERIFY(list.containsExact(nul + "4") && list.containsExact(QString()));
+        QVERIFY(!list.containsExact("a"));
+        list.removeAt(4);  // nul + "4"
+        QVERIFY(!list.containsExact(nul + "4"));
+        list.retain([](const QString& row) { return !row.startsWith('a'); });
+        expected.removeAt(4);
+        expected.removeIf([](const QString& row) { return row.startsWith('a'); });
+        QCOMPARE(list.texts(), expected);
+        QVERIFY(!list.containsExact(nul + "10"));
+        QVERIFY(list.containsExact(expected[2]) && list.containsExact(pair));
+        QCOMPARE(list.origin(1).describe(), QString("S!C2 in /b0.xlsx"));
+        list.append("tail");
+        QCOMPARE(list.text(list.count() - 1), QString("tail"));
+    }
+
+    // A long text given again (a stored text standing in many cells) may share one copy, but a
+    // buffer that holds another text by now must not pass for the one before; texts copied out
+    // of blocks that a filter drops stay whole.
+    void longTextsGivenAgainStayExact() {
+        RowList list;
+        QStringList expected;
+        // Appends `text` as a command gives it, held by nothing else.
+        const auto add = [&](const QString& text) {
+            list.append(text);
+            expected << QString(text.constData(), text.size());
+        };
+        QString reused(40, 'x');  // one buffer, changed in place between rows
+        const QString label(50, 'z'), shared(2000, 'y');
+        const QString held = QString(60, 'h'), holder = held;
+        for (int i = 0; i < 300; ++i) {
+            reused[i % 40] = QChar('a' + i % 26);
+            add(reused);
+            add(label);
+            add(held);
+            add(shared);
+        }
+        reused.resize(33);  // the same buffer, shorter
+        add(reused);
+        QCOMPARE(list.texts(), expected);
+        list.retain([](const QString& row) { return !row.startsWith('h'); });
+        expected.removeIf([](const QString& row) { return row.startsWith('h'); });
+        QCOMPARE(list.texts(), expected);
+        QVERIFY(list.containsExact(reused) && list.containsExact(label));
+        QVERIFY(!list.containsExact(holder));
+    }
+
     // A list with a sink keeps no row: each goes to the sink as it is appended.
     void aSinkTakesTheRows() {
         World w;
