@@ -2,11 +2,16 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringEncoder>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <set>
 #include <string>
@@ -104,8 +109,18 @@ struct Session {
     void deliverResults();
     // Writes one result to standard output as one record.
     void writeRow(const QString& text, const ResultOrigin& origin);
+    // The same as JSON, or through the stream (a terminal, or a stream on no device).
+    void writeRecord(const QString& text, const ResultOrigin& origin);
     // Hands the rows written so far to standard output.
     void flushRows();
+    // Where the next `size` bytes of rows go, with room for them.
+    char* rowRoom(std::size_t size) {
+        if (rowBytes.size() - rowUsed < size) growRows(size);
+        return rowBytes.data() + rowUsed;
+    }
+    void growRows(std::size_t size) {
+        rowBytes.resize(std::max({rowUsed + size, 2 * rowBytes.size(), std::size_t{1} << 17}));
+    }
 
     // The progress line on standard error, "cellgrain-cli: 12 of 50 workbooks", redrawn in place
     // at most ten times a second; (0, 0) clears it.
@@ -142,7 +157,10 @@ struct Session {
     // takes UTF-8 and no terminal, as bytes straight to `rowDevice`.
     QString rows;
     QIODevice* rowDevice = nullptr;
-    std::string rowBytes;
+    std::string rowBytes;  // its first `rowUsed` bytes; the rest is room for the next rows
+    std::size_t rowUsed = 0;
+    // The start of a JSON record for the file and sheet of the last row written.
+    QString jsonFile, jsonSheet, jsonPrefix;
     QStringEncoder encoder{QStringEncoder::Utf8};
     int failures = 0;  // messages that say something went wrong or was missing
     std::set<QString> told;
@@ -217,9 +235,52 @@ char typeLetter(host::Value::Type type) {
 }
 
 // Whether `u` stands in a record as it is (see appendRecord).
-bool plainInRecord(char16_t u, bool nulEnded) {
+constexpr bool plainInRecord(char16_t u, bool nulEnded) {
     if (nulEnded) return u != 0;
     return u != '\\' && u != 0x7F && (u >= 0x20 || u == '\t');
+}
+
+// For each ASCII character, whether it stands in a record as it is.
+constexpr std::array<bool, 128> plainAscii(bool nulEnded) {
+    std::array<bool, 128> plain{};
+    for (char16_t u = 0; u < 128; ++u) plain[u] = plainInRecord(u, nulEnded);
+    return plain;
+}
+constexpr std::array<bool, 128> kPlainInLine = plainAscii(false);
+constexpr std::array<bool, 128> kPlainInNulEnded = plainAscii(true);
+
+// Copies the characters from the start of `chars` that stand in a record as they are and are
+// ASCII, as bytes, up to the first other one; answers how many it copied.
+std::size_t copyPlainAscii(const char16_t* chars, std::size_t length, char* bytes, bool nulEnded) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if (length >= 8) {
+        // Eight at a time while all eight are printable ASCII (any ASCII but NUL when NUL ends
+        // the records): a tab or backslash is left to the loop at the end.
+        const __m128i low = _mm_set1_epi16(nulEnded ? 0 : 0x1F);
+        const __m128i high = _mm_set1_epi16(nulEnded ? 0x80 : 0x7F);
+        const __m128i backslash = _mm_set1_epi16(nulEnded ? 0 : '\\');
+        const auto eight = [&](std::size_t at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
+            // Compared as signed: a unit from 0x8000 up is below `low`.
+            const __m128i plain =
+                _mm_andnot_si128(_mm_cmpeq_epi16(v, backslash),
+                                 _mm_and_si128(_mm_cmpgt_epi16(v, low), _mm_cmplt_epi16(v, high)));
+            if (_mm_movemask_epi8(plain) != 0xFFFF) return false;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + at), _mm_packus_epi16(v, v));
+            return true;
+        };
+        while (i + 8 <= length && eight(i)) i += 8;
+        if (i == length || (i + 8 > length && eight(length - 8))) return length;
+    }
+#endif
+    const std::array<bool, 128>& plain = nulEnded ? kPlainInNulEnded : kPlainInLine;
+    for (; i < length; ++i) {
+        const char16_t c = chars[i];
+        if (c >= 128 || !plain[c]) break;
+        bytes[i] = static_cast<char>(c);
+    }
+    return i;
 }
 
 // Appends a row as one record, with its end. With NUL-ended records a row stands as it is, except
@@ -309,61 +370,58 @@ void Session::deliverResults() {
 }
 
 void Session::writeRow(const QString& text, const ResultOrigin& origin) {
-    if (rowsOnTerminal) clearProgress();
-    const char end = nul ? '\0' : '\n';
-    if (jsonl) {
-        out << "{\"file\":" << jsonString(origin.file) << ",\"sheet\":" << jsonString(origin.sheet)
-            << ",\"cell\":" << jsonString(origin.cell()) << ",\"row\":" << jsonString(text) << '}'
-            << end;
-        return;
-    }
-    if (!rowDevice) {
-        appendRecord(rows, text, nul);
-        // Rows go out in chunks: a terminal sees each at once.
-        if (rowsOnTerminal || rows.size() >= 16384) flushRows();
+    if (rowsOnTerminal || jsonl || !rowDevice) {
+        writeRecord(text, origin);
         return;
     }
     // A row of plain ASCII, as most are, goes straight into the bytes; any other is written as a
     // record first and encoded as the stream would encode it.
     const auto* chars = reinterpret_cast<const char16_t*>(text.constData());
-    const std::size_t length = static_cast<std::size_t>(text.size()), at = rowBytes.size();
-    rowBytes.resize(at + length + 1);
-    char* bytes = rowBytes.data() + at;
-    std::size_t i = 0;
-    if (nul) {
-        while (i < length && chars[i] < 0x80 && chars[i] != 0) {
-            bytes[i] = static_cast<char>(chars[i]);
-            ++i;
-        }
-    } else {
-        // Printable ASCII but the backslash, and the tab.
-        while (i < length &&
-               ((chars[i] >= 0x20 && chars[i] < 0x7F && chars[i] != '\\') || chars[i] == '\t')) {
-            bytes[i] = static_cast<char>(chars[i]);
-            ++i;
-        }
-    }
-    if (i == length) {
+    const auto length = static_cast<std::size_t>(text.size());
+    char* const bytes = rowRoom(length + 1);
+    if (copyPlainAscii(chars, length, bytes, nul) == length) {
         bytes[length] = nul ? '\0' : '\n';
+        rowUsed += length + 1;
     } else {
         rows.resize(0);
         appendRecord(rows, text, nul);
-        rowBytes.resize(at + static_cast<std::size_t>(encoder.requiredSpace(rows.size())));
-        const char* encoded = encoder.appendToBuffer(rowBytes.data() + at, rows);
-        rowBytes.resize(static_cast<std::size_t>(encoded - rowBytes.data()));
+        rowRoom(static_cast<std::size_t>(encoder.requiredSpace(rows.size())));
+        const char* encoded = encoder.appendToBuffer(rowBytes.data() + rowUsed, rows);
+        rowUsed = static_cast<std::size_t>(encoded - rowBytes.data());
     }
-    if (rowBytes.size() >= 65536) flushRows();
+    if (rowUsed >= 65536) flushRows();
+}
+
+void Session::writeRecord(const QString& text, const ResultOrigin& origin) {
+    if (rowsOnTerminal) clearProgress();
+    if (jsonl) {
+        // Rows come sheet by sheet: the file and sheet part is made again only when they change.
+        if (!(origin.file.isSharedWith(jsonFile) || origin.file == jsonFile) ||
+            !(origin.sheet.isSharedWith(jsonSheet) || origin.sheet == jsonSheet) ||
+            jsonPrefix.isEmpty()) {
+            jsonFile = origin.file;
+            jsonSheet = origin.sheet;
+            jsonPrefix = "{\"file\":" + jsonString(origin.file) +
+                         ",\"sheet\":" + jsonString(origin.sheet) + ",\"cell\":";
+        }
+        out << jsonPrefix << jsonString(origin.cell()) << ",\"row\":" << jsonString(text) << '}'
+            << (nul ? '\0' : '\n');
+        return;
+    }
+    appendRecord(rows, text, nul);
+    // Rows go out in chunks: a terminal sees each at once.
+    if (rowsOnTerminal || rows.size() >= 16384) flushRows();
 }
 
 void Session::flushRows() {
     if (rowDevice) {
-        if (rowBytes.empty()) return;
+        if (rowUsed == 0) return;
         out.flush();  // what went through the stream before goes first
-        const auto size = static_cast<qint64>(rowBytes.size());
+        const auto size = static_cast<qint64>(rowUsed);
         bool written = rowDevice->write(rowBytes.data(), size) == size;
         if (auto* file = qobject_cast<QFileDevice*>(rowDevice)) written = file->flush() && written;
         if (!written) out.setStatus(QTextStream::WriteFailed);
-        rowBytes.clear();  // keeps the room for the next rows
+        rowUsed = 0;  // the room stays for the next rows
         return;
     }
     if (rows.isEmpty()) return;

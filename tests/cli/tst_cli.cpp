@@ -129,6 +129,23 @@ private slots:
             book.text(r, 0, texts[r % texts.size()] + QString::number(r));
             book.number(r, 1, r * 0.25);
         }
+        // Plain rows of every length up to twenty, and each character that isn't plain ASCII at
+        // each place of one: rows are checked several characters at a time.
+        const QString plain = "abcdefghijklmnopqrst";
+        const QStringList odd = {"\t",
+                                 "\\",
+                                 QString(QChar(0x7F)),
+                                 "_x001F_",
+                                 QString(QChar(0xE9)),
+                                 QString(QChar(0x8000)),
+                                 QString(QChar(0xFFFD)),
+                                 "_x0000_"};
+        int row = 6000;
+        for (int length = 1; length <= plain.size(); ++length)
+            book.text(row++, 0, plain.left(length));
+        for (const QString& c : odd) {
+            for (int at = 0; at < 18; ++at) book.text(row++, 0, plain.left(18).replace(at, 1, c));
+        }
         QVERIFY(book.close());
         for (const QStringList& args : {QStringList{"all", path}, QStringList{"all", "-0", path},
                                         QStringList{"containing", "e", path}}) {

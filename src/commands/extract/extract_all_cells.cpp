@@ -46,7 +46,7 @@ void extractAllCellsFromFile(const CommandWorld& world, WindowFeedback& window) 
                 // the rule with the last one, as a copy into it would.
                 const QString* stored = at.cell.storedText();
                 if (!stored) {
-                    at.cell.value().toText(spare);
+                    at.cell.valueText(spare);
                     text.swap(spare);
                 }
                 shown = stored ? stored : &text;

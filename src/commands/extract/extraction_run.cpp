@@ -51,7 +51,7 @@ CollectedCell CollectedCells::operator[](size_type index) const {
     return {at.cell.value(), at.sheet, at.cell.row(), at.cell.column()};
 }
 
-CollectedCells::Place CollectedCells::place(size_type index) const {
+CollectedCells::Place CollectedCells::search(size_type index) const {
     const std::uint32_t place = cells_.at(index);
     if (!atValid_ || index < sheetBegin_ || index >= sheetEnd_) {
         // Another sheet than the last cell's: found by search, and walked from its first cell.
@@ -61,19 +61,19 @@ CollectedCells::Place CollectedCells::place(size_type index) const {
         sheet_ = static_cast<std::size_t>(after - sheets_.begin()) - 1;
         sheetBegin_ = sheets_[sheet_].first;
         sheetEnd_ = sheet_ + 1 < sheets_.size() ? sheets_[sheet_ + 1].first : cells_.size();
-        at_ = sheets_[sheet_].cells.begin();
-        atPlace_ = 0;
         atValid_ = true;
-    } else if (atPlace_ > place) {
-        at_ = sheets_[sheet_].cells.begin();
-        atPlace_ = 0;
     }
-    for (; atPlace_ < place; ++atPlace_) ++at_;
+    at_ = sheets_[sheet_].cells.begin() + place;
+    atPlace_ = place;
     return {*at_, sheets_[sheet_].name};
 }
 
 CollectedCells usedRangeWalk(const host::Workbook& workbook) {
     CollectedCells collected;
+    std::size_t stored = 0;
+    for (int k = 1; k <= workbook.worksheetCount(); ++k)
+        stored += workbook.worksheet(k).storedCells().size();
+    collected.cells_.reserve(stored);
     for (int k = 1; k <= workbook.worksheetCount(); ++k) {
         // The walk visits stored cells only, row by row; positions never written are empty.
         const host::Worksheet sheet = workbook.worksheet(k);
@@ -82,11 +82,7 @@ CollectedCells usedRangeWalk(const host::Workbook& workbook) {
         const std::size_t first = collected.cells_.size();
         std::uint32_t place = 0;
         for (const host::StoredCell& cell : cells) {
-            // A stored text is looked at where it is kept, without a copy.
-            const QString* text = cell.storedText();
-            if (text ? !text->isEmpty() : !cell.value().isEmptyText()) {
-                collected.cells_.push_back(place);
-            }
+            if (!cell.isEmptyText()) collected.cells_.push_back(place);
             ++place;
         }
         if (collected.cells_.size() > first) {

@@ -59,10 +59,20 @@ public:
         host::StoredCell cell;
         const QString& sheet;
     };
-    Place place(size_type index) const;
+    Place place(size_type index) const {
+        // The cell after the last one asked for, or another further on in the same sheet.
+        if (atValid_ && index >= sheetBegin_ && index < sheetEnd_ && cells_[index] >= atPlace_) {
+            at_ += cells_[index] - atPlace_;
+            atPlace_ = cells_[index];
+            return {*at_, sheets_[sheet_].name};
+        }
+        return search(index);
+    }
 
 private:
     friend CollectedCells usedRangeWalk(const host::Workbook& workbook);
+    // place() for a cell of another sheet, or one before the last asked for.
+    Place search(size_type index) const;
     struct Sheet {
         QString name;
         host::StoredCells cells;

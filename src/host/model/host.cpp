@@ -17,8 +17,7 @@ const SheetData& sheetOf(const Workbook* book, int sheet) {
 Value valueOf(const Workbook& book, const CellRecord& rec) {
     switch (rec.type) {
         case CellRecord::Number:
-            if (book.format(rec.style).isDateTime())
-                return Value::date(rec.number, book.data().date1904);
+            if (book.isDateStyle(rec.style)) return Value::date(rec.number, book.data().date1904);
             return Value::number(rec.number);
         case CellRecord::String:
             return Value::text(book.data().strings[rec.string]);
@@ -165,9 +164,15 @@ QString StoredCell::address() const { return absoluteAddress(row(), column()); }
 
 Value StoredCell::value() const { return valueOf(*book_, record()); }
 
-const QString* StoredCell::storedText() const {
+void StoredCell::valueText(QString& into) const {
     const CellRecord& rec = record();
-    return rec.type == CellRecord::String ? &book_->data().strings[rec.string] : nullptr;
+    if (rec.type != CellRecord::Number) {
+        into = valueOf(*book_, rec).toText();
+    } else if (book_->isDateStyle(rec.style)) {
+        dateToText(rec.number, book_->data().date1904, into);
+    } else {
+        numberToText(rec.number, into);
+    }
 }
 
 QString StoredCell::text() const { return textOf(*book_, *sheet_, index_); }
@@ -277,6 +282,7 @@ Workbook::Workbook(QString path, WorkbookData data)
     }
     if (data_.formatCodes.empty()) data_.formatCodes.push_back(QStringLiteral("General"));
     formats_.resize(data_.formatCodes.size());
+    dateStyles_.assign(data_.formatCodes.size(), -1);
 }
 
 Workbook::~Workbook() = default;
@@ -286,6 +292,12 @@ const numfmt::NumberFormat& Workbook::format(std::uint32_t style) const {
     auto& slot = formats_[style];
     if (!slot) slot = std::make_unique<numfmt::NumberFormat>(data_.formatCodes[style]);
     return *slot;
+}
+
+bool Workbook::learnDateStyle(std::uint32_t style) const {
+    const bool date = format(style).isDateTime();
+    dateStyles_[style] = date ? 1 : 0;
+    return date;
 }
 
 Worksheet Workbook::worksheet(int index) const {

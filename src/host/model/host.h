@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -85,6 +86,13 @@ public:
     // The text of a cell that holds one (value() as a text value) where the workbook keeps it,
     // without a copy; null for every other cell.
     const QString* storedText() const;
+    // Whether value() is the empty text, which only a cell holding a text can be.
+    bool isEmptyText() const {
+        const QString* text = storedText();
+        return text && text->isEmpty();
+    }
+    // value().toText(into), without making the value first.
+    void valueText(QString& into) const;
     // The text the sheet shows, formatted with the cell's number format at each call.
     QString text() const;
 
@@ -121,6 +129,11 @@ public:
             ++index_;
             return before;
         }
+        Iterator& operator+=(std::size_t n) {
+            index_ += n;
+            return *this;
+        }
+        Iterator operator+(std::size_t n) const { return {book_, sheet_, index_ + n}; }
         // Iterators of one view compare by position.
         bool operator==(const Iterator& other) const { return index_ == other.index_; }
 
@@ -194,13 +207,27 @@ public:
 
     const WorkbookData& data() const { return data_; }
     const numfmt::NumberFormat& format(std::uint32_t style) const;
+    // Whether the numbers of cell format `style` are dates: its format shows a date or a time.
+    bool isDateStyle(std::uint32_t style) const {
+        if (style >= dateStyles_.size()) style = 0;
+        const std::int8_t known = dateStyles_[style];
+        return known >= 0 ? known != 0 : learnDateStyle(style);
+    }
 
 private:
     QString path_;
     WorkbookData data_;
     std::vector<int> worksheets_;  // indices into data_.sheets
     mutable std::vector<std::unique_ptr<numfmt::NumberFormat>> formats_;
+    // For each cell format, whether its numbers are dates, once asked: 1 or 0, -1 before.
+    bool learnDateStyle(std::uint32_t style) const;
+    mutable std::vector<std::int8_t> dateStyles_;
 };
+
+inline const QString* StoredCell::storedText() const {
+    const CellRecord& rec = record();
+    return rec.type == CellRecord::String ? &book_->data().strings[rec.string] : nullptr;
+}
 
 // A host application object: its own set of open workbooks.
 class Application {

@@ -1,13 +1,13 @@
 #include "host/model/value.h"
 
 #include <QLocale>
-#include <QVarLengthArray>
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "host/numfmt/serial_date.h"
@@ -80,6 +80,63 @@ void Value::toText(QString& into) const {
 
 namespace {
 
+constexpr std::uint64_t kPowers[] = {1ULL,
+                                     10ULL,
+                                     100ULL,
+                                     1000ULL,
+                                     10000ULL,
+                                     100000ULL,
+                                     1000000ULL,
+                                     10000000ULL,
+                                     100000000ULL,
+                                     1000000000ULL,
+                                     10000000000ULL,
+                                     100000000000ULL,
+                                     1000000000000ULL,
+                                     10000000000000ULL,
+                                     100000000000000ULL,
+                                     1000000000000000ULL,
+                                     10000000000000000ULL,
+                                     100000000000000000ULL,
+                                     1000000000000000000ULL,
+                                     10000000000000000000ULL};
+
+// The two digits of each number below 100, so that digits are written two at a time.
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the `width` last decimal digits of `v` (zeros in front where it has fewer) so that
+// they end at `end`.
+template <typename Char, typename Unsigned>
+void writeDigits(Unsigned v, int width, Char* end) {
+    if constexpr (sizeof(Unsigned) > 4) {
+        // Most numbers fit 32 bits, whose divisions are cheaper.
+        if (v <= 0xFFFFFFFFU) return writeDigits(static_cast<std::uint32_t>(v), width, end);
+    }
+    for (; width >= 2; width -= 2) {
+        const auto pair = static_cast<unsigned>(v % 100);
+        v /= 100;
+        *--end = static_cast<Char>(kPairs[2 * pair + 1]);
+        *--end = static_cast<Char>(kPairs[2 * pair]);
+    }
+    if (width == 1) *--end = static_cast<Char>('0' + v % 10);
+}
+
+// The same for a width known when compiling, which unrolls into multiplications.
+template <int Width, typename Char, typename Unsigned>
+void writeDigits(Unsigned v, Char* end) {
+    if constexpr (Width >= 2) {
+        const auto pair = static_cast<unsigned>(v % 100);
+        end[-1] = static_cast<Char>(kPairs[2 * pair + 1]);
+        end[-2] = static_cast<Char>(kPairs[2 * pair]);
+        writeDigits<Width - 2>(static_cast<Unsigned>(v / 100), end - 2);
+    } else if constexpr (Width == 1) {
+        end[-1] = static_cast<Char>('0' + v % 10);
+    }
+}
+
 QLocale userLocale() {
     // The POSIX "C" locale has no real date conventions; US English is the classic host's own
     // default and what most files were written under.
@@ -140,70 +197,106 @@ std::vector<PatternPart> compilePattern(const QString& pattern) {
     return parts;
 }
 
-// Text being built without a heap allocation for the short texts of dates and times.
-using TextBuffer = QVarLengthArray<char16_t, 64>;
+// A compiled pattern and the most characters it renders: its literals, and for each field a
+// sign and ten digits (or the two letters of AM and PM).
+struct Pattern {
+    std::vector<PatternPart> parts;
+    qsizetype room = 0;
+};
 
-// Renders a compiled pattern from calendar parts, which may be the fictitious 1900-02-29 that
-// QDate can't hold, into `out`, white space at either end left out. Two-digit years become
-// four-digit years.
-void renderPattern(const std::vector<PatternPart>& parts, const numfmt::DateTimeParts& p,
-                   TextBuffer& out) {
-    const qsizetype from = out.size();
-    const auto number = [&out](int v, int width) {
+Pattern compiledPattern(const QString& pattern) {
+    Pattern compiled{compilePattern(pattern)};
+    for (const PatternPart& part : compiled.parts)
+        compiled.room += part.field == 0 ? part.literal.size() : 11;
+    return compiled;
+}
+
+// Writes `v` at `at` with at least `width` digits, zeros in front, answering the end.
+char16_t* writeField(int v, int width, char16_t* at) {
+    if (v < 0) {
+        // Never met in a date; written as the sign and digits after the zeros.
         int len = 0;
         char16_t digits[12];
-        unsigned u = static_cast<unsigned>(v < 0 ? -v : v);
+        unsigned u = 0U - static_cast<unsigned>(v);
         do {
             digits[len++] = static_cast<char16_t>(u'0' + u % 10);
             u /= 10;
         } while (u > 0);
-        if (v < 0) digits[len++] = u'-';
-        for (int k = len; k < width; ++k) out.append(u'0');
-        while (len > 0) out.append(digits[--len]);
-    };
+        digits[len++] = u'-';
+        for (int k = len; k < width; ++k) *at++ = u'0';
+        while (len > 0) *at++ = digits[--len];
+        return at;
+    }
+    const auto u = static_cast<unsigned>(v);
+    // The usual fields: a day, month or time of day, and a year of four digits.
+    if (u < 100 && width <= 2) {
+        if (u < 10 && width < 2) {
+            *at = static_cast<char16_t>(u'0' + u);
+            return at + 1;
+        }
+        writeDigits<2>(u, at + 2);
+        return at + 2;
+    }
+    if (u >= 1000 && u < 10000 && width <= 4) {
+        writeDigits<4>(u, at + 4);
+        return at + 4;
+    }
+    int len = 1;
+    while (len < 10 && u >= kPowers[len]) ++len;
+    if (len < width) len = width;
+    writeDigits(u, len, at + len);
+    return at + len;
+}
+
+// Renders a compiled pattern from calendar parts, which may be the fictitious 1900-02-29 that
+// QDate can't hold, at `begin`, which has room for the pattern; white space at either end is left
+// out. Answers the end. Two-digit years become four-digit years.
+char16_t* renderPattern(const Pattern& pattern, const numfmt::DateTimeParts& p, char16_t* begin) {
+    char16_t* at = begin;
     const bool pm = p.hour >= 12;
     const int h12 = p.hour % 12 == 0 ? 12 : p.hour % 12;
-    for (const PatternPart& part : parts) {
+    for (const PatternPart& part : pattern.parts) {
         const int width = part.run >= 2 ? 2 : 1;
         switch (part.field) {
             case 0:
-                out.append(reinterpret_cast<const char16_t*>(part.literal.utf16()),
-                           part.literal.size());
+                // Short literals ("/", ":", " "), copied one by one.
+                for (const QChar c : part.literal) *at++ = c.unicode();
                 break;
             case 'd':
-                number(p.day, width);
+                at = writeField(p.day, width, at);
                 break;
             case 'M':
-                number(p.month, width);
+                at = writeField(p.month, width, at);
                 break;
             case 'y':
-                number(p.year, 4);
+                at = writeField(p.year, 4, at);
                 break;
             case 'H':
-                number(p.hour, width);
+                at = writeField(p.hour, width, at);
                 break;
             case 'h':
-                number(h12, width);
+                at = writeField(h12, width, at);
                 break;
             case 'm':
-                number(p.minute, 2);
+                at = writeField(p.minute, 2, at);
                 break;
             case 's':
-                number(p.second, 2);
+                at = writeField(p.second, 2, at);
                 break;
             case 'A':
-                out.append(pm ? u'P' : u'A');
-                out.append(u'M');
+                *at++ = pm ? u'P' : u'A';
+                *at++ = u'M';
                 break;
             default:
                 break;
         }
     }
     // As QString::trimmed(): white space at the end, then at the start.
-    while (out.size() > from && QChar::isSpace(out.back())) out.removeLast();
-    qsizetype lead = from;
-    while (lead < out.size() && QChar::isSpace(out[lead])) ++lead;
-    out.remove(from, lead - from);
+    while (at > begin && QChar::isSpace(at[-1])) --at;
+    const char16_t* lead = begin;
+    while (lead < at && QChar::isSpace(*lead)) ++lead;
+    if (lead == begin) return at;
+    return std::copy(lead, static_cast<const char16_t*>(at), begin);
 }
 
 // The user's conventions for turning values into text, read from the locale once: asking the
@@ -211,20 +304,23 @@ void renderPattern(const std::vector<PatternPart>& parts, const numfmt::DateTime
 // be read from any thread.
 struct Conventions {
     char16_t decimalPoint = u'.';
-    std::vector<PatternPart> date;
-    std::vector<PatternPart> time;
+    Pattern date;
+    Pattern time;
 };
 
+// Out of line, so that conventions() is cheap to inline.
+[[gnu::noinline]] Conventions readConventions() {
+    const QLocale locale = userLocale();
+    Conventions c;
+    const QString point = locale.decimalPoint();
+    if (!point.isEmpty()) c.decimalPoint = point.at(0).unicode();
+    c.date = compiledPattern(locale.dateFormat(QLocale::ShortFormat));
+    c.time = compiledPattern(locale.timeFormat(QLocale::LongFormat));
+    return c;
+}
+
 const Conventions& conventions() {
-    static const Conventions kConventions = [] {
-        const QLocale locale = userLocale();
-        Conventions c;
-        const QString point = locale.decimalPoint();
-        if (!point.isEmpty()) c.decimalPoint = point.at(0).unicode();
-        c.date = compilePattern(locale.dateFormat(QLocale::ShortFormat));
-        c.time = compilePattern(locale.timeFormat(QLocale::LongFormat));
-        return c;
-    }();
+    static const Conventions kConventions = readConventions();
     return kConventions;
 }
 
@@ -277,33 +373,46 @@ int fifteenDigits(double n, char (&digits)[17], int& exponent) {
 // Room for a 53-bit mantissa times a power of ten up to 10^19.
 __extension__ using Wide = unsigned __int128;
 
+// The significant digits of a number as two whole numbers: `high` of `highWidth` digits, then
+// `low` of `lowWidth` (none when `lowWidth` is 0), trailing zeros dropped.
+struct Significant {
+    std::uint32_t high = 0, low = 0;
+    int highWidth = 0, lowWidth = 0;
+
+    int count() const { return highWidth + lowWidth; }
+    // Writes the digits from `to` on.
+    template <typename Char>
+    void write(Char* to) const {
+        writeDigits(high, highWidth, to + highWidth);
+        if (lowWidth > 0) writeDigits(low, lowWidth, to + highWidth + lowWidth);
+    }
+};
+
+// Drops the trailing zeros of `v`, a nonzero number of `width` digits that has fewer than eight
+// of them, answering how many digits are left.
+int dropTrailingZeros(std::uint32_t& v, int width) {
+    if (v % 10000 == 0) {
+        v /= 10000;
+        width -= 4;
+    }
+    if (v % 100 == 0) {
+        v /= 100;
+        width -= 2;
+    }
+    if (v % 10 == 0) {
+        v /= 10;
+        width -= 1;
+    }
+    return width;
+}
+
 // The same digits by exact integer arithmetic for the usual magnitudes, 1e-5 to 1e15, where
 // the value scaled to 15 whole digits fits in 128 bits: a double is M * 2^E with E < 0 there,
 // so M * 10^s shifted right by -E is the scaled value, its remainder telling exactly how to
-// round. Answers 0 for other magnitudes and for exact ties, which the slower paths decide.
-int scaledFifteenDigits(double n, char (&digits)[17], int& exponent) {
-    static constexpr std::uint64_t kPowers[] = {1ULL,
-                                                10ULL,
-                                                100ULL,
-                                                1000ULL,
-                                                10000ULL,
-                                                100000ULL,
-                                                1000000ULL,
-                                                10000000ULL,
-                                                100000000ULL,
-                                                1000000000ULL,
-                                                10000000000ULL,
-                                                100000000000ULL,
-                                                1000000000000ULL,
-                                                10000000000000ULL,
-                                                100000000000000ULL,
-                                                1000000000000000ULL,
-                                                10000000000000000ULL,
-                                                100000000000000000ULL,
-                                                1000000000000000000ULL,
-                                                10000000000000000000ULL};
-    const double a = std::fabs(n);
-    if (!(a >= 1e-5 && a < 1e15)) return 0;
+// round. Sets `digits` and `exponent` (of the first digit) and answers true; false for other
+// magnitudes and for exact ties, which the slower paths decide.
+bool scaledFifteenDigits(double a, Significant& digits, int& exponent) {
+    if (!(a >= 1e-5 && a < 1e15)) return false;
     const auto bits = std::bit_cast<std::uint64_t>(a);
     const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
     const int shift = 1075 - static_cast<int>(bits >> 52);  // a = mantissa / 2^shift, shift > 0
@@ -313,7 +422,7 @@ int scaledFifteenDigits(double n, char (&digits)[17], int& exponent) {
     Wide scaled = 0;
     for (;;) {
         const int s = 14 - e;
-        if (s < 0 || s > 19) return 0;
+        if (s < 0 || s > 19) return false;
         scaled = static_cast<Wide>(mantissa) * kPowers[s];
         q = static_cast<std::uint64_t>(scaled >> shift);
         if (q >= kPowers[15]) {
@@ -326,77 +435,115 @@ int scaledFifteenDigits(double n, char (&digits)[17], int& exponent) {
     }
     const Wide rest = scaled & ((static_cast<Wide>(1) << shift) - 1);
     const Wide half = static_cast<Wide>(1) << (shift - 1);
-    if (rest == half) return 0;
+    if (rest == half) return false;
     if (rest > half && ++q == kPowers[15]) {
         q = kPowers[14];
         ++e;
     }
-    // Trailing zeros dropped in halving steps: there are at most 14 of them.
-    int count = 15;
-    for (int step = 8; step > 0; step /= 2) {
-        if (q % kPowers[step] == 0) {
-            q /= kPowers[step];
-            count -= step;
+    // Seven digits, then eight, each half fitting 32 bits.
+    digits.high = static_cast<std::uint32_t>(q / 100000000);
+    digits.low = static_cast<std::uint32_t>(q % 100000000);
+    if (digits.low == 0) {
+        digits.highWidth = dropTrailingZeros(digits.high, 7);
+        digits.lowWidth = 0;
+    } else {
+        digits.highWidth = 7;
+        digits.lowWidth = dropTrailingZeros(digits.low, 8);
+    }
+    exponent = e;
+    return true;
+}
+
+// Writes a number as "%.15G" does from its significant digits (at most 15, no trailing zeros)
+// and the exponent of the first; answers the length.
+qsizetype layOut(bool negative, const char* digits, int count, int exponent, char16_t point,
+                 char16_t (&out)[40]) {
+    qsizetype length = 0;
+    if (negative) out[length++] = u'-';
+    if (exponent < -4 || exponent >= 15) {
+        out[length++] = static_cast<char16_t>(digits[0]);
+        if (count > 1) {
+            out[length++] = point;
+            for (int i = 1; i < count; ++i) out[length++] = static_cast<char16_t>(digits[i]);
+        }
+        out[length++] = u'E';
+        out[length++] = exponent < 0 ? u'-' : u'+';
+        const int e = exponent < 0 ? -exponent : exponent;
+        if (e >= 100) out[length++] = static_cast<char16_t>(u'0' + e / 100);
+        out[length++] = static_cast<char16_t>(u'0' + e / 10 % 10);
+        out[length++] = static_cast<char16_t>(u'0' + e % 10);
+    } else if (exponent < 0) {
+        out[length++] = u'0';
+        out[length++] = point;
+        for (int i = -1; i > exponent; --i) out[length++] = u'0';
+        for (int i = 0; i < count; ++i) out[length++] = static_cast<char16_t>(digits[i]);
+    } else {
+        for (int i = 0; i <= exponent; ++i)
+            out[length++] = i < count ? static_cast<char16_t>(digits[i]) : u'0';
+        if (count > exponent + 1) {
+            out[length++] = point;
+            for (int i = exponent + 1; i < count; ++i)
+                out[length++] = static_cast<char16_t>(digits[i]);
         }
     }
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    int i = count;
-    for (; i >= 2; i -= 2) {
-        const std::uint64_t pair = q % 100;
-        q /= 100;
-        digits[i - 2] = kPairs[2 * pair];
-        digits[i - 1] = kPairs[2 * pair + 1];
-    }
-    if (i == 1) digits[0] = static_cast<char>('0' + q);
-    exponent = e;
-    return count;
+    return length;
 }
 
 // The general conversion of a nonzero finite number into `out`, answering its length.
 qsizetype numberChars(double n, char16_t (&out)[40]) {
     // As C's "%.15G": 15 significant digits, trailing zeros dropped, scientific beyond them.
-    char buffer[40];
-    qsizetype length = 0;
-    char digits[17];
-    int exponent = 0;
-    int count = scaledFifteenDigits(n, digits, exponent);
-    if (count == 0 && std::fabs(n) >= std::numeric_limits<double>::min())
-        count = fifteenDigits(n, digits, exponent);
-    if (count == 0) {
-        const auto result =
-            std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::general, 15);
-        length = static_cast<qsizetype>(result.ptr - buffer);
-    } else {
-        if (n < 0) buffer[length++] = '-';
-        if (exponent < -4 || exponent >= 15) {
-            buffer[length++] = digits[0];
-            if (count > 1) {
-                buffer[length++] = '.';
-                for (int i = 1; i < count; ++i) buffer[length++] = digits[i];
-            }
-            buffer[length++] = 'e';
-            buffer[length++] = exponent < 0 ? '-' : '+';
-            const int e = exponent < 0 ? -exponent : exponent;
-            if (e >= 100) buffer[length++] = static_cast<char>('0' + e / 100);
-            buffer[length++] = static_cast<char>('0' + e / 10 % 10);
-            buffer[length++] = static_cast<char>('0' + e % 10);
-        } else if (exponent < 0) {
-            buffer[length++] = '0';
-            buffer[length++] = '.';
-            for (int i = -1; i > exponent; --i) buffer[length++] = '0';
-            for (int i = 0; i < count; ++i) buffer[length++] = digits[i];
-        } else {
-            for (int i = 0; i <= exponent; ++i) buffer[length++] = i < count ? digits[i] : '0';
-            if (count > exponent + 1) {
-                buffer[length++] = '.';
-                for (int i = exponent + 1; i < count; ++i) buffer[length++] = digits[i];
-            }
+    const double a = std::fabs(n);
+    char16_t* const at = out + (n < 0 ? 1 : 0);
+    out[0] = u'-';  // kept only for a negative number
+    if (a < 1e15) {
+        // Whole numbers, the most common, need no scaling.
+        const auto whole = static_cast<std::uint64_t>(a);
+        if (static_cast<double>(whole) == a) {
+            int width = 1;
+            while (width < 15 && whole >= kPowers[width]) ++width;
+            writeDigits(whole, width, at + width);
+            return (at - out) + width;
         }
     }
-    const char16_t point = conventions().decimalPoint;
+    static const char16_t point = conventions().decimalPoint;
+    Significant scaled;
+    int exponent = 0;
+    const bool isScaled = scaledFifteenDigits(a, scaled, exponent);
+    if (isScaled && exponent >= -4 && exponent < 15) {
+        const int count = scaled.count();
+        // Written in place: the digits after as many places as "0." and the zeros after it take,
+        // or split by the point moved in after the whole part.
+        if (exponent < 0) {
+            const int lead = 1 - exponent;
+            at[0] = u'0';
+            at[1] = point;
+            for (int i = 2; i < lead; ++i) at[i] = u'0';
+            scaled.write(at + lead);
+            return (at - out) + lead + count;
+        }
+        scaled.write(at);
+        if (count <= exponent + 1) {
+            for (int i = count; i <= exponent; ++i) at[i] = u'0';
+            return (at - out) + exponent + 1;
+        }
+        for (int i = count; i > exponent + 1; --i) at[i] = at[i - 1];
+        at[exponent + 1] = point;
+        return (at - out) + count + 1;
+    }
+    // Scientific from the scaled digits, or the conversion through the shortest digits.
+    char digits[17];
+    int count = 0;
+    if (isScaled) {
+        scaled.write(digits);
+        count = scaled.count();
+    } else if (a >= std::numeric_limits<double>::min()) {
+        count = fifteenDigits(n, digits, exponent);
+    }
+    if (count > 0) return layOut(n < 0, digits, count, exponent, point, out);
+    char buffer[40];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::general, 15);
+    const auto length = static_cast<qsizetype>(result.ptr - buffer);
     for (qsizetype i = 0; i < length; ++i) {
         const char c = buffer[i];
         out[i] = c == '.' ? point : c == 'e' ? u'E' : static_cast<char16_t>(c);
@@ -419,7 +566,7 @@ namespace {
 // room; one shared with another (a row the list keeps) is left to it, not copied first.
 void sizeFor(QString& into, qsizetype length) {
     if (into.isDetached()) {
-        into.resize(length);
+        if (into.size() != length) into.resize(length);
     } else {
         into = QString(length, Qt::Uninitialized);
     }
@@ -428,7 +575,8 @@ void sizeFor(QString& into, qsizetype length) {
 }  // namespace
 
 void numberToText(double n, QString& into) {
-    char16_t chars[40] = {u'0'};
+    char16_t chars[40];
+    chars[0] = u'0';
     const qsizetype length = n == 0 || !std::isfinite(n) ? 1 : numberChars(n, chars);
     sizeFor(into, length);
     std::copy_n(chars, length, reinterpret_cast<char16_t*>(into.data()));
@@ -436,34 +584,53 @@ void numberToText(double n, QString& into) {
 
 namespace {
 
-// The date text into `text`; false when the serial is no date.
-bool dateChars(double serial, bool date1904, TextBuffer& text) {
-    const auto parts = numfmt::serialToDateTime(serial, date1904);
-    if (!parts) return false;
-    const Conventions& c = conventions();
-    if (parts->hasDate) renderPattern(c.date, *parts, text);
-    if (parts->hasTime || !parts->hasDate) {
-        const qsizetype dateEnd = text.size();
-        if (dateEnd > 0) text.append(u' ');
-        renderPattern(c.time, *parts, text);
-        if (text.size() == dateEnd + 1) text.removeLast();  // no time shown after the date
+// A date's text in the user's forms, on the stack unless their patterns are unusually long.
+class DateText {
+public:
+    DateText() : c_(conventions()) {
+        const qsizetype room = c_.date.room + 1 + c_.time.room;
+        if (room > kLocal) heap_ = std::make_unique<char16_t[]>(static_cast<std::size_t>(room));
     }
-    return true;
-}
+    const char16_t* data() const { return heap_ ? heap_.get() : local_; }
+
+    // Renders a date serial, answering the length of its text; -1 when the serial is no date.
+    qsizetype render(double serial, bool date1904) {
+        const auto parts = numfmt::serialToDateTime(serial, date1904);
+        if (!parts) return -1;
+        char16_t* const text = heap_ ? heap_.get() : local_;
+        char16_t* end = text;
+        if (parts->hasDate) end = renderPattern(c_.date, *parts, text);
+        if (parts->hasTime || !parts->hasDate) {
+            char16_t* const dateEnd = end;
+            if (end > text) *end++ = u' ';
+            end = renderPattern(c_.time, *parts, end);
+            if (end == dateEnd + 1) end = dateEnd;  // no time shown after the date
+        }
+        return end - text;
+    }
+
+private:
+    static constexpr qsizetype kLocal = 256;
+    const Conventions& c_;
+    char16_t local_[kLocal];
+    std::unique_ptr<char16_t[]> heap_;
+};
 
 }  // namespace
 
 QString dateToText(double serial, bool date1904) {
-    TextBuffer text;
-    if (!dateChars(serial, date1904, text)) return numberToText(serial);
-    return QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
+    DateText text;
+    const qsizetype length = text.render(serial, date1904);
+    if (length < 0) return numberToText(serial);
+    return QString(reinterpret_cast<const QChar*>(text.data()), length);
 }
 
 void dateToText(double serial, bool date1904, QString& into) {
-    TextBuffer text;
-    if (!dateChars(serial, date1904, text)) return numberToText(serial, into);
-    sizeFor(into, text.size());
-    std::copy_n(text.constData(), text.size(), reinterpret_cast<char16_t*>(into.data()));
+    DateText text;
+    const qsizetype length = text.render(serial, date1904);
+    if (length < 0) return numberToText(serial, into);
+    sizeFor(into, length);
+    std::copy_n(text.data(), length, reinterpret_cast<char16_t*>(into.data()));
 }
 
 }  // namespace cellgrain::host

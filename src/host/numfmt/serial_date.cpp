@@ -11,7 +11,7 @@ constexpr long long kMsPerDay = 86'400'000;
 
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar, by whole 400-year eras
 // (March-based years put the leap day last).
-std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
+constexpr std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const std::int64_t yoe = y - era * 400;
@@ -24,6 +24,20 @@ std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
 // daysFromCivil.
 void civilFromDays(std::int64_t z, DateTimeParts& parts) {
     z += 719468;
+    if (z >= 0 && z <= 0xFFFFFFFF) {
+        // The same in unsigned 32-bit arithmetic, which divides cheaper, for every day from
+        // 0000-03-01 on.
+        const auto days = static_cast<std::uint32_t>(z);
+        const std::uint32_t era = days / 146097;
+        const std::uint32_t doe = days - era * 146097;
+        const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const std::uint32_t mp = (5 * doy + 2) / 153;
+        parts.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+        parts.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+        parts.year = static_cast<int>(yoe + era * 400 + (parts.month <= 2));
+        return;
+    }
     const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const std::int64_t doe = z - era * 146097;
     const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
@@ -38,7 +52,8 @@ void civilFromDays(std::int64_t z, DateTimeParts& parts) {
 bool setCalendarDay(long long day, bool date1904, DateTimeParts& parts) {
     if (date1904) {
         if (day > static_cast<long long>(kMaxSerial1904)) return false;
-        const std::int64_t z = daysFromCivil(1904, 1, 1) + day;
+        constexpr std::int64_t kFirstDay = daysFromCivil(1904, 1, 1);
+        const std::int64_t z = kFirstDay + day;
         civilFromDays(z, parts);
         parts.weekday = static_cast<int>(((z + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
         return true;
@@ -57,7 +72,8 @@ bool setCalendarDay(long long day, bool date1904, DateTimeParts& parts) {
         parts.month = 2;
         parts.day = 29;
     } else {
-        civilFromDays(daysFromCivil(1899, 12, 31) + (day < 60 ? day : day - 1), parts);
+        constexpr std::int64_t kDayZero = daysFromCivil(1899, 12, 31);
+        civilFromDays(kDayZero + (day < 60 ? day : day - 1), parts);
     }
     return true;
 }
@@ -77,17 +93,20 @@ std::optional<DateTimeParts> serialToDateTime(double serial, bool date1904) {
 }
 
 std::optional<DateTimeParts> serialToDateTime(double serial, bool date1904, int subsecondDigits) {
-    if (!std::isfinite(serial) || serial < 0 || serial >= 2958467.0) return std::nullopt;
+    // Every way out answers this one object, so that it is made in place in the caller's and the
+    // parts are filled in there, not copied.
+    std::optional<DateTimeParts> answer;
+    if (!std::isfinite(serial) || serial < 0 || serial >= 2958467.0) return answer;
     subsecondDigits = subsecondDigits < 0 ? 0 : (subsecondDigits > 3 ? 3 : subsecondDigits);
 
     long long day = static_cast<long long>(std::floor(serial));
     const double fraction = serial - static_cast<double>(day);
 
-    DateTimeParts parts;
+    DateTimeParts& parts = answer.emplace();
     parts.hasTime = fraction != 0;
 
     // Milliseconds of the day, rounded to the nearest millisecond first.
-    long long ms = std::llround(fraction * static_cast<double>(kMsPerDay));
+    long long ms = fraction == 0 ? 0 : std::llround(fraction * static_cast<double>(kMsPerDay));
     long long remainderMs = 0;
     if (subsecondDigits == 0) {
         remainderMs = ms % 1000;
@@ -103,7 +122,10 @@ std::optional<DateTimeParts> serialToDateTime(double serial, bool date1904, int 
         ++day;
         if (subsecondDigits > 0) remainderMs = 0;
     }
-    if (!setCalendarDay(day, date1904, parts)) return std::nullopt;
+    if (!setCalendarDay(day, date1904, parts)) {
+        answer.reset();
+        return answer;
+    }
     parts.hasDate = date1904 || day != 0;
 
     const long long seconds = ms / 1000;
@@ -111,7 +133,7 @@ std::optional<DateTimeParts> serialToDateTime(double serial, bool date1904, int 
     parts.minute = static_cast<int>(seconds / 60 % 60);
     parts.second = static_cast<int>(seconds % 60);
     parts.millisecond = static_cast<int>(remainderMs);
-    return parts;
+    return answer;
 }
 
 }  // namespace cellgrain::host::numfmt

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <random>
@@ -12,6 +13,18 @@
 
 using namespace cellgrain::host;
 using cellgrain::testing::XlsxFixture;
+
+namespace {
+
+// C's "%.15G" with an upper-case exponent: what the general conversion of a number must give.
+QString fifteenDigitText(double n) {
+    if (n == 0) return QString("0");
+    char buffer[40];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::general, 15);
+    return QString::fromLatin1(buffer, r.ptr - buffer).replace('e', 'E');
+}
+
+}  // namespace
 
 class TestObjectModel : public QObject {
     Q_OBJECT
@@ -143,13 +156,7 @@ private slots:
     // give what a correctly rounded 15-digit conversion gives, above all where the digits past
     // the fifteenth lie near the rounding midpoint or carry into a new power of ten.
     void generalConversionMatchesFifteenDigitRounding() {
-        const auto expected = [](double n) {
-            if (n == 0) return QString("0");
-            char buffer[40];
-            const auto r =
-                std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::general, 15);
-            return QString::fromLatin1(buffer, r.ptr - buffer).replace('e', 'E');
-        };
+        const auto expected = fifteenDigitText;
         std::mt19937_64 random(20261208);
         std::vector<double> values = {0.1,
                                       1e15,
@@ -191,6 +198,110 @@ private slots:
                 QFAIL(qPrintable(
                     QString("%1 gave %2, not %3").arg(n, 0, 'g', 17).arg(got, expected(n))));
         }
+    }
+
+    // Whole numbers and decimals of a few places, most of the numbers in workbooks, are written
+    // without the library's help; at every magnitude, and where the rounding carries into the
+    // next power of ten, they must read as the 15-digit conversion writes them, also when written
+    // into a text that another holds.
+    void commonNumbersMatchFifteenDigitRounding() {
+        std::vector<double> values = {1,
+                                      9,
+                                      10,
+                                      99,
+                                      100000,
+                                      1e14,
+                                      1e15 - 1,
+                                      1e15,
+                                      1e15 + 2,
+                                      999999999999999.4,
+                                      999999999999999.5,
+                                      99999.999999999999,
+                                      0.1,
+                                      0.0001,
+                                      0.00009,
+                                      0.0000999999999999999,
+                                      1e-5,
+                                      1.5e-5,
+                                      123.0001};
+        std::mt19937_64 random(20261209);
+        for (int i = 0; i < 300000; ++i) {
+            const std::uint64_t whole = random() >> (random() % 64);
+            values.push_back(static_cast<double>(whole));
+            const int places = 1 + static_cast<int>(random() % 9);
+            values.push_back(static_cast<double>(whole % 100000000000ULL) / std::pow(10.0, places));
+        }
+        QString into;
+        bool hold = false;
+        for (const double magnitude : values) {
+            for (const double n : {magnitude, -magnitude}) {
+                const QString want = fifteenDigitText(n);
+                if (numberToText(n) != want)
+                    QFAIL(qPrintable(QString("%1 gave %2, not %3")
+                                         .arg(n, 0, 'g', 17)
+                                         .arg(numberToText(n), want)));
+                hold = !hold;
+                const QString held = hold ? into : QString();
+                const QString heldText(held.constData(), held.size());
+                numberToText(n, into);
+                QCOMPARE(into, want);
+                QCOMPARE(held, heldText);
+            }
+        }
+    }
+
+    // Dates and times in the user's forms (US English here) as the calendar and clock give them,
+    // for every year the host shows, and the days that only the 1900 date system has.
+    void datesMatchTheCalendar() {
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        const QDate day0(1899, 12, 30);
+        std::mt19937_64 random(20261210);
+        QString into;
+        for (int i = 0; i < 100000; ++i) {
+            const int day = 61 + static_cast<int>(random() % (2958465 - 61 + 1));
+            const int second = i % 3 == 0 ? 0 : static_cast<int>(random() % 86400);
+            const double serial = day + second / 86400.0;
+            const QDateTime at(day0.addDays(day), QTime(0, 0).addSecs(second));
+            const QString want =
+                us.toString(at, second == 0 ? QString("M/d/yyyy") : QString("M/d/yyyy h:mm:ss AP"));
+            QCOMPARE(dateToText(serial, false), want);
+            dateToText(serial, false, into);
+            QCOMPARE(into, want);
+            // The same day counted from 1904.
+            if (day >= 1462) QCOMPARE(dateToText(serial - 1462, true), want);
+        }
+        QCOMPARE(dateToText(60, false), QString("2/29/1900"));
+        QCOMPARE(dateToText(1, false), QString("1/1/1900"));
+        QCOMPARE(dateToText(0.5, false), QString("12:00:00 PM"));
+        QCOMPARE(dateToText(2958465.99999, false), QString("12/31/9999 11:59:59 PM"));
+        QCOMPARE(dateToText(2958466, false), QString("2958466"));
+    }
+
+    // The walks' shortcuts to a stored cell's text and emptiness say what its value says.
+    void storedCellShortcutsAgreeWithTheValue() {
+        const QString path = dir_.filePath("kinds.xlsx");
+        QVERIFY(XlsxFixture(path)
+                    .sheet("S")
+                    .text(0, 1, "words")
+                    .number(0, 2, 0.25)
+                    .number(0, 3, 45366.5, "d-mmm-yy h:mm")
+                    .number(0, 4, 45366, "yyyy-mm-dd")
+                    .number(0, 5, 1250, "#,##0")
+                    .boolean(0, 6, true)
+                    .formulaNumber(0, 7, "1/0", 5)
+                    .close());
+        auto app = HostFactory().createApplication();
+        app->open(path);
+        QString text;
+        int cells = 0;
+        for (const StoredCell& cell : app->workbook(1).worksheet(1).storedCells()) {
+            const Value value = cell.value();
+            cell.valueText(text);
+            QCOMPARE(text, value.toText());
+            QCOMPARE(cell.isEmptyText(), value.isEmptyText());
+            ++cells;
+        }
+        QCOMPARE(cells, 7);
     }
 };
 
