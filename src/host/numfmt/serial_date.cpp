@@ -20,32 +20,29 @@ constexpr std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
     return era * 146097 + doe - 719468;
 }
 
+// The date of day `doe` of 400-year era `era`, both counted from a March 1st.
+template <class Int>
+void civilOfEraDay(Int era, Int doe, DateTimeParts& parts) {
+    const Int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const Int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const Int mp = (5 * doy + 2) / 153;
+    parts.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    parts.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    parts.year = static_cast<int>(yoe + era * 400 + (parts.month <= 2));
+}
+
 // The date of a day counted from 1970-01-01 in the proleptic Gregorian calendar, the inverse of
 // daysFromCivil.
 void civilFromDays(std::int64_t z, DateTimeParts& parts) {
     z += 719468;
     if (z >= 0 && z <= 0xFFFFFFFF) {
-        // The same in unsigned 32-bit arithmetic, which divides cheaper, for every day from
-        // 0000-03-01 on.
+        // In unsigned 32-bit arithmetic, which divides cheaper, for every day from 0000-03-01 on.
         const auto days = static_cast<std::uint32_t>(z);
-        const std::uint32_t era = days / 146097;
-        const std::uint32_t doe = days - era * 146097;
-        const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-        const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-        const std::uint32_t mp = (5 * doy + 2) / 153;
-        parts.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-        parts.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-        parts.year = static_cast<int>(yoe + era * 400 + (parts.month <= 2));
+        civilOfEraDay<std::uint32_t>(days / 146097, days % 146097, parts);
         return;
     }
     const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    parts.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    parts.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    parts.year = static_cast<int>(yoe + era * 400 + (parts.month <= 2));
+    civilOfEraDay<std::int64_t>(era, z - era * 146097, parts);
 }
 
 // Fills year/month/day/weekday for a whole day number; false past 9999-12-31.
