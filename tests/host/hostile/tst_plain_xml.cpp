@@ -151,11 +151,19 @@ std::string cellsOf(const QByteArray& book) {
         for (const CellRecord& c : data.sheets.at(0).cells) {
             out += std::to_string(c.row) + ',' + std::to_string(c.col) + ',' +
                    std::to_string(c.style) + ',' + std::to_string(int(c.type)) + ',';
-            if (c.type == CellRecord::String) {
-                out += data.strings.at(c.string).toStdString();
-            } else {
-                out += std::to_string(c.number) + ',' + std::to_string(c.boolean) + ',' +
-                       std::to_string(c.error);
+            switch (c.type) {
+                case CellRecord::String:
+                    out += data.strings.at(c.string).toStdString();
+                    break;
+                case CellRecord::Boolean:
+                    out += c.boolean ? "TRUE" : "FALSE";
+                    break;
+                case CellRecord::Error:
+                    out += std::to_string(c.error);
+                    break;
+                case CellRecord::Number:
+                    out += std::to_string(c.number);
+                    break;
             }
             out += ';';
         }
