@@ -396,8 +396,7 @@ void Session::writeRecord(const QString& text, const ResultOrigin& origin) {
     if (rowsOnTerminal) clearProgress();
     if (jsonl) {
         // Rows come sheet by sheet: the file and sheet part is made again only when they change.
-        if (!(origin.file.isSharedWith(jsonFile) || origin.file == jsonFile) ||
-            !(origin.sheet.isSharedWith(jsonSheet) || origin.sheet == jsonSheet) ||
+        if (!sameText(origin.file, jsonFile) || !sameText(origin.sheet, jsonSheet) ||
             jsonPrefix.isEmpty()) {
             jsonFile = origin.file;
             jsonSheet = origin.sheet;

@@ -33,12 +33,6 @@ constexpr qsizetype kLongFrom = 32;
 constexpr qsizetype kShareFrom = 1024;
 static_assert(kShareFrom <= kFirstChunkChars, "a copied text fits in any block");
 
-// Whether two texts are the same, cheaply when they share their characters (an origin's file and
-// sheet, given again for each cell of a sheet).
-inline bool same(const QString& a, const QString& b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
-
 }  // namespace
 
 QString RowList::text(int index) const {
@@ -60,8 +54,8 @@ ResultOrigin RowList::origin(int index) const {
 
 std::uint32_t RowList::sourceOf(const ResultOrigin& origin) {
     if (!origin.isKnown()) return ResultOrigin::kNoCell;
-    if (sources_.empty() || !same(sources_.back().first, origin.file) ||
-        !same(sources_.back().second, origin.sheet)) {
+    if (sources_.empty() || !sameText(sources_.back().first, origin.file) ||
+        !sameText(sources_.back().second, origin.sheet)) {
         sources_.emplace_back(origin.file, origin.sheet);
     }
     return static_cast<std::uint32_t>(sources_.size() - 1);
@@ -85,7 +79,7 @@ void RowList::store(const QString& text, Row& row, bool mayShare) {
     if (mayShare && (length >= kShareFrom || (length >= kLongFrom && !text.isDetached()))) {
         // Kept as it came, sharing its characters: a very long text, or a long one that something
         // else holds too. The same text again shares its entry.
-        if (whole_ == kWhole || !same(chunks_[whole_], text)) {
+        if (whole_ == kWhole || !sameText(chunks_[whole_], text)) {
             whole_ = static_cast<std::uint32_t>(chunks_.size());
             chunks_.push_back(text);
         }
@@ -215,7 +209,7 @@ void RowList::retain(const std::function<bool(const QString&)>& keep) {
     counts_.clear();
     counting_ = false;
     // The kept texts move into new blocks, so the removed ones free their room.
-    std::vector<Row> rows = std::exchange(rows_, {});
+    std::deque<Row> rows = std::exchange(rows_, {});
     const std::vector<QString> chunks = std::exchange(chunks_, {});
     forgetBlocks();
     for (Row row : rows) {

@@ -7,10 +7,17 @@
 #include <QStringView>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
 namespace cellgrain {
+
+// Whether two texts are the same, at once when they share their characters (a result's file and
+// sheet, given again for each cell of a sheet).
+inline bool sameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
 
 // Where a result came from: the workbook, the sheet and the cell (for a text that spans cells,
 // the cell where it begins). Kept beside each results row, out of sight of the row's text.
@@ -80,10 +87,10 @@ public:
 
     private:
         friend class RowList;
-        Texts(std::vector<QString> chunks, std::vector<Row> rows)
+        Texts(std::vector<QString> chunks, std::deque<Row> rows)
             : chunks_(std::move(chunks)), rows_(std::move(rows)) {}
         std::vector<QString> chunks_;
-        std::vector<Row> rows_;
+        std::deque<Row> rows_;
     };
     Texts snapshot() const { return Texts(chunks_, rows_); }
 
@@ -145,7 +152,8 @@ private:
     void showPending();
 
     QString headers_[2];
-    std::vector<Row> rows_;
+    // Rows in a deque: a long run adds millions, which a vector would copy as it grows.
+    std::deque<Row> rows_;
     // The blocks the texts stand in. The last block of short texts is filled from `fill_` on.
     std::vector<QString> chunks_;
     char16_t* fill_ = nullptr;

@@ -21,17 +21,17 @@ inline bool parseShortDecimal(std::string_view text, double& out) {
     p += negative;
     // Whole digits, then the fraction's; a sum beyond 19 digits may wrap, but is refused below.
     std::uint64_t digits = 0;
-    const char* const whole = p;
-    for (unsigned d; p < end && (d = static_cast<unsigned char>(*p - '0')) <= 9; ++p) {
-        digits = digits * 10 + d;
-    }
-    std::ptrdiff_t count = p - whole, decimals = 0;
-    if (p < end && *p == '.') {
-        const char* const fraction = ++p;
+    const auto run = [&] {
+        const char* const from = p;
         for (unsigned d; p < end && (d = static_cast<unsigned char>(*p - '0')) <= 9; ++p) {
             digits = digits * 10 + d;
         }
-        decimals = p - fraction;
+        return p - from;
+    };
+    std::ptrdiff_t count = run(), decimals = 0;
+    if (p < end && *p == '.') {
+        ++p;
+        decimals = run();
         count += decimals;
     }
     if (p != end || count == 0 || count > 19 || digits > (std::uint64_t{1} << 53) ||

@@ -217,6 +217,11 @@ protected:
 
     // After an attribute's name: `=` and the opening quote, with spaces around `=`.
     bool equalsAndQuote(unsigned char& quote) {
+        if (end_ - p_ >= 2 && p_[0] == '=' && (p_[1] == '"' || p_[1] == '\'')) {
+            quote = p_[1];  // the usual `="`, without spaces
+            p_ += 2;
+            return true;
+        }
         skipSpace();
         if (p_ == end_ || *p_ != '=') return false;
         ++p_;
@@ -427,12 +432,7 @@ private:
             const std::string_view attr = name(colon);
             if (attr.empty() || colon || attr == "xmlns") return fail();
             unsigned char quote = 0;
-            if (end_ - p_ >= 2 && p_[0] == '=' && (p_[1] == '"' || p_[1] == '\'')) {
-                quote = p_[1];
-                p_ += 2;
-            } else if (!equalsAndQuote(quote)) {
-                return fail();
-            }
+            if (!equalsAndQuote(quote)) return fail();
             for (std::size_t i = 0; i < count; ++i) {
                 if (sameName(attrs_[i].name, attr)) return fail();
             }

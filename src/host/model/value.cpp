@@ -454,40 +454,48 @@ bool scaledFifteenDigits(double a, Significant& digits, int& exponent) {
     return true;
 }
 
-// Writes a number as "%.15G" does from its significant digits (at most 15, no trailing zeros)
-// and the exponent of the first; answers the length.
-qsizetype layOut(bool negative, const char* digits, int count, int exponent, char16_t point,
-                 char16_t (&out)[40]) {
-    qsizetype length = 0;
-    if (negative) out[length++] = u'-';
-    if (exponent < -4 || exponent >= 15) {
-        out[length++] = static_cast<char16_t>(digits[0]);
-        if (count > 1) {
-            out[length++] = point;
-            for (int i = 1; i < count; ++i) out[length++] = static_cast<char16_t>(digits[i]);
-        }
-        out[length++] = u'E';
-        out[length++] = exponent < 0 ? u'-' : u'+';
-        const int e = exponent < 0 ? -exponent : exponent;
-        if (e >= 100) out[length++] = static_cast<char16_t>(u'0' + e / 100);
-        out[length++] = static_cast<char16_t>(u'0' + e / 10 % 10);
-        out[length++] = static_cast<char16_t>(u'0' + e % 10);
-    } else if (exponent < 0) {
-        out[length++] = u'0';
-        out[length++] = point;
-        for (int i = -1; i > exponent; --i) out[length++] = u'0';
-        for (int i = 0; i < count; ++i) out[length++] = static_cast<char16_t>(digits[i]);
-    } else {
-        for (int i = 0; i <= exponent; ++i)
-            out[length++] = i < count ? static_cast<char16_t>(digits[i]) : u'0';
-        if (count > exponent + 1) {
-            out[length++] = point;
-            for (int i = exponent + 1; i < count; ++i)
-                out[length++] = static_cast<char16_t>(digits[i]);
-        }
+// Writes at `at`, as "%.15G" does in fixed notation, the `count` significant digits (no
+// trailing zeros) that `write(to)` puts at `to`, the first of decade `exponent` (-4 to 14);
+// answers the end. The digits go where they stand in the result: after "0." and its zeros, or
+// split by the point moved in after the whole part.
+template <class Write>
+char16_t* fixedNotation(char16_t* at, int count, int exponent, char16_t point, const Write& write) {
+    if (exponent < 0) {
+        const int lead = 1 - exponent;
+        at[0] = u'0';
+        at[1] = point;
+        for (int i = 2; i < lead; ++i) at[i] = u'0';
+        write(at + lead);
+        return at + lead + count;
     }
-    return length;
+    write(at);
+    if (count <= exponent + 1) {
+        for (int i = count; i <= exponent; ++i) at[i] = u'0';
+        return at + exponent + 1;
+    }
+    for (int i = count; i > exponent + 1; --i) at[i] = at[i - 1];
+    at[exponent + 1] = point;
+    return at + count + 1;
 }
+
+// The same in scientific notation ("1.23E+04"), from the digits as characters.
+char16_t* scientificNotation(char16_t* at, const char* digits, int count, int exponent,
+                             char16_t point) {
+    *at++ = static_cast<char16_t>(digits[0]);
+    if (count > 1) {
+        *at++ = point;
+        for (int i = 1; i < count; ++i) *at++ = static_cast<char16_t>(digits[i]);
+    }
+    *at++ = u'E';
+    *at++ = exponent < 0 ? u'-' : u'+';
+    const int e = exponent < 0 ? -exponent : exponent;
+    if (e >= 100) *at++ = static_cast<char16_t>(u'0' + e / 100);
+    *at++ = static_cast<char16_t>(u'0' + e / 10 % 10);
+    *at++ = static_cast<char16_t>(u'0' + e % 10);
+    return at;
+}
+
+bool isFixed(int exponent) { return exponent >= -4 && exponent < 15; }
 
 // The general conversion of a nonzero finite number into `out`, answering its length.
 qsizetype numberChars(double n, char16_t (&out)[40]) {
@@ -505,32 +513,15 @@ qsizetype numberChars(double n, char16_t (&out)[40]) {
             return (at - out) + width;
         }
     }
-    static const char16_t point = conventions().decimalPoint;
+    const char16_t point = conventions().decimalPoint;
     Significant scaled;
     int exponent = 0;
     const bool isScaled = scaledFifteenDigits(a, scaled, exponent);
-    if (isScaled && exponent >= -4 && exponent < 15) {
-        const int count = scaled.count();
-        // Written in place: the digits after as many places as "0." and the zeros after it take,
-        // or split by the point moved in after the whole part.
-        if (exponent < 0) {
-            const int lead = 1 - exponent;
-            at[0] = u'0';
-            at[1] = point;
-            for (int i = 2; i < lead; ++i) at[i] = u'0';
-            scaled.write(at + lead);
-            return (at - out) + lead + count;
-        }
-        scaled.write(at);
-        if (count <= exponent + 1) {
-            for (int i = count; i <= exponent; ++i) at[i] = u'0';
-            return (at - out) + exponent + 1;
-        }
-        for (int i = count; i > exponent + 1; --i) at[i] = at[i - 1];
-        at[exponent + 1] = point;
-        return (at - out) + count + 1;
+    if (isScaled && isFixed(exponent)) {
+        const auto write = [&scaled](char16_t* to) { scaled.write(to); };
+        return fixedNotation(at, scaled.count(), exponent, point, write) - out;
     }
-    // Scientific from the scaled digits, or the conversion through the shortest digits.
+    // Scientific from the scaled digits, or either notation through the shortest digits.
     char digits[17];
     int count = 0;
     if (isScaled) {
@@ -539,7 +530,11 @@ qsizetype numberChars(double n, char16_t (&out)[40]) {
     } else if (a >= std::numeric_limits<double>::min()) {
         count = fifteenDigits(n, digits, exponent);
     }
-    if (count > 0) return layOut(n < 0, digits, count, exponent, point, out);
+    if (count > 0 && isFixed(exponent)) {
+        const auto write = [&](char16_t* to) { std::copy_n(digits, count, to); };
+        return fixedNotation(at, count, exponent, point, write) - out;
+    }
+    if (count > 0) return scientificNotation(at, digits, count, exponent, point) - out;
     char buffer[40];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::general, 15);
