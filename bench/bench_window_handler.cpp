@@ -17,6 +17,7 @@
 #include "commands/command_context.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/row_list.h"
+#include "commands/names/main_window_names.h"
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
@@ -61,7 +62,8 @@ double viaWindow(const QString& folder, int readAhead, const QString& programFol
     form.show();
     QCoreApplication::processEvents();
     form.setReadAhead(readAhead);
-    cellgrain::addFilesInFolder(form.world(), form.feedback(), folder, QStringLiteral("xl*"));
+    cellgrain::addFilesInFolder(form.world(), cellgrain::main_window::kAddFilesInFolder,
+                                form.feedback(), folder, QStringLiteral("xl*"));
 
     QElapsedTimer timer;
     timer.start();

@@ -31,6 +31,10 @@
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/results_export.h"
 #include "commands/lists/row_list.h"
+#include "commands/names/between_window_names.h"
+#include "commands/names/cell_block_window_names.h"
+#include "commands/names/main_window_names.h"
+#include "commands/names/text_sets_window_names.h"
 #include "commands/procedure.h"
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
@@ -325,7 +329,7 @@ void dump(Session& s) {
     for (int f = 0; f < count; ++f) {
         const QString path = s.files.text(f);
         if (count > 1) s.showProgress(f + 1, count);
-        Procedure procedure(s.desktop, QStringLiteral("cellgrain-cli"), QStringLiteral("dump"));
+        Procedure procedure(s.desktop, {"cellgrain-cli", "dump"});
         procedure.setSubject(path);
         std::unique_ptr<host::Application> app;
         host::Application::Reader reader;
@@ -355,14 +359,16 @@ void dump(Session& s) {
 
 void Session::deliverResults() {
     const auto save = [this](const QString& path,
-                             void (*exporter)(const CommandWorld&, WindowFeedback&)) {
+                             void (*exporter)(const CommandWorld&, HandlerName, WindowFeedback&),
+                             HandlerName handler) {
         desktop.saveAnswers.enqueue(path);
         desktop.answers.enqueue(Desktop::Answer::Yes);  // overwriting was allowed with --force
-        exporter(world, window);
+        exporter(world, handler, window);
         desktop.answers.clear();
     };
-    if (!saveText.isEmpty()) save(saveText, saveResultsAsText);
-    if (!saveCsv.isEmpty()) save(saveCsv, saveResultsAsCommaDelimited);
+    if (!saveText.isEmpty()) save(saveText, saveResultsAsText, main_window::kSaveResultsAsText);
+    if (!saveCsv.isEmpty())
+        save(saveCsv, saveResultsAsCommaDelimited, main_window::kSaveResultsAsCommaDelimited);
     if (!saveText.isEmpty() || !saveCsv.isEmpty()) return;
     for (int i = 0; i < results.count(); ++i) writeRow(results.text(i), results.origin(i));
     flushRows();
@@ -434,37 +440,49 @@ const std::vector<Command>& commands() {
         {"all",
          {},
          kResultOptions,
-         [](Session& s) { extractAllCellsFromFile(s.world, s.window); },
+         [](Session& s) { extractAllCellsFromFile(s.world, main_window::kExtractAll, s.window); },
          true,
          false},
         {"containing",
          {"TEXT"},
          kResultOptions,
          [](Session& s) {
-             extractCellsContaining(s.world, s.window, [&s] { return s.arguments[0]; });
+             extractCellsContaining(s.world, main_window::kExtractContaining, s.window,
+                                    [&s] { return s.arguments[0]; });
          }},
         {"without",
          {"TEXT"},
          kResultOptions,
-         [](Session& s) { extractCellsWithout(s.world, s.window, s.arguments[0]); }},
+         [](Session& s) {
+             extractCellsWithout(s.world, main_window::kExtractWithout, s.window, s.arguments[0]);
+         }},
         {"location",
          {"LOCATIONS"},
          kResultOptions,
-         [](Session& s) { extractCellsByLocation(s.world, s.window, s.arguments[0]); }},
+         [](Session& s) {
+             extractCellsByLocation(s.world, main_window::kExtractByLocation, s.window,
+                                    s.arguments[0]);
+         }},
         {"block",
          {"UPPER", "BOTTOM", "SHEET"},
          kResultOptions,
          [](Session& s) {
-             extractCellBlock(s.world, s.window, s.arguments[0], s.arguments[1], s.arguments[2]);
+             extractCellBlock(s.world, cell_block_window::kExtract, s.window, s.arguments[0],
+                              s.arguments[1], s.arguments[2]);
          }},
         {"between",
          {"START", "END"},
          kResultOptions,
-         [](Session& s) { extractBetween(s.world, s.window, s.arguments[0], s.arguments[1]); }},
+         [](Session& s) {
+             extractBetween(s.world, between_window::kExtract, s.window, s.arguments[0],
+                            s.arguments[1]);
+         }},
         {"sets",
          {},
          kResultOptions | kTexts,
-         [](Session& s) { extractTextSets(s.world, s.window, s.texts); }},
+         [](Session& s) {
+             extractTextSets(s.world, text_sets_window::kExtract, s.window, s.texts);
+         }},
     };
     return table;
 }
@@ -676,7 +694,7 @@ int Cli::run(const QStringList& arguments) {
     for (const QString& f : files) {
         const host::FileKind kind = host::fileKindOf(f);
         if (kind == host::FileKind::Folder) {
-            addFilesInFolder(s.world, s.window, f, s.extension);
+            addFilesInFolder(s.world, main_window::kAddFilesInFolder, s.window, f, s.extension);
         } else if (kind == host::FileKind::Other) {
             s.refuse(f, QStringLiteral("not a regular file (a pipe, socket or device)"));
         } else {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "commands/lists/row_list.h"
+#include "commands/pointer.h"
 #include "commands/procedure.h"
 
 namespace cellgrain {
@@ -17,9 +18,6 @@ class HostFactory;
 
 // How many workbooks the extraction commands read ahead of the one they work on, unless told.
 inline constexpr int kDefaultReadAhead = 3;
-
-// A window's pointer states.
-enum PointerState { kPointerArrow = 0, kPointerHourglass = 11, kPointerHand = 99 };
 
 // What every user command works on, whichever window it runs from: the two lists, the two options
 // (read afresh at each use, as the user may change them while a command yields), the settings,
@@ -42,7 +40,7 @@ struct CommandWorld {
 // set their own pointer, and some commands disable the results view or retitle it while they work.
 // Nothing is shown where no window is (the command-line companion).
 struct WindowFeedback {
-    std::function<void(int)> setPointer = [](int) {};
+    std::function<void(Pointer)> setPointer = [](Pointer) {};
     std::function<void(bool)> enableResults = [](bool) {};
     std::function<void(const QString&)> setResultsHeader = [](const QString&) {};
     std::function<void()> closeWindow = [] {};

@@ -113,9 +113,8 @@ QString textSetsHelp() {
     });
 }
 
-void showHelpMessage(Desktop& desktop, const QString& text, const QString& window,
-                     const QString& handler) {
-    Procedure procedure(desktop, window, handler);
+void showHelpMessage(Desktop& desktop, const QString& text, HandlerName handler) {
+    Procedure procedure(desktop, handler);
     procedure.step(100, [&] { desktop.message(text); });
 }
 

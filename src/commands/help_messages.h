@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "commands/names/handler_name.h"
+
 namespace cellgrain {
 
 class Desktop;
@@ -22,8 +24,7 @@ QString textBetweenHelp();
 QString textSetsHelp();
 
 // A "Help" button's click handler: shows `text` in a plain message box (program title, no icon,
-// OK only). A failure of the box is shown as the error report of `window`.`handler` at step 100.
-void showHelpMessage(Desktop& desktop, const QString& text, const QString& window,
-                     const QString& handler);
+// OK only). A failure of the box is shown as the error report of `handler` at step 100.
+void showHelpMessage(Desktop& desktop, const QString& text, HandlerName handler);
 
 }  // namespace cellgrain

@@ -4,6 +4,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "commands/names/handler_name.h"
+
 namespace cellgrain {
 
 class Desktop;
@@ -40,8 +42,10 @@ public:
         using std::runtime_error::runtime_error;
     };
 
-    Procedure(Desktop& desktop, QString window, QString handler)
-        : desktop_(desktop), window_(std::move(window)), handler_(std::move(handler)) {}
+    Procedure(Desktop& desktop, HandlerName handler)
+        : desktop_(desktop),
+          window_(QString::fromLatin1(handler.window)),
+          handler_(QString::fromLatin1(handler.handler)) {}
 
     // `body` is any callable taking and answering a step number; called directly, so that the
     // steps of a long run cost no call through a std::function.

@@ -19,7 +19,7 @@ CommandWindow::CommandWindow(const CommandWorld& world, const WindowFeedback& ma
     setWindowModality(Qt::ApplicationModal);
     setFont(programFont(kWindowPoints));
     setFixedSize(twipsToPixels(this, clientWidth), twipsToPixels(this, clientHeight));
-    feedback_.setPointer = [this](int state) { setPointerState(state); };
+    feedback_.setPointer = [this](Pointer pointer) { setPointerState(pointerCode(pointer)); };
     feedback_.closeWindow = [this] { close(); };
 }
 

@@ -51,7 +51,7 @@ protected:
     std::optional<QCursor> handPointer_;
 
 private:
-    int pointer_ = kPointerArrow;
+    int pointer_ = pointerCode(Pointer::Arrow);
     std::function<bool()> mainClosing_;
 };
 

@@ -22,6 +22,7 @@
 #include "commands/lists/list_filters.h"
 #include "commands/lists/results_export.h"
 #include "commands/lists/row_list.h"
+#include "commands/names/main_window_names.h"
 #include "commands/procedure.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
@@ -130,7 +131,7 @@ Form1::Form1(Desktop& desktop, SettingsStore& settings, host::HostFactory& host,
     world_.reset(new CommandWorld{desktop_, *files_, *results_, settings_, host_,
                                   [this] { return check1_->isChecked(); },
                                   [this] { return check14_->isChecked(); }});
-    feedback_.setPointer = [this](int state) { setPointerState(state); };
+    feedback_.setPointer = [this](Pointer pointer) { setPointerState(pointerCode(pointer)); };
     feedback_.enableResults = [this](bool on) { listView2_->setEnabled(on); };
     feedback_.setResultsHeader = [this](const QString& text) {
         results_->setHeaders(text, QStringLiteral("Results"));
@@ -293,68 +294,88 @@ void Form1::Check14_Click() {
     settings_.setValue(QStringLiteral("Show Filename"), check14_->isChecked() ? "1" : "0");
 }
 
-void Form1::PushButton3_Click() { extractAllCellsFromFile(*world_, feedback_); }
-
-void Form1::PushButton2_Click() {
-    extractCellsContaining(*world_, feedback_, [this] { return text1_->text(); });
+void Form1::PushButton3_Click() {
+    extractAllCellsFromFile(*world_, main_window::kExtractAll, feedback_);
 }
 
-void Form1::PushButton16_Click() { extractCellsWithout(*world_, feedback_, text6_->text()); }
+void Form1::PushButton2_Click() {
+    extractCellsContaining(*world_, main_window::kExtractContaining, feedback_,
+                           [this] { return text1_->text(); });
+}
 
-void Form1::PushButton8_Click() { extractCellsByLocation(*world_, feedback_, text2_->text()); }
+void Form1::PushButton16_Click() {
+    extractCellsWithout(*world_, main_window::kExtractWithout, feedback_, text6_->text());
+}
 
-void Form1::PushButton6_Click() { saveResultsAsText(*world_, feedback_); }
+void Form1::PushButton8_Click() {
+    extractCellsByLocation(*world_, main_window::kExtractByLocation, feedback_, text2_->text());
+}
 
-void Form1::PushButton12_Click() { saveResultsAsCommaDelimited(*world_, feedback_); }
+void Form1::PushButton6_Click() {
+    saveResultsAsText(*world_, main_window::kSaveResultsAsText, feedback_);
+}
 
-void Form1::PushButton13_Click() { copyResultsToClipboard(*world_); }
+void Form1::PushButton12_Click() {
+    saveResultsAsCommaDelimited(*world_, main_window::kSaveResultsAsCommaDelimited, feedback_);
+}
+
+void Form1::PushButton13_Click() {
+    copyResultsToClipboard(*world_, main_window::kCopyResultsToClipboard);
+}
 
 void Form1::PushButton4_Click() {
-    Procedure(desktop_, QStringLiteral("Form1"), QStringLiteral("PushButton4_Click"))
-        .step(100, [this] {
-            if (!form4_) {
-                form4_ = new Form4(*world_, feedback_, this, programFolder_);
-                form4_->Form_Load();
-            }
-            form4_->show();
-        });
+    Procedure(desktop_, main_window::kShowCellBlockWindow).step(100, [this] {
+        if (!form4_) {
+            form4_ = new Form4(*world_, feedback_, this, programFolder_);
+            form4_->Form_Load();
+        }
+        form4_->show();
+    });
 }
 
 void Form1::PushButton17_Click() {
-    Procedure(desktop_, QStringLiteral("Form1"), QStringLiteral("PushButton17_Click"))
-        .step(100, [this] {
-            if (!form2_) {
-                form2_ = new Form2(*world_, feedback_, this, programFolder_,
-                                   [this] { return closing_; });
-                form2_->Form_Load();
-            }
-            form2_->show();
-        });
+    Procedure(desktop_, main_window::kShowBetweenWindow).step(100, [this] {
+        if (!form2_) {
+            form2_ =
+                new Form2(*world_, feedback_, this, programFolder_, [this] { return closing_; });
+            form2_->Form_Load();
+        }
+        form2_->show();
+    });
 }
 
 void Form1::PushButton18_Click() {
-    Procedure(desktop_, QStringLiteral("Form1"), QStringLiteral("PushButton18_Click"))
-        .step(100, [this] {
-            if (!form3_) {
-                form3_ = new Form3(*world_, feedback_, this, programFolder_,
-                                   [this] { return closing_; });
-                form3_->Form_Load();
-            }
-            form3_->show();
-        });
+    Procedure(desktop_, main_window::kShowTextSetsWindow).step(100, [this] {
+        if (!form3_) {
+            form3_ =
+                new Form3(*world_, feedback_, this, programFolder_, [this] { return closing_; });
+            form3_->Form_Load();
+        }
+        form3_->show();
+    });
 }
 
-void Form1::PushButton1_Click() { addFiles(*world_); }
+void Form1::PushButton1_Click() { addFiles(*world_, main_window::kAddFiles); }
 
-void Form1::PushButton5_Click() { addFilesInFolder(*world_, feedback_); }
+void Form1::PushButton5_Click() {
+    addFilesInFolder(*world_, main_window::kAddFilesInFolder, feedback_);
+}
 
 void Form1::PushButton7_Click() { files_->clear(); }
 
-void Form1::PushButton14_Click() { removeFilenames(*world_, feedback_, FilterMode::Containing); }
+void Form1::PushButton14_Click() {
+    removeFilenames(*world_, main_window::kRemoveFilenamesContaining, feedback_,
+                    FilterMode::Containing);
+}
 
-void Form1::PushButton15_Click() { removeFilenames(*world_, feedback_, FilterMode::NotContaining); }
+void Form1::PushButton15_Click() {
+    removeFilenames(*world_, main_window::kRemoveFilenamesNotContaining, feedback_,
+                    FilterMode::NotContaining);
+}
 
-void Form1::PushButton21_Click() { loadSampleFiles(*world_, programFolder_); }
+void Form1::PushButton21_Click() {
+    loadSampleFiles(*world_, main_window::kLoadSampleFiles, programFolder_);
+}
 
 void Form1::ListView1_DblClick() { removeSelectedRow(*files_, selectedRow(*listView1_)); }
 
@@ -365,14 +386,20 @@ void Form1::ListView1_KeyDown(int key) {
 bool Form1::ListView1_OLEDragOver(const QMimeData& data) { return dragCarriesFiles(data); }
 
 void Form1::ListView1_OLEDragDrop(const QMimeData& data) {
-    dropOnFileList(*world_, droppedPaths(data));
+    dropOnFileList(*world_, main_window::kDropOnFileList, droppedPaths(data));
 }
 
 void Form1::PushButton9_Click() { results_->clear(); }
 
-void Form1::PushButton22_Click() { removeResults(*world_, feedback_, FilterMode::Containing); }
+void Form1::PushButton22_Click() {
+    removeResults(*world_, main_window::kRemoveResultsContaining, feedback_,
+                  FilterMode::Containing);
+}
 
-void Form1::PushButton23_Click() { removeResults(*world_, feedback_, FilterMode::NotContaining); }
+void Form1::PushButton23_Click() {
+    removeResults(*world_, main_window::kRemoveResultsNotContaining, feedback_,
+                  FilterMode::NotContaining);
+}
 
 void Form1::ListView2_DblClick() { removeSelectedRow(*results_, selectedRow(*listView2_)); }
 
@@ -390,19 +417,19 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 void Form1::PushButton10_Click() {
-    showHelpMessage(desktop_, cellsByLocationHelp(), "Form1", "PushButton10_Click");
+    showHelpMessage(desktop_, cellsByLocationHelp(), main_window::kCellsByLocationHelp);
 }
 
 void Form1::PushButton11_Click() {
-    showHelpMessage(desktop_, cellBlockHelp(), "Form1", "PushButton11_Click");
+    showHelpMessage(desktop_, cellBlockHelp(), main_window::kCellBlockHelp);
 }
 
 void Form1::PushButton19_Click() {
-    showHelpMessage(desktop_, textBetweenHelp(), "Form1", "PushButton19_Click");
+    showHelpMessage(desktop_, textBetweenHelp(), main_window::kTextBetweenHelp);
 }
 
 void Form1::PushButton20_Click() {
-    showHelpMessage(desktop_, textSetsHelp(), "Form1", "PushButton20_Click");
+    showHelpMessage(desktop_, textSetsHelp(), main_window::kTextSetsHelp);
 }
 
 }  // namespace cellgrain

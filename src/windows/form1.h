@@ -128,7 +128,7 @@ private:
     std::optional<QCursor> handPointer_;
     std::optional<QString> captionBeforeProgress_;  // while the caption shows progress
     bool closing_ = false;
-    int pointer_ = kPointerArrow;
+    int pointer_ = pointerCode(Pointer::Arrow);
 };
 
 }  // namespace cellgrain

@@ -5,6 +5,7 @@
 
 #include "commands/extract/extract_between.h"
 #include "commands/help_messages.h"
+#include "commands/names/between_window_names.h"
 #include "commands/procedure.h"
 #include "commands/settings_store.h"
 #include "windows/look.h"
@@ -47,19 +48,17 @@ void Form2::PushButton4_Click() {
     if (running_) return;
     running_ = true;
     extract_->setEnabled(false);
-    extractBetween(world_, feedback_, text3_->text(), text4_->text());
+    extractBetween(world_, between_window::kExtract, feedback_, text3_->text(), text4_->text());
     extract_->setEnabled(true);
     running_ = false;
 }
 
 void Form2::PushButton11_Click() {
-    showHelpMessage(world_.desktop, textBetweenHelp(), "Form2", "PushButton11_Click");
+    showHelpMessage(world_.desktop, textBetweenHelp(), between_window::kHelp);
 }
 
 void Form2::PushButton1_Click() {
-    Procedure(world_.desktop, objectName(), QStringLiteral("PushButton1_Click")).step(100, [this] {
-        close();
-    });
+    Procedure(world_.desktop, between_window::kClose).step(100, [this] { close(); });
 }
 
 }  // namespace cellgrain

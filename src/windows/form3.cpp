@@ -7,6 +7,7 @@
 #include "commands/desktop.h"
 #include "commands/extract/extract_text_sets.h"
 #include "commands/help_messages.h"
+#include "commands/names/text_sets_window_names.h"
 #include "commands/procedure.h"
 #include "windows/look.h"
 #include "windows/pointer_feedback.h"
@@ -57,14 +58,14 @@ QStringList Form3::textSet() const {
     return set;
 }
 
-void Form3::handle(const char* handler, const std::function<void(Procedure&)>& statements) {
+void Form3::handle(HandlerName handler, const std::function<void(Procedure&)>& statements) {
     if (running_) return;
-    Procedure procedure(world_.desktop, objectName(), QString::fromLatin1(handler));
+    Procedure procedure(world_.desktop, handler);
     statements(procedure);
 }
 
 void Form3::PushButton2_Click() {
-    handle("PushButton2_Click", [this](Procedure& procedure) {
+    handle(text_sets_window::kAddText, [this](Procedure& procedure) {
         QString text;
         procedure.step(100, [&] { text = world_.desktop.inputBox(QStringLiteral("Enter text:")); });
         if (text.isEmpty()) return;
@@ -78,7 +79,7 @@ void Form3::PushButton2_Click() {
 }
 
 void Form3::PushButton1_Click() {
-    handle("PushButton1_Click", [this](Procedure& procedure) {
+    handle(text_sets_window::kRemoveSelectedText, [this](Procedure& procedure) {
         procedure.step(100, [&] {
             const int selected = combo1_->currentIndex();
             if (selected != -1) combo1_->removeItem(selected);
@@ -87,26 +88,26 @@ void Form3::PushButton1_Click() {
 }
 
 void Form3::PushButton5_Click() {
-    handle("PushButton5_Click",
+    handle(text_sets_window::kRemoveAllTexts,
            [this](Procedure& procedure) { procedure.step(100, [&] { combo1_->clear(); }); });
 }
 
 void Form3::PushButton3_Click() {
-    handle("PushButton3_Click",
+    handle(text_sets_window::kClose,
            [this](Procedure& procedure) { procedure.step(100, [&] { close(); }); });
 }
 
 void Form3::PushButton11_Click() {
-    handle("PushButton11_Click", [this](Procedure&) {
-        showHelpMessage(world_.desktop, textSetsHelp(), "Form3", "PushButton11_Click");
+    handle(text_sets_window::kHelp, [this](Procedure&) {
+        showHelpMessage(world_.desktop, textSetsHelp(), text_sets_window::kHelp);
     });
 }
 
 void Form3::PushButton4_Click() {
-    handle("PushButton4_Click", [this](Procedure&) {
+    handle(text_sets_window::kExtract, [this](Procedure&) {
         // The run yields once per cell; the window's other buttons wait until it ends.
         running_ = true;
-        extractTextSets(world_, feedback_, textSet());
+        extractTextSets(world_, text_sets_window::kExtract, feedback_, textSet());
         running_ = false;
     });
 }

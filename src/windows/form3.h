@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "commands/names/handler_name.h"
 #include "windows/command_window.h"
 
 class QComboBox;
@@ -34,7 +35,7 @@ public:
 private:
     // Runs a handler's statements under its guard; nothing while a run is under way, so the set
     // stays as the run read it.
-    void handle(const char* handler, const std::function<void(Procedure&)>& statements);
+    void handle(HandlerName handler, const std::function<void(Procedure&)>& statements);
 
     QString programFolder_;
     QComboBox* combo1_;

@@ -6,6 +6,7 @@
 #include "commands/extract/extract_cell_block.h"
 #include "commands/help_messages.h"
 #include "commands/lists/folder_walk.h"
+#include "commands/names/cell_block_window_names.h"
 #include "commands/procedure.h"
 #include "commands/settings_store.h"
 #include "windows/look.h"
@@ -37,7 +38,7 @@ Form4::Form4(const CommandWorld& world, const WindowFeedback& mainFeedback, QWid
 }
 
 void Form4::Form_Load() {
-    Procedure procedure(world_.desktop, QStringLiteral("Form4"), QStringLiteral("Form_Load"));
+    Procedure procedure(world_.desktop, cell_block_window::kLoad);
     const QString cursor = programFolder_ + QStringLiteral("/HAND-M.CUR");
     procedure.run(100, [&](int step) -> int {
         switch (step) {
@@ -68,17 +69,16 @@ void Form4::Form_Load() {
 }
 
 void Form4::PushButton4_Click() {
-    extractCellBlock(world_, feedback_, text3_->text(), text4_->text(), text5_->text());
+    extractCellBlock(world_, cell_block_window::kExtract, feedback_, text3_->text(), text4_->text(),
+                     text5_->text());
 }
 
 void Form4::PushButton11_Click() {
-    showHelpMessage(world_.desktop, cellBlockHelp(), "Form4", "PushButton11_Click");
+    showHelpMessage(world_.desktop, cellBlockHelp(), cell_block_window::kHelp);
 }
 
 void Form4::PushButton1_Click() {
-    Procedure(world_.desktop, objectName(), QStringLiteral("PushButton1_Click")).step(100, [this] {
-        close();
-    });
+    Procedure(world_.desktop, cell_block_window::kClose).step(100, [this] { close(); });
 }
 
 }  // namespace cellgrain

@@ -113,9 +113,9 @@ void placeInTwips(const QWidget* window, QWidget* widget, int left, int top, int
 }
 
 void showPointer(QWidget* window, int state, const std::optional<QCursor>& hand) {
-    if (state == kPointerHourglass) {
+    if (state == pointerCode(Pointer::Busy)) {
         window->setCursor(Qt::WaitCursor);
-    } else if (state == kPointerHand) {
+    } else if (state == pointerCode(Pointer::Hand)) {
         window->setCursor(hand ? *hand : QCursor(Qt::PointingHandCursor));
     } else {
         window->unsetCursor();

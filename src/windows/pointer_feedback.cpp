@@ -14,10 +14,10 @@ PointerFeedback::PointerFeedback(QWidget* window, std::function<int()> state,
                                  const QStringList& areas)
     : QObject(window), window_(window), state_(std::move(state)), setState_(std::move(setState)) {
     setObjectName(QStringLiteral("PointerFeedback"));
-    watch(window, kPointerArrow, true);
+    watch(window, pointerCode(Pointer::Arrow), true);
     for (const QString& name : buttons) {
         if (auto* button = window->findChild<QWidget*>(name)) {
-            watch(button, kPointerHand, false);
+            watch(button, pointerCode(Pointer::Hand), false);
         } else {
             qWarning("PointerFeedback: %s has no control %s", qPrintable(window->objectName()),
                      qPrintable(name));
@@ -33,10 +33,10 @@ PointerFeedback::PointerFeedback(QWidget* window, std::function<int()> state,
         // A list shows its rows in its viewport, beside its header and scroll bars: every part
         // of it is the list.
         const bool list = qobject_cast<QAbstractScrollArea*>(area) != nullptr;
-        watch(area, kPointerArrow, !list);
+        watch(area, pointerCode(Pointer::Arrow), !list);
         if (list) {
             for (QWidget* part : area->findChildren<QWidget*>()) {
-                watch(part, kPointerArrow, false);
+                watch(part, pointerCode(Pointer::Arrow), false);
             }
         }
     }
@@ -64,7 +64,7 @@ bool PointerFeedback::eventFilter(QObject* watched, QEvent* event) {
             const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
             const bool onSurface =
                 !target->ownSurfaceOnly || static_cast<QWidget*>(watched)->childAt(at) == nullptr;
-            if (onSurface && state_() != kPointerHourglass) setState_(target->state);
+            if (onSurface && state_() != pointerCode(Pointer::Busy)) setState_(target->state);
         }
     }
     return false;

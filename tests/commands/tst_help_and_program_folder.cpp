@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "commands/help_messages.h"
+#include "commands/names/cell_block_window_names.h"
+#include "commands/names/text_sets_window_names.h"
 #include "commands/program_folder.h"
 #include "commands/scripted_desktop.h"
 
@@ -126,7 +128,7 @@ private slots:
 
     void helpShowsOnePlainMessageOrTheErrorReport() {
         ScriptedDesktop desktop;
-        showHelpMessage(desktop, cellBlockHelp(), "Form4", "PushButton11_Click");
+        showHelpMessage(desktop, cellBlockHelp(), cell_block_window::kHelp);
         QCOMPARE(desktop.messages.size(), std::size_t(1));
         QCOMPARE(desktop.messages[0].text, cellBlockHelp());
         QCOMPARE(desktop.messages[0].title, QString());  // the program's title
@@ -134,7 +136,7 @@ private slots:
         QCOMPARE(desktop.messages[0].buttons, Desktop::Buttons::Ok);
 
         FailingDesktop failing;
-        showHelpMessage(failing, textSetsHelp(), "Form3", "PushButton11_Click");
+        showHelpMessage(failing, textSetsHelp(), text_sets_window::kHelp);
         QCOMPARE(failing.texts(),
                  QStringList({"The message box could not be shown\r\nin Gleanbook.Form3."
                               "PushButton11_Click at line 100\r\rPlease email screenshot of this "

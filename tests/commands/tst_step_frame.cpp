@@ -35,7 +35,7 @@ private slots:
 
     void failuresResumeWhereTheFailingStepSays() {
         ScriptedDesktop desktop;
-        Procedure procedure(desktop, "Form9", "PushButton1_Click");
+        Procedure procedure(desktop, {"Form9", "PushButton1_Click"});
         QList<int> visited;
         procedure.run(100, [&](int step) -> int {
             visited << step;
@@ -64,7 +64,7 @@ private slots:
 
     void unknownStepIsAFaultOfTheProgramNotAReport() {
         ScriptedDesktop desktop;
-        Procedure procedure(desktop, "Form1", "PushButton3_Click");
+        Procedure procedure(desktop, {"Form1", "PushButton3_Click"});
         bool thrown = false;
         try {
             procedure.run(100, [&](int step) -> int {
@@ -81,7 +81,7 @@ private slots:
 
     void plainStatementsGoOnAfterAFailure() {
         ScriptedDesktop desktop;
-        Procedure procedure(desktop, "Form1", "PushButton6_Click");
+        Procedure procedure(desktop, {"Form1", "PushButton6_Click"});
         QStringList done;
         QVERIFY(!procedure.step(104, [] { throw std::runtime_error("disk full"); }));
         QVERIFY(procedure.step(106, [&] { done << "next"; }));
@@ -105,7 +105,7 @@ private slots:
         World w;
         w.files.append(book_);
         w.files.append(dir_.filePath("missing.xlsx"));
-        Procedure procedure(w.desktop, "Form2", "PushButton1_Click");
+        Procedure procedure(w.desktop, {"Form2", "PushButton1_Click"});
         PerFileFrame frame(w.world, w.window, procedure,
                            {.loop = 108, .quit = 172, .title = PerFileFrame::Title::PerFile});
         QCOMPARE(frame.body(), 124);
@@ -156,7 +156,7 @@ private slots:
         ResultRule rule(w.world, 130, 146, ResultRule::Duplicates::Tested);
         rule.set("p", "x", "x");
         QList<int> ran;
-        Procedure procedure(w.desktop, "Form1", "PushButton2_Click");
+        Procedure procedure(w.desktop, {"Form1", "PushButton2_Click"});
         procedure.run(130, [&](int step) -> int {
             if (step == 146) return Procedure::kEnd;
             ran << step;

@@ -29,7 +29,7 @@ struct TestWorld {
     QStringList headers;
     CommandWorld world{
         desktop, files, results, settings, host, [this] { return keep; }, [this] { return show; }};
-    WindowFeedback window{[this](int p) { pointers.push_back(p); },
+    WindowFeedback window{[this](Pointer p) { pointers.push_back(pointerCode(p)); },
                           [this](bool on) { resultsEnabled.push_back(on); },
                           [this](const QString& text) { headers << text; }};
 };

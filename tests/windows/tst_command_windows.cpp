@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(settings.value("Upper"), QString("A1"));
         child<QPushButton>(form4, "PushButton4")->click();
         QCOMPARE(form.results().texts(), QStringList({"[one] and [two], cat"}));
-        QCOMPARE(form4->pointerState(), int(kPointerArrow));
+        QCOMPARE(form4->pointerState(), pointerCode(Pointer::Arrow));
 
         // "Close" unloads it; the next one comes back with the texts last typed.
         child<QPushButton>(form4, "PushButton1")->click();

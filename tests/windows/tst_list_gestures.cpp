@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(form_->results().texts(), QStringList({"x"}));
         click("PushButton9");
         QVERIFY(form_->results().isEmpty());
-        QCOMPARE(form_->pointerState(), int(kPointerArrow));
+        QCOMPARE(form_->pointerState(), pointerCode(Pointer::Arrow));
     }
 
     void doubleClickAndDeleteRemoveTheSelectedRow() {
@@ -128,7 +128,7 @@ private slots:
         QDropEvent drop(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &drop);
         QCOMPARE(form_->files().texts(), QStringList({dir.filePath("in.xlsx"), "/tmp/letter.txt"}));
-        QCOMPARE(form_->pointerState(), int(kPointerArrow));
+        QCOMPARE(form_->pointerState(), pointerCode(Pointer::Arrow));
         form_->files().clear();
     }
 

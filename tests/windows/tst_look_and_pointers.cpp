@@ -111,32 +111,35 @@ private slots:
         QVERIFY(form_->childAt(background()) == nullptr);
         for (int n = 1; n <= 23; ++n) {
             const QByteArray name = "PushButton" + QByteArray::number(n);
-            QCOMPARE(moveOver(form_.get(), background()), int(kPointerArrow));
+            QCOMPARE(moveOver(form_.get(), background()), pointerCode(Pointer::Arrow));
             QCOMPARE(form_->cursor().shape(), Qt::ArrowCursor);
-            QVERIFY2(moveOver(name.constData()) == kPointerHand, name.constData());
+            QVERIFY2(moveOver(name.constData()) == pointerCode(Pointer::Hand), name.constData());
             QCOMPARE(form_->cursor().shape(), Qt::PointingHandCursor);  // no "HAND-M.CUR"
         }
         // Frame2's own surface, below its check boxes.
         auto* frame = child("Frame2");
         QVERIFY(frame->childAt(frame->width() / 2, frame->height() - 3) == nullptr);
-        QCOMPARE(moveOver(frame, {frame->width() / 2, frame->height() - 3}), int(kPointerArrow));
+        QCOMPARE(moveOver(frame, {frame->width() / 2, frame->height() - 3}),
+                 pointerCode(Pointer::Arrow));
         // Every part of a list is the list: its rows, its header.
         auto* files = child<QTableView>("ListView1");
         moveOver("PushButton1");
-        QCOMPARE(moveOver(files->viewport()), int(kPointerArrow));
+        QCOMPARE(moveOver(files->viewport()), pointerCode(Pointer::Arrow));
         moveOver("PushButton1");
-        QCOMPARE(moveOver(child<QTableView>("ListView2")->horizontalHeader()), int(kPointerArrow));
+        QCOMPARE(moveOver(child<QTableView>("ListView2")->horizontalHeader()),
+                 pointerCode(Pointer::Arrow));
     }
 
     void controlsWithoutFeedbackKeepTheHand() {
         start();
         QCOMPARE(shownOver("Text1"), Qt::IBeamCursor);
-        QCOMPARE(moveOver("PushButton2"), int(kPointerHand));
-        QCOMPARE(moveOver("Text1"), int(kPointerHand));
-        QCOMPARE(moveOver("Check14"), int(kPointerHand));  // inside Frame2, over a check box
+        QCOMPARE(moveOver("PushButton2"), pointerCode(Pointer::Hand));
+        QCOMPARE(moveOver("Text1"), pointerCode(Pointer::Hand));
+        QCOMPARE(moveOver("Check14"),
+                 pointerCode(Pointer::Hand));  // inside Frame2, over a check box
         // The state shows over the whole window, the text boxes too.
         QCOMPARE(shownOver("Text1"), Qt::PointingHandCursor);
-        QCOMPARE(moveOver(form_.get(), background()), int(kPointerArrow));
+        QCOMPARE(moveOver(form_.get(), background()), pointerCode(Pointer::Arrow));
         QCOMPARE(shownOver("Text1"), Qt::IBeamCursor);
     }
 
@@ -158,13 +161,13 @@ private slots:
         moveOver("PushButton2");
         child<QPushButton>("PushButton2")->click();
         QVERIFY(!seen.empty());
-        QCOMPARE(seen, std::vector<int>(seen.size(), kPointerHourglass));
+        QCOMPARE(seen, std::vector<int>(seen.size(), pointerCode(Pointer::Busy)));
         QCOMPARE(shown, std::vector<Qt::CursorShape>({Qt::WaitCursor, Qt::WaitCursor}));
         QCOMPARE(form_->results().texts(), QStringList({"a"}));
         // Done: the arrow, and moves count again.
-        QCOMPARE(form_->pointerState(), int(kPointerArrow));
+        QCOMPARE(form_->pointerState(), pointerCode(Pointer::Arrow));
         QCOMPARE(shownOver("Text1"), Qt::IBeamCursor);
-        QCOMPARE(moveOver("PushButton2"), int(kPointerHand));
+        QCOMPARE(moveOver("PushButton2"), pointerCode(Pointer::Hand));
     }
 
     void handPointerFile() {
@@ -185,12 +188,12 @@ private slots:
         QCOMPARE(loadHandPointer(program_->path()).has_value(), false);
         QVERIFY(writeFile(path, "not a cursor"));
         start();
-        QCOMPARE(moveOver("PushButton3"), int(kPointerHand));
+        QCOMPARE(moveOver("PushButton3"), pointerCode(Pointer::Hand));
         QCOMPARE(form_->cursor().shape(), Qt::PointingHandCursor);
         // A good file is the window's hand.
         QVERIFY(writeFile(path, cursorFile(2, 5, 7)));
         start();
-        QCOMPARE(moveOver("PushButton3"), int(kPointerHand));
+        QCOMPARE(moveOver("PushButton3"), pointerCode(Pointer::Hand));
         QCOMPARE(form_->cursor().shape(), Qt::BitmapCursor);
         QCOMPARE(form_->cursor().hotSpot(), QPoint(5, 7));
     }
@@ -213,7 +216,7 @@ private slots:
         // A damaged skin neither stops the start nor breaks the window.
         QVERIFY(writeFile(program_->filePath("x/o.cjs"), QByteArray("\xff\xfe{{{\0}}", 8)));
         start();
-        QCOMPARE(moveOver("PushButton3"), int(kPointerHand));
+        QCOMPARE(moveOver("PushButton3"), pointerCode(Pointer::Hand));
         // A folder in the skin's place is no skin.
         QVERIFY(QFile::remove(program_->filePath("x/o.cjs")));
         QVERIFY(QDir(program_->path()).mkpath("x/o.cjs"));

@@ -9,9 +9,9 @@
 
 namespace cellgrain {
 
-void extractAllCellsFromFile(const CommandWorld& world, WindowFeedback& window) {
-    Procedure procedure(world.desktop, QStringLiteral("Form1"),
-                        QStringLiteral("PushButton3_Click"));
+void extractAllCellsFromFile(const CommandWorld& world, HandlerName handler,
+                             WindowFeedback& window) {
+    Procedure procedure(world.desktop, handler);
     PerFileFrame frame(world, window, procedure, {.loop = 106, .quit = 134});
     ResultRule rule(world, 126, 132, ResultRule::Duplicates::Kept);
     StepLoop values(124, frame.quit());

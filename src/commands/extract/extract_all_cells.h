@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/names/handler_name.h"
+
 namespace cellgrain {
 
 struct CommandWorld;
@@ -7,6 +9,7 @@ struct WindowFeedback;
 
 // "Extract All Cells From File": every non-empty cell value of every worksheet of every listed
 // workbook, turned into text, appended without the duplicate test.
-void extractAllCellsFromFile(const CommandWorld& world, WindowFeedback& window);
+void extractAllCellsFromFile(const CommandWorld& world, HandlerName handler,
+                             WindowFeedback& window);
 
 }  // namespace cellgrain

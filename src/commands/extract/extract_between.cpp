@@ -68,10 +68,9 @@ std::vector<BetweenTurn> betweenTurns(const QString& text, const QString& start,
     return turns;
 }
 
-void extractBetween(const CommandWorld& world, WindowFeedback& window, const QString& start,
-                    const QString& end) {
-    Procedure procedure(world.desktop, QStringLiteral("Form2"),
-                        QStringLiteral("PushButton4_Click"));
+void extractBetween(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
+                    const QString& start, const QString& end) {
+    Procedure procedure(world.desktop, handler);
     PerFileFrame frame(world, window, procedure,
                        {.loop = 108, .quit = 172, .title = PerFileFrame::Title::PerFile});
     ThrottledYield yield(world.desktop);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <vector>
 
+#include "commands/names/handler_name.h"
+
 namespace cellgrain {
 
 struct CommandWorld;
@@ -28,7 +30,7 @@ std::vector<BetweenTurn> betweenTurns(const QString& text, const QString& start,
 // non-empty cell texts, each followed by a blank) between the start text and the next end text,
 // letter case ignored, pieces in the workbook's case, under the duplicate rule. The two texts are
 // read once, when the run starts; the run yields once per turn.
-void extractBetween(const CommandWorld& world, WindowFeedback& window, const QString& start,
-                    const QString& end);
+void extractBetween(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
+                    const QString& start, const QString& end);
 
 }  // namespace cellgrain

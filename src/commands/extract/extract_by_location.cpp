@@ -13,10 +13,9 @@ namespace cellgrain {
 // This command opens its workbooks itself rather than through the per-file frame: it tests its
 // inputs in another order, sets the hourglass once for the whole run, opens templates like any
 // file and switches alerts off only before Quit.
-void extractCellsByLocation(const CommandWorld& world, WindowFeedback& window,
+void extractCellsByLocation(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                             const QString& locationText) {
-    Procedure procedure(world.desktop, QStringLiteral("Form1"),
-                        QStringLiteral("PushButton8_Click"));
+    Procedure procedure(world.desktop, handler);
     ResultRule rule(world, 136, 152, ResultRule::Duplicates::Tested);
     StepLoop pieces(114, 118), files(120, 162), locations(134, 156), sheets(136, 154);
     QStringList list;
@@ -44,7 +43,7 @@ void extractCellsByLocation(const CommandWorld& world, WindowFeedback& window,
             case 106:
                 return world.files.isEmpty() ? 164 : 108;
             case 108:
-                window.setPointer(kPointerHourglass);
+                window.setPointer(Pointer::Busy);
                 return 110;
             case 110:
                 list = locationText.split(u',');
@@ -105,7 +104,7 @@ void extractCellsByLocation(const CommandWorld& world, WindowFeedback& window,
                 return files.next();
             case 162:
                 procedure.onFailureGoTo(Procedure::kEnd);
-                window.setPointer(kPointerArrow);
+                window.setPointer(Pointer::Arrow);
                 return Procedure::kEnd;
             case 164:
                 return procedure.endWithMessage(kNoFilesAdded);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "commands/names/handler_name.h"
+
 namespace cellgrain {
 
 struct CommandWorld;
@@ -11,7 +13,7 @@ struct WindowFeedback;
 // each piece (empty pieces kept, letter case as typed); then for every listed workbook, every
 // location and every worksheet, the row "sheet!location text" under the duplicate rule, tested on
 // the bare cell text.
-void extractCellsByLocation(const CommandWorld& world, WindowFeedback& window,
+void extractCellsByLocation(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                             const QString& locationText);
 
 }  // namespace cellgrain

@@ -19,10 +19,10 @@ bool sheetExists(const host::Workbook* workbook, const QString& sheetName) {
     }
 }
 
-void extractCellBlock(const CommandWorld& world, WindowFeedback& window, const QString& upperLeft,
-                      const QString& bottomRight, const QString& sheetName) {
-    Procedure procedure(world.desktop, QStringLiteral("Form4"),
-                        QStringLiteral("PushButton4_Click"));
+void extractCellBlock(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
+                      const QString& upperLeft, const QString& bottomRight,
+                      const QString& sheetName) {
+    Procedure procedure(world.desktop, handler);
     PerFileFrame frame(world, window, procedure, {.loop = 108, .quit = 156});
     ResultRule rule(world, 140, 156, ResultRule::Duplicates::Tested);
     StepLoop values(132, 136);

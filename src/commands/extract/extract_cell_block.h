@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "commands/names/handler_name.h"
+
 namespace cellgrain {
 
 struct CommandWorld;
@@ -18,7 +20,8 @@ bool sheetExists(const host::Workbook* workbook, const QString& sheetName);
 // the non-empty cells of the block between the two corners (in either order), row by row, joined
 // with ", " into one row under the duplicate rule. A workbook without the sheet says
 // "Sheet does not exist".
-void extractCellBlock(const CommandWorld& world, WindowFeedback& window, const QString& upperLeft,
-                      const QString& bottomRight, const QString& sheetName);
+void extractCellBlock(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
+                      const QString& upperLeft, const QString& bottomRight,
+                      const QString& sheetName);
 
 }  // namespace cellgrain

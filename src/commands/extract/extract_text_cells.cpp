@@ -16,10 +16,9 @@ const QString kFillOutText = QStringLiteral("Fill out text.");
 
 }  // namespace
 
-void extractCellsContaining(const CommandWorld& world, WindowFeedback& window,
+void extractCellsContaining(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                             const std::function<QString()>& searchText) {
-    Procedure procedure(world.desktop, QStringLiteral("Form1"),
-                        QStringLiteral("PushButton2_Click"));
+    Procedure procedure(world.desktop, handler);
     PerFileFrame frame(world, window, procedure, {.loop = 108, .quit = 148});
     ResultRule rule(world, 130, 146, ResultRule::Duplicates::Tested);
     StepLoop values(126, frame.quit());
@@ -65,10 +64,9 @@ void extractCellsContaining(const CommandWorld& world, WindowFeedback& window,
     });
 }
 
-void extractCellsWithout(const CommandWorld& world, WindowFeedback& window,
+void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                          const QString& searchText) {
-    Procedure procedure(world.desktop, QStringLiteral("Form1"),
-                        QStringLiteral("PushButton16_Click"));
+    Procedure procedure(world.desktop, handler);
     PerFileFrame frame(world, window, procedure, {.loop = 108, .quit = 146});
     ResultRule rule(world, 128, 144, ResultRule::Duplicates::Tested);
     StepLoop values(126, frame.quit());

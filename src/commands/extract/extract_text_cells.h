@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+#include "commands/names/handler_name.h"
+
 namespace cellgrain {
 
 struct CommandWorld;
@@ -12,12 +14,12 @@ struct WindowFeedback;
 // for the text, kept when their own text holds it (letter case ignored), under the duplicate
 // rule. `searchText` is the text box, read at each use: the command yields while it searches, and
 // the person may change the box meanwhile.
-void extractCellsContaining(const CommandWorld& world, WindowFeedback& window,
+void extractCellsContaining(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                             const std::function<QString()>& searchText);
 
 // "Extract All Cells Without This Text:": the displayed texts of the non-empty cells that don't
 // hold the text (letter case ignored), under the duplicate rule. Doesn't yield.
-void extractCellsWithout(const CommandWorld& world, WindowFeedback& window,
+void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                          const QString& searchText);
 
 }  // namespace cellgrain

@@ -11,10 +11,9 @@
 
 namespace cellgrain {
 
-void extractTextSets(const CommandWorld& world, WindowFeedback& window,
+void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                      const QStringList& textSet) {
-    Procedure procedure(world.desktop, QStringLiteral("Form3"),
-                        QStringLiteral("PushButton4_Click"));
+    Procedure procedure(world.desktop, handler);
     PerFileFrame frame(
         world, window, procedure,
         {.loop = 106, .quit = 142, .title = PerFileFrame::Title::LookingAtOnly, .after = 148});
@@ -31,7 +30,7 @@ void extractTextSets(const CommandWorld& world, WindowFeedback& window,
             case 100:
                 return world.files.isEmpty() ? 154 : 102;
             case 102:
-                window.setPointer(kPointerHourglass);
+                window.setPointer(Pointer::Busy);
                 return 104;
             case 104:
                 return textSet.isEmpty() ? 156 : 106;
@@ -70,7 +69,7 @@ void extractTextSets(const CommandWorld& world, WindowFeedback& window,
             case 140:
                 return values.next();
             case 148:
-                window.setPointer(kPointerArrow);
+                window.setPointer(Pointer::Arrow);
                 return 150;
             case 150:
                 window.setResultsHeader(QStringLiteral("Results"));
@@ -82,7 +81,7 @@ void extractTextSets(const CommandWorld& world, WindowFeedback& window,
                 return procedure.endWithMessage(kNoFilesAdded);
             case 156:
                 procedure.onFailureGoTo(148);
-                window.setPointer(kPointerArrow);
+                window.setPointer(Pointer::Arrow);
                 world.desktop.message(
                     QStringLiteral("Fill out combobox text to use to extract lines."));
                 return 148;

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "commands/names/handler_name.h"
+
 namespace cellgrain {
 
 struct CommandWorld;
@@ -12,6 +14,7 @@ struct WindowFeedback;
 // rule tested on the whole row. No host-already-running check. The results list is disabled while
 // a cell is matched, and titled after the workbook being read; the window closes at the end.
 // `textSet` is the set as it stands when the run starts.
-void extractTextSets(const CommandWorld& world, WindowFeedback& window, const QStringList& textSet);
+void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
+                     const QStringList& textSet);
 
 }  // namespace cellgrain

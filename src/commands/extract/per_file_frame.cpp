@@ -57,7 +57,7 @@ std::optional<int> PerFileFrame::handle(int step) {
         return step + 2;
     }
     if (step == openStep_ - 2 || step == openStep_ + 2 || step == workbookStep_ + 2) {
-        window_.setPointer(kPointerHourglass);
+        window_.setPointer(Pointer::Busy);
         return step + 2;
     }
     if (step == openStep_) {
@@ -81,7 +81,7 @@ std::optional<int> PerFileFrame::handle(int step) {
         return step + 2;
     }
     if (step == steps_.quit + 2) {
-        window_.setPointer(kPointerArrow);
+        window_.setPointer(Pointer::Arrow);
         return step + 2;
     }
     if (steps_.title == Title::PerFile && step == steps_.quit + 4) {

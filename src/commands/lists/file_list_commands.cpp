@@ -16,8 +16,6 @@ namespace cellgrain {
 
 namespace {
 
-const QString kWindow = QStringLiteral("Form1");
-
 // Ends a walk's step with one report for all the folders that could not be read.
 void throwIfUnreadable(QStringList problems) {
     problems.removeDuplicates();
@@ -51,7 +49,7 @@ int addFilesBelow(const CommandWorld& world, WindowFeedback& window, Procedure& 
                   const QString& extension, const QString& folder) {
     ThrottledYield yield(world.desktop);
     QStringList collection{folder + u'/'}, problems;
-    procedure.step(110, [&] { window.setPointer(kPointerHourglass); });
+    procedure.step(110, [&] { window.setPointer(Pointer::Busy); });
     procedure.step(112, [&] { problems = walkFolders(collection, true, yield); });
     // The answer exactly as typed: "xl*" lists "*.xl*", "*" lists "*.*".
     procedure.step(116, [&] {
@@ -59,14 +57,14 @@ int addFilesBelow(const CommandWorld& world, WindowFeedback& window, Procedure& 
                           yield);
     });
     procedure.step(120, [&] { throwIfUnreadable(problems); });
-    procedure.step(122, [&] { window.setPointer(kPointerArrow); });
+    procedure.step(122, [&] { window.setPointer(Pointer::Arrow); });
     return procedure.failures();
 }
 
 }  // namespace
 
-void addFiles(const CommandWorld& world) {
-    Procedure procedure(world.desktop, kWindow, QStringLiteral("PushButton1_Click"));
+void addFiles(const CommandWorld& world, HandlerName handler) {
+    Procedure procedure(world.desktop, handler);
     QStringList chosen;
     procedure.step(100, [&] {
         chosen = world.desktop.openFiles(
@@ -89,8 +87,8 @@ void addFiles(const CommandWorld& world) {
     });
 }
 
-void addFilesInFolder(const CommandWorld& world, WindowFeedback& window) {
-    Procedure procedure(world.desktop, kWindow, QStringLiteral("PushButton5_Click"));
+void addFilesInFolder(const CommandWorld& world, HandlerName handler, WindowFeedback& window) {
+    Procedure procedure(world.desktop, handler);
     QString answer, folder;
     procedure.step(100, [&] {
         answer = world.desktop.inputBox(
@@ -107,9 +105,9 @@ void addFilesInFolder(const CommandWorld& world, WindowFeedback& window) {
     addFilesBelow(world, window, procedure, answer, folder);
 }
 
-int addFilesInFolder(const CommandWorld& world, WindowFeedback& window, const QString& folder,
-                     const QString& extension) {
-    Procedure procedure(world.desktop, kWindow, QStringLiteral("PushButton5_Click"));
+int addFilesInFolder(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
+                     const QString& folder, const QString& extension) {
+    Procedure procedure(world.desktop, handler);
     return addFilesBelow(world, window, procedure, extension, folder);
 }
 
@@ -131,9 +129,9 @@ QStringList droppedPaths(const QMimeData& data) {
     return paths;
 }
 
-void dropOnFileList(const CommandWorld& world, const QStringList& paths) {
+void dropOnFileList(const CommandWorld& world, HandlerName handler, const QStringList& paths) {
     ThrottledYield yield(world.desktop);
-    Procedure procedure(world.desktop, kWindow, QStringLiteral("ListView1_OLEDragDrop"));
+    Procedure procedure(world.desktop, handler);
     for (const QString& item : paths) {
         // A hidden folder doesn't count as a folder: its path is added as one row.
         bool folder = false;
@@ -152,9 +150,9 @@ void dropOnFileList(const CommandWorld& world, const QStringList& paths) {
     }
 }
 
-void loadSampleFiles(const CommandWorld& world, const QString& programFolder) {
+void loadSampleFiles(const CommandWorld& world, HandlerName handler, const QString& programFolder) {
     const QString samples = programFolder + QStringLiteral("/Samples");
-    Procedure procedure(world.desktop, kWindow, QStringLiteral("PushButton21_Click"));
+    Procedure procedure(world.desktop, handler);
     QStringList names;
     procedure.step(100, [&] {
         // A missing folder lists nothing and says nothing; one that can't be read says so.

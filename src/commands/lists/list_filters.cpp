@@ -12,14 +12,14 @@ namespace {
 // "Remove Filenames ..." and "Remove Results ...": ask for a text, then keep the rows of `list`
 // that the filter leaves, under the hourglass. `emptyMessage`, when given, is said instead of
 // filtering an empty list.
-void runListFilter(const CommandWorld& world, WindowFeedback& window, RowList& list,
-                   const QString& handler, const QString& prompt, FilterMode mode,
+void runListFilter(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
+                   RowList& list, const QString& prompt, FilterMode mode,
                    const QString& emptyMessage = {}) {
-    Procedure procedure(world.desktop, QStringLiteral("Form1"), handler);
+    Procedure procedure(world.desktop, handler);
     QString answer;
     procedure.step(100, [&] { answer = world.desktop.inputBox(prompt); });
     if (answer.isEmpty()) return;
-    procedure.step(104, [&] { window.setPointer(kPointerHourglass); });
+    procedure.step(104, [&] { window.setPointer(Pointer::Busy); });
     int last = 108;
     if (emptyMessage.isEmpty()) {
         procedure.step(106, [&] { listTextFilter(list, answer, mode); });
@@ -30,7 +30,7 @@ void runListFilter(const CommandWorld& world, WindowFeedback& window, RowList& l
         procedure.step(110, [&] { listTextFilter(list, answer, mode); });
         last = 112;
     }
-    procedure.step(last, [&] { window.setPointer(kPointerArrow); });
+    procedure.step(last, [&] { window.setPointer(Pointer::Arrow); });
 }
 
 }  // namespace
@@ -46,24 +46,22 @@ void removeSelectedRow(RowList& list, int row) {
     if (row >= 0 && row < list.count()) list.removeAt(row);
 }
 
-void removeFilenames(const CommandWorld& world, WindowFeedback& window, FilterMode mode) {
+void removeFilenames(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
+                     FilterMode mode) {
     const bool containing = mode == FilterMode::Containing;
-    runListFilter(
-        world, window, world.files,
-        containing ? QStringLiteral("PushButton14_Click") : QStringLiteral("PushButton15_Click"),
-        containing ? QStringLiteral("Remove entries containing: ")
-                   : QStringLiteral("Remove entries not containing: "),
-        mode);
+    runListFilter(world, handler, window, world.files,
+                  containing ? QStringLiteral("Remove entries containing: ")
+                             : QStringLiteral("Remove entries not containing: "),
+                  mode);
 }
 
-void removeResults(const CommandWorld& world, WindowFeedback& window, FilterMode mode) {
+void removeResults(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
+                   FilterMode mode) {
     const bool containing = mode == FilterMode::Containing;
-    runListFilter(
-        world, window, world.results,
-        containing ? QStringLiteral("PushButton22_Click") : QStringLiteral("PushButton23_Click"),
-        containing ? QStringLiteral("Remove results containing this text: ")
-                   : QStringLiteral("Remove results not containing this text: "),
-        mode, QStringLiteral("There are no results to remove."));
+    runListFilter(world, handler, window, world.results,
+                  containing ? QStringLiteral("Remove results containing this text: ")
+                             : QStringLiteral("Remove results not containing this text: "),
+                  mode, QStringLiteral("There are no results to remove."));
 }
 
 }  // namespace cellgrain

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "commands/names/handler_name.h"
+
 namespace cellgrain {
 
 struct CommandWorld;
@@ -20,10 +22,12 @@ void removeSelectedRow(RowList& list, int row);
 
 // "Remove Filenames Containing X" and "Remove Filenames Not Cont. X": asks for a text and removes
 // the file-list rows that contain it (or don't), letter case ignored.
-void removeFilenames(const CommandWorld& world, WindowFeedback& window, FilterMode mode);
+void removeFilenames(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
+                     FilterMode mode);
 
 // "Remove Results Containing X" and "Remove Results Not Cont. X": the same on the results list,
 // path prefix included. An empty list says "There are no results to remove."
-void removeResults(const CommandWorld& world, WindowFeedback& window, FilterMode mode);
+void removeResults(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
+                   FilterMode mode);
 
 }  // namespace cellgrain

@@ -15,7 +15,6 @@ namespace cellgrain {
 
 namespace {
 
-const QString kWindow = QStringLiteral("Form1");
 const QString kLineEnd = QStringLiteral("\r\n");
 
 // Characters as a person counts them: code points, so a surrogate pair counts once.
@@ -117,36 +116,37 @@ QString commaDelimitedText(const RowList& list, Desktop& desktop) {
     return out + kLineEnd;
 }
 
-void saveResultsAsText(const CommandWorld& world, WindowFeedback& window) {
-    Procedure procedure(world.desktop, kWindow, QStringLiteral("PushButton6_Click"));
+void saveResultsAsText(const CommandWorld& world, HandlerName handler, WindowFeedback& window) {
+    Procedure procedure(world.desktop, handler);
     const QString path = chooseTarget(world, procedure);
     if (path.isEmpty()) return;
-    procedure.step(106, [&] { window.setPointer(kPointerHourglass); });
+    procedure.step(106, [&] { window.setPointer(Pointer::Busy); });
     procedure.step(108, [&] {
         QSaveFile file(path);
         open(file);
         writeAndCommit(file, tableText(world.results, true, world.desktop) + kLineEnd);
     });
-    procedure.step(110, [&] { window.setPointer(kPointerArrow); });
+    procedure.step(110, [&] { window.setPointer(Pointer::Arrow); });
 }
 
-void saveResultsAsCommaDelimited(const CommandWorld& world, WindowFeedback& window) {
-    Procedure procedure(world.desktop, kWindow, QStringLiteral("PushButton12_Click"));
+void saveResultsAsCommaDelimited(const CommandWorld& world, HandlerName handler,
+                                 WindowFeedback& window) {
+    Procedure procedure(world.desktop, handler);
     const QString path = chooseTarget(world, procedure);
     if (path.isEmpty()) return;
     QSaveFile file(path);
     procedure.step(106, [&] {
-        window.setPointer(kPointerHourglass);
+        window.setPointer(Pointer::Busy);
         open(file);
     });
     QString text;
     procedure.step(108, [&] { text = commaDelimitedText(world.results, world.desktop); });
     procedure.step(110, [&] { writeAndCommit(file, text); });
-    procedure.step(112, [&] { window.setPointer(kPointerArrow); });
+    procedure.step(112, [&] { window.setPointer(Pointer::Arrow); });
 }
 
-void copyResultsToClipboard(const CommandWorld& world) {
-    Procedure procedure(world.desktop, kWindow, QStringLiteral("PushButton13_Click"));
+void copyResultsToClipboard(const CommandWorld& world, HandlerName handler) {
+    Procedure procedure(world.desktop, handler);
     procedure.step(100, [&] {
         if (world.results.isEmpty()) return;
         world.desktop.setClipboardText(tableText(world.results, false, world.desktop));

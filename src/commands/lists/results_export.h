@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "commands/names/handler_name.h"
+
 namespace cellgrain {
 
 struct CommandWorld;
@@ -21,13 +23,14 @@ QString commaDelimitedText(const RowList& list, Desktop& desktop);
 // "Save Results As Text File": the save dialog, the overwrite question for an existing file, then
 // the table text with its header line and one more CR LF, in UTF-8. The file is replaced only
 // when the whole text has been written; a failed or cancelled export leaves it as it was.
-void saveResultsAsText(const CommandWorld& world, WindowFeedback& window);
+void saveResultsAsText(const CommandWorld& world, HandlerName handler, WindowFeedback& window);
 
 // "Save As Comma Delimited": the same dialog and question, then the comma-delimited text.
-void saveResultsAsCommaDelimited(const CommandWorld& world, WindowFeedback& window);
+void saveResultsAsCommaDelimited(const CommandWorld& world, HandlerName handler,
+                                 WindowFeedback& window);
 
 // "Copy Results To Clipboard": the table text without header line (the clipboard is left alone
 // when there are no results), then the message that says how to paste it.
-void copyResultsToClipboard(const CommandWorld& world);
+void copyResultsToClipboard(const CommandWorld& world, HandlerName handler);
 
 }  // namespace cellgrain

@@ -6,6 +6,9 @@
 #include "commands/extract/extract_cell_block.h"
 #include "commands/extract/extract_text_sets.h"
 #include "commands/lists/row_list.h"
+#include "commands/names/between_window_names.h"
+#include "commands/names/cell_block_window_names.h"
+#include "commands/names/text_sets_window_names.h"
 #include "commands/scripted_desktop.h"
 #include "host/model/host.h"
 #include "support/command_world.h"
@@ -57,7 +60,7 @@ class TestBlockBetweenSets : public QObject {
 
     void between(World& w, const QString& file, const QString& start, const QString& end) {
         w.files.append(file);
-        extractBetween(w.world, w.window, start, end);
+        extractBetween(w.world, between_window::kExtract, w.window, start, end);
     }
 
 private slots:
@@ -78,23 +81,26 @@ private slots:
         for (const auto& [upper, bottom] : {std::pair{"A1", "B2"}, std::pair{"B2", "a1"}}) {
             World w;
             w.files.append(block_);
-            extractCellBlock(w.world, w.window, upper, bottom, "sheet1");
+            extractCellBlock(w.world, cell_block_window::kExtract, w.window, upper, bottom,
+                             "sheet1");
             QCOMPARE(w.results.texts(), QStringList({"x, y, z"}));
             QCOMPARE(origins(w), QStringList({"Sheet1!A1 in " + block_}));
             QCOMPARE(w.pointers, std::vector<int>({11, 11, 11, 0}));
         }
         World one;
         one.files.append(block_);
-        extractCellBlock(one.world, one.window, "B2", "B2", "Sheet1");
+        extractCellBlock(one.world, cell_block_window::kExtract, one.window, "B2", "B2", "Sheet1");
         QCOMPARE(one.results.texts(), QStringList({"z"}));
         World empty;
         empty.files.append(block_);
-        extractCellBlock(empty.world, empty.window, "E5", "F9", "Sheet1");
+        extractCellBlock(empty.world, cell_block_window::kExtract, empty.window, "E5", "F9",
+                         "Sheet1");
         QVERIFY(empty.results.isEmpty());
         World blank;  // a blank is a value of its own between the separators
         blank.show = true;
         blank.files.append(block_);
-        extractCellBlock(blank.world, blank.window, "B2", "D4", "Sheet1");
+        extractCellBlock(blank.world, cell_block_window::kExtract, blank.window, "B2", "D4",
+                         "Sheet1");
         QCOMPARE(blank.results.texts(), QStringList({block_ + " z,  "}));
     }
 
@@ -103,7 +109,7 @@ private slots:
         w.files.append(block_);
         w.files.append(noSheet_);
         w.files.append(other_);
-        extractCellBlock(w.world, w.window, "A1", "B2", "Sheet1");
+        extractCellBlock(w.world, cell_block_window::kExtract, w.window, "A1", "B2", "Sheet1");
         QCOMPARE(w.results.texts(), QStringList({"x, y, z"}));  // other's row is the same text
         QCOMPARE(w.desktop.texts(), QStringList({"Sheet does not exist"}));
 
@@ -111,19 +117,22 @@ private slots:
         shown.show = true;
         shown.files.append(block_);
         shown.files.append(other_);
-        extractCellBlock(shown.world, shown.window, "A1", "B2", "Sheet1");
-        extractCellBlock(shown.world, shown.window, "A1", "B2", "Sheet1");
+        extractCellBlock(shown.world, cell_block_window::kExtract, shown.window, "A1", "B2",
+                         "Sheet1");
+        extractCellBlock(shown.world, cell_block_window::kExtract, shown.window, "A1", "B2",
+                         "Sheet1");
         QCOMPARE(shown.results.count(), 4);
         QCOMPARE(shown.results.text(1), other_ + " x, y, z");
 
         World inputs;
-        extractCellBlock(inputs.world, inputs.window, "A1", "B2", "");
+        extractCellBlock(inputs.world, cell_block_window::kExtract, inputs.window, "A1", "B2", "");
         QCOMPARE(inputs.desktop.texts(),
                  QStringList({"Fill out Upper Left, Lower Right, and Sheet Name."}));
         testing::TestWorld<ScriptedDesktop, RunningHost> running;
         running.files.append(block_);
         running.desktop.answers << Desktop::Answer::No;
-        extractCellBlock(running.world, running.window, "A1", "B2", "Sheet1");
+        extractCellBlock(running.world, cell_block_window::kExtract, running.window, "A1", "B2",
+                         "Sheet1");
         QCOMPARE(running.desktop.messages.back().text,
                  QString("Excel is already open, please close and try again. Use CTRL+ALT+DEL if "
                          "necessary."));
@@ -133,7 +142,7 @@ private slots:
         World w;
         w.files.append(block_);
         w.files.append(other_);
-        extractCellBlock(w.world, w.window, "A1", "nowhere", "Sheet1");
+        extractCellBlock(w.world, cell_block_window::kExtract, w.window, "A1", "nowhere", "Sheet1");
         QCOMPARE(w.desktop.messages.size(), std::size_t(2));  // step 124, once per file
         QVERIFY(w.desktop.messages[0].text.contains("PushButton4_Click at line 124"));
         QVERIFY(w.results.isEmpty());
@@ -213,16 +222,16 @@ private slots:
     void betweenMessages() {
         World empty;
         empty.files.append(block_);
-        extractBetween(empty.world, empty.window, "[", "");
+        extractBetween(empty.world, between_window::kExtract, empty.window, "[", "");
         QCOMPARE(empty.desktop.texts(),
                  QStringList({"Fill out starting text (or character) and fill out ending text (or "
                               "character)."}));
         World none;
-        extractBetween(none.world, none.window, "[", "]");
+        extractBetween(none.world, between_window::kExtract, none.window, "[", "]");
         QCOMPARE(none.desktop.texts(), QStringList({"No files in list."}));
         World missing;
         missing.files.append(dir_.filePath("missing.xlsx"));
-        extractBetween(missing.world, missing.window, "[", "]");
+        extractBetween(missing.world, between_window::kExtract, missing.window, "[", "]");
         QCOMPARE(missing.desktop.messages.size(), std::size_t(4));  // 116, 120, 124, 172
         QVERIFY(missing.desktop.messages[3].text.contains("PushButton4_Click at line 172"));
     }
@@ -231,26 +240,26 @@ private slots:
         const QString cells = column("sets.xlsx", {"xxABCyy", "ab c", "cat and dog"});
         World w;
         w.files.append(cells);
-        extractTextSets(w.world, w.window, {"abc"});
+        extractTextSets(w.world, text_sets_window::kExtract, w.window, {"abc"});
         QCOMPARE(w.results.texts(), QStringList({"xxABCyy"}));
         QCOMPARE(origins(w), QStringList({"S!A1 in " + cells}));
         QCOMPARE(w.headers, QStringList({"Results - Looking at: " + cells, "Results"}));
         QCOMPARE(w.resultsEnabled, std::vector<bool>({false, true, false, true, false, true}));
-        QCOMPARE(w.pointers.front(), int(kPointerHourglass));
-        QCOMPARE(w.pointers.back(), int(kPointerArrow));
+        QCOMPARE(w.pointers.front(), pointerCode(Pointer::Busy));
+        QCOMPARE(w.pointers.back(), pointerCode(Pointer::Arrow));
 
         World kept;  // one row per matching entry when duplicates are kept
         kept.keep = true;
         kept.files.append(cells);
-        extractTextSets(kept.world, kept.window, {"cat", "dog", "DOG"});
+        extractTextSets(kept.world, text_sets_window::kExtract, kept.window, {"cat", "dog", "DOG"});
         QCOMPARE(kept.results.texts(), QStringList({"cat and dog", "cat and dog", "cat and dog"}));
         World once;
         once.files.append(cells);
-        extractTextSets(once.world, once.window, {"cat", "dog"});
+        extractTextSets(once.world, text_sets_window::kExtract, once.window, {"cat", "dog"});
         QCOMPARE(once.results.texts(), QStringList({"cat and dog"}));
         World blanks;
         blanks.files.append(cells);
-        extractTextSets(blanks.world, blanks.window, {" "});
+        extractTextSets(blanks.world, text_sets_window::kExtract, blanks.window, {" "});
         QCOMPARE(blanks.results.texts(), QStringList({"ab c", "cat and dog"}));
 
         // The duplicate test looks for the whole row, path included when shown.
@@ -258,7 +267,7 @@ private slots:
         shown.show = true;
         shown.results.append("cat and dog");
         shown.files.append(cells);
-        extractTextSets(shown.world, shown.window, {"cat"});
+        extractTextSets(shown.world, text_sets_window::kExtract, shown.window, {"cat"});
         QCOMPARE(shown.results.count(), 2);
     }
 
@@ -266,14 +275,14 @@ private slots:
         int closed = 0;
         World none;
         none.window.closeWindow = [&closed] { ++closed; };
-        extractTextSets(none.world, none.window, {});
+        extractTextSets(none.world, text_sets_window::kExtract, none.window, {});
         QCOMPARE(none.desktop.texts(), QStringList({"No files added."}));
         QCOMPARE(closed, 0);  // the window stays open
 
         World emptySet;
         emptySet.window.closeWindow = [&closed] { ++closed; };
         emptySet.files.append(block_);
-        extractTextSets(emptySet.world, emptySet.window, {});
+        extractTextSets(emptySet.world, text_sets_window::kExtract, emptySet.window, {});
         QCOMPARE(emptySet.desktop.texts(),
                  QStringList({"Fill out combobox text to use to extract lines."}));
         QCOMPARE(closed, 1);

@@ -4,6 +4,7 @@
 #include "commands/command_context.h"
 #include "commands/extract/extract_all_cells.h"
 #include "commands/lists/row_list.h"
+#include "commands/names/main_window_names.h"
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
@@ -61,11 +62,11 @@ private slots:
         World w;
         w.files.append(twoSheets_);
         w.files.append(values_);
-        extractAllCellsFromFile(w.world, w.window);
+        extractAllCellsFromFile(w.world, main_window::kExtractAll, w.window);
         QCOMPARE(w.results.texts(), QStringList({"a", "b", "c", "12", " ", "3/15/2024"}));
         QVERIFY(w.desktop.messages.empty());
         QCOMPARE(w.host.created, 2);  // one host object per workbook
-        QCOMPARE(w.pointers.back(), int(kPointerArrow));
+        QCOMPARE(w.pointers.back(), pointerCode(Pointer::Arrow));
     }
 
     // Each row keeps its own text and origin, though the loop reuses its room from cell to cell:
@@ -86,7 +87,7 @@ private slots:
         World w;
         w.files.append(mixed);
         w.files.append(twoSheets_);
-        extractAllCellsFromFile(w.world, w.window);
+        extractAllCellsFromFile(w.world, main_window::kExtractAll, w.window);
         QCOMPARE(w.results.texts(), QStringList({"1234567.891", "7", "1E+20", "0.5", "True", "t",
                                                  "3/15/2024", "3", "long text", "a", "b", "c"}));
         const QStringList where = {"P!A1", "P!B1", "P!C1", "P!A2", "P!B2",
@@ -102,7 +103,7 @@ private slots:
         World w;
         w.show = true;
         w.files.append(twoSheets_);
-        extractAllCellsFromFile(w.world, w.window);
+        extractAllCellsFromFile(w.world, main_window::kExtractAll, w.window);
         QCOMPARE(w.results.texts(),
                  QStringList({twoSheets_ + " a", twoSheets_ + " b", twoSheets_ + " c"}));
     }
@@ -111,15 +112,15 @@ private slots:
         World w;
         w.keep = false;
         w.files.append(twoSheets_);
-        extractAllCellsFromFile(w.world, w.window);
-        extractAllCellsFromFile(w.world, w.window);
+        extractAllCellsFromFile(w.world, main_window::kExtractAll, w.window);
+        extractAllCellsFromFile(w.world, main_window::kExtractAll, w.window);
         QCOMPARE(w.results.texts(), QStringList({"a", "b", "c", "a", "b", "c"}));
     }
 
     void emptyListOnlySaysNoFilesAdded() {
         World w;
         w.host.running = QString("Microsoft Excel");
-        extractAllCellsFromFile(w.world, w.window);
+        extractAllCellsFromFile(w.world, main_window::kExtractAll, w.window);
         QCOMPARE(w.desktop.texts(), QStringList({"No files added."}));
         QVERIFY(w.pointers.empty());
     }
@@ -129,7 +130,7 @@ private slots:
         w.files.append(twoSheets_);
         w.host.running = QString("Microsoft Excel");
         w.desktop.answers.enqueue(Desktop::Answer::No);
-        extractAllCellsFromFile(w.world, w.window);
+        extractAllCellsFromFile(w.world, main_window::kExtractAll, w.window);
         QCOMPARE(w.desktop.messages.size(), std::size_t(2));
         QCOMPARE(w.desktop.messages[0].text,
                  QString("Excel may be open. It is recommended that you close Excel first.\r"
@@ -145,13 +146,13 @@ private slots:
         yes.files.append(twoSheets_);
         yes.host.running = QString("Microsoft Excel");
         yes.desktop.answers.enqueue(Desktop::Answer::Yes);
-        extractAllCellsFromFile(yes.world, yes.window);
+        extractAllCellsFromFile(yes.world, main_window::kExtractAll, yes.window);
         QCOMPARE(yes.results.count(), 3);
         // Any other running name is no classic host.
         World other;
         other.files.append(twoSheets_);
         other.host.running = QString("microsoft excel");
-        extractAllCellsFromFile(other.world, other.window);
+        extractAllCellsFromFile(other.world, main_window::kExtractAll, other.window);
         QVERIFY(other.desktop.messages.empty());
     }
 
@@ -165,7 +166,7 @@ private slots:
         f.close();
         w.files.append(bad);
         w.files.append(twoSheets_);
-        extractAllCellsFromFile(w.world, w.window);
+        extractAllCellsFromFile(w.world, main_window::kExtractAll, w.window);
         QCOMPARE(w.desktop.messages.size(), std::size_t(4));
         const int steps[] = {112, 116, 120, 134};
         for (int k = 0; k < 4; ++k) {
@@ -188,7 +189,7 @@ private slots:
         w.host.broken = true;
         w.files.append(twoSheets_);
         w.files.append(values_);
-        extractAllCellsFromFile(w.world, w.window);
+        extractAllCellsFromFile(w.world, main_window::kExtractAll, w.window);
         QCOMPARE(w.desktop.messages.size(), std::size_t(8));
         QVERIFY(w.results.isEmpty());
     }

@@ -6,6 +6,7 @@
 #include "commands/extract/extract_by_location.h"
 #include "commands/extract/extract_text_cells.h"
 #include "commands/lists/row_list.h"
+#include "commands/names/main_window_names.h"
 #include "commands/scripted_desktop.h"
 #include "host/model/host.h"
 #include "support/command_world.h"
@@ -27,7 +28,8 @@ using testing::reportedSteps;
 
 // The containing command with a fixed search text.
 void containing(World& w, const QString& text) {
-    extractCellsContaining(w.world, w.window, [text] { return text; });
+    extractCellsContaining(w.world, main_window::kExtractContaining, w.window,
+                           [text] { return text; });
 }
 
 }  // namespace
@@ -73,7 +75,7 @@ private slots:
             QCOMPARE(w.results.texts(), QStringList({"abc", "ABC def"}));
             QVERIFY(w.desktop.messages.empty());
             QVERIFY(w.desktop.yields > 0);
-            QCOMPARE(w.pointers.back(), int(kPointerArrow));
+            QCOMPARE(w.pointers.back(), pointerCode(Pointer::Arrow));
         }
         // One blank passes the empty test and finds the cells holding a blank.
         World blank;
@@ -87,7 +89,7 @@ private slots:
         World w;
         w.files.append(words_);
         int reads = 0;
-        extractCellsContaining(w.world, w.window,
+        extractCellsContaining(w.world, main_window::kExtractContaining, w.window,
                                [&reads] { return ++reads <= 2 ? "abc" : "def"; });
         QCOMPARE(w.results.texts(), QStringList({"ABC def"}));
     }
@@ -96,7 +98,7 @@ private slots:
         for (const QString text : {"abc", "ABC"}) {
             World w;
             w.files.append(words_);
-            extractCellsWithout(w.world, w.window, text);
+            extractCellsWithout(w.world, main_window::kExtractWithout, w.window, text);
             QCOMPARE(w.results.texts(), QStringList({"xyz", "12.00", "two words"}));
             QCOMPARE(w.desktop.yields, 0);
         }
@@ -115,7 +117,7 @@ private slots:
         shown.show = true;
         shown.files.append(words_);
         shown.files.append(words_);
-        extractCellsWithout(shown.world, shown.window, "abc");
+        extractCellsWithout(shown.world, main_window::kExtractWithout, shown.window, "abc");
         QCOMPARE(shown.results.count(), 6);
 
         World kept;
@@ -131,13 +133,14 @@ private slots:
         containing(both, "");
         QCOMPARE(both.desktop.texts(), QStringList({"Fill out text."}));
         World noFiles;
-        extractCellsWithout(noFiles.world, noFiles.window, "x");
+        extractCellsWithout(noFiles.world, main_window::kExtractWithout, noFiles.window, "x");
         QCOMPARE(noFiles.desktop.texts(), QStringList({"No files added."}));
 
         testing::TestWorld<ScriptedDesktop, RunningHost> running;
         running.files.append(words_);
         running.desktop.answers.enqueue(Desktop::Answer::No);
-        extractCellsContaining(running.world, running.window, [] { return QString("abc"); });
+        extractCellsContaining(running.world, main_window::kExtractContaining, running.window,
+                               [] { return QString("abc"); });
         QCOMPARE(running.desktop.messages.size(), std::size_t(1));  // the question, nothing more
         QVERIFY(running.results.isEmpty());
         QVERIFY(running.pointers.empty());
@@ -153,7 +156,7 @@ private slots:
         QCOMPARE(w.results.count(), 2);
         World without;
         without.files.append(dir_.filePath("missing.xlsx"));
-        extractCellsWithout(without.world, without.window, "abc");
+        extractCellsWithout(without.world, main_window::kExtractWithout, without.window, "abc");
         QCOMPARE(reportedSteps(without.desktop), QList<int>({114, 118, 122, 146}));
     }
 
@@ -166,7 +169,7 @@ private slots:
         w.files.append(words_);
         w.keep = true;
         int reads = 0;
-        extractCellsContaining(w.world, w.window, [&] {
+        extractCellsContaining(w.world, main_window::kExtractContaining, w.window, [&] {
             if (++reads == 2) w.files.clear();  // during the first file's walk
             return QString("abc");
         });
@@ -178,7 +181,7 @@ private slots:
     void locationRowsByLocationThenSheet() {
         World w;
         w.files.append(grid_);
-        extractCellsByLocation(w.world, w.window, " C 2 ,c3");
+        extractCellsByLocation(w.world, main_window::kExtractByLocation, w.window, " C 2 ,c3");
         QCOMPARE(w.results.texts(),
                  QStringList({"Sheet1!C2 s1c2", "Sheet2!C2 s2c2", "Sheet1!c3 s1c3", "Sheet2!c3 "}));
         QCOMPARE(w.pointers, std::vector<int>({11, 0}));
@@ -186,7 +189,7 @@ private slots:
         World shown;
         shown.show = true;
         shown.files.append(three_);
-        extractCellsByLocation(shown.world, shown.window, "A1,B1");
+        extractCellsByLocation(shown.world, main_window::kExtractByLocation, shown.window, "A1,B1");
         QCOMPARE(shown.results.count(), 6);
         QCOMPARE(shown.results.text(0), three_ + " A!A1 A");
         QCOMPARE(shown.results.text(5), three_ + " C!B1 ");
@@ -198,44 +201,48 @@ private slots:
         World w;
         w.results.append("s1c2");
         w.files.append(grid_);
-        extractCellsByLocation(w.world, w.window, "C2");
+        extractCellsByLocation(w.world, main_window::kExtractByLocation, w.window, "C2");
         QCOMPARE(w.results.texts(), QStringList({"s1c2", "Sheet2!C2 s2c2"}));
-        extractCellsByLocation(w.world, w.window, "C2");
+        extractCellsByLocation(w.world, main_window::kExtractByLocation, w.window, "C2");
         QCOMPARE(w.results.count(), 3);
     }
 
     void locationsTheHostRejects() {
         World w;  // duplicate test and adding fail one after the other on every worksheet
         w.files.append(grid_);
-        extractCellsByLocation(w.world, w.window, "  ");
+        extractCellsByLocation(w.world, main_window::kExtractByLocation, w.window, "  ");
         QVERIFY(w.results.isEmpty());
         QCOMPARE(reportedSteps(w.desktop), QList<int>({144, 150, 144, 150}));
 
         World kept;
         kept.keep = true;
         kept.files.append(grid_);
-        extractCellsByLocation(kept.world, kept.window, "A1:B2,C2");
+        extractCellsByLocation(kept.world, main_window::kExtractByLocation, kept.window,
+                               "A1:B2,C2");
         QCOMPARE(reportedSteps(kept.desktop), QList<int>({142, 142}));
         QCOMPARE(kept.results.texts(), QStringList({"Sheet1!C2 s1c2", "Sheet2!C2 s2c2"}));
     }
 
     void locationOpeningTests() {
         World empty;
-        extractCellsByLocation(empty.world, empty.window, "");
+        extractCellsByLocation(empty.world, main_window::kExtractByLocation, empty.window, "");
         QCOMPARE(empty.desktop.texts(), QStringList({"Fill out text to use to extract lines."}));
         World noFiles;
-        extractCellsByLocation(noFiles.world, noFiles.window, "A1");
+        extractCellsByLocation(noFiles.world, main_window::kExtractByLocation, noFiles.window,
+                               "A1");
         QCOMPARE(noFiles.desktop.texts(), QStringList({"No files added."}));
         QVERIFY(noFiles.pointers.empty());
         testing::TestWorld<ScriptedDesktop, RunningHost> running;
         running.desktop.answers.enqueue(Desktop::Answer::No);
-        extractCellsByLocation(running.world, running.window, "A1");
+        extractCellsByLocation(running.world, main_window::kExtractByLocation, running.window,
+                               "A1");
         QCOMPARE(running.desktop.messages.back().text,
                  QString("Excel is already open, please close and try again. Use CTRL+ALT+DEL "
                          "if necessary."));
         World missing;
         missing.files.append(dir_.filePath("missing.xlsx"));
-        extractCellsByLocation(missing.world, missing.window, "A1");
+        extractCellsByLocation(missing.world, main_window::kExtractByLocation, missing.window,
+                               "A1");
         // The worksheet loop's head fails into its body, whose cell reads fail in turn; the
         // application itself was made, so alerts and Quit go through.
         QCOMPARE(reportedSteps(missing.desktop), QList<int>({128, 130, 134, 144, 150}));
@@ -250,7 +257,7 @@ private slots:
         };
         World all;
         all.files.append(grid_);
-        extractAllCellsFromFile(all.world, all.window);
+        extractAllCellsFromFile(all.world, main_window::kExtractAll, all.window);
         QCOMPARE(origins(all), QStringList({"Sheet1!C2 in " + grid_, "Sheet1!C3 in " + grid_,
                                             "Sheet2!C2 in " + grid_}));
         World found;
@@ -259,11 +266,12 @@ private slots:
         QCOMPARE(origins(found), QStringList({"Sheet2!C2 in " + grid_}));
         World without;
         without.files.append(grid_);
-        extractCellsWithout(without.world, without.window, "c2");
+        extractCellsWithout(without.world, main_window::kExtractWithout, without.window, "c2");
         QCOMPARE(origins(without), QStringList({"Sheet1!C3 in " + grid_}));
         World located;
         located.files.append(grid_);
-        extractCellsByLocation(located.world, located.window, "c3");
+        extractCellsByLocation(located.world, main_window::kExtractByLocation, located.window,
+                               "c3");
         QCOMPARE(origins(located), QStringList({"Sheet1!C3 in " + grid_, "Sheet2!C3 in " + grid_}));
         // The tooltip role shows it; filtering keeps each origin with its row.
         QCOMPARE(located.results.data(located.results.index(1, 0), Qt::ToolTipRole).toString(),

@@ -15,6 +15,10 @@
 #include "commands/extract/extract_text_sets.h"
 #include "commands/extract/read_ahead.h"
 #include "commands/lists/row_list.h"
+#include "commands/names/between_window_names.h"
+#include "commands/names/cell_block_window_names.h"
+#include "commands/names/main_window_names.h"
+#include "commands/names/text_sets_window_names.h"
 #include "commands/scripted_desktop.h"
 #include "host/core/workbook_data.h"
 #include "host/open/workbook_file.h"
@@ -111,29 +115,35 @@ private slots:
     void everyCommandShowsTheSame_data() {
         QTest::addColumn<Command>("command");
         QTest::newRow("all") << Command(
-            [](World& w) { extractAllCellsFromFile(w.world, w.window); });
+            [](World& w) { extractAllCellsFromFile(w.world, main_window::kExtractAll, w.window); });
         QTest::newRow("all, paths shown") << Command([](World& w) {
             w.show = true;
-            extractAllCellsFromFile(w.world, w.window);
+            extractAllCellsFromFile(w.world, main_window::kExtractAll, w.window);
         });
         QTest::newRow("containing") << Command([](World& w) {
-            extractCellsContaining(w.world, w.window, [] { return QStringLiteral("a"); });
+            extractCellsContaining(w.world, main_window::kExtractContaining, w.window,
+                                   [] { return QStringLiteral("a"); });
         });
-        QTest::newRow("without") << Command(
-            [](World& w) { extractCellsWithout(w.world, w.window, QStringLiteral("e")); });
+        QTest::newRow("without") << Command([](World& w) {
+            extractCellsWithout(w.world, main_window::kExtractWithout, w.window,
+                                QStringLiteral("e"));
+        });
         QTest::newRow("location") << Command([](World& w) {
-            extractCellsByLocation(w.world, w.window, QStringLiteral("A1, b2,C3"));
+            extractCellsByLocation(w.world, main_window::kExtractByLocation, w.window,
+                                   QStringLiteral("A1, b2,C3"));
         });
         QTest::newRow("block") << Command([](World& w) {
-            extractCellBlock(w.world, w.window, QStringLiteral("a2"), QStringLiteral("B4"),
-                             QStringLiteral("prices"));
+            extractCellBlock(w.world, cell_block_window::kExtract, w.window, QStringLiteral("a2"),
+                             QStringLiteral("B4"), QStringLiteral("prices"));
         });
         QTest::newRow("between") << Command([](World& w) {
             w.keep = true;
-            extractBetween(w.world, w.window, QStringLiteral("a"), QStringLiteral(","));
+            extractBetween(w.world, between_window::kExtract, w.window, QStringLiteral("a"),
+                           QStringLiteral(","));
         });
         QTest::newRow("sets") << Command([](World& w) {
-            extractTextSets(w.world, w.window, {QStringLiteral("PEN"), QStringLiteral("pack")});
+            extractTextSets(w.world, text_sets_window::kExtract, w.window,
+                            {QStringLiteral("PEN"), QStringLiteral("pack")});
         });
     }
     void everyCommandShowsTheSame() {
@@ -148,7 +158,8 @@ private slots:
     // never as it was read ahead.
     void aListChangedWhileTheRunYields() {
         const Command containing = [](World& w) {
-            extractCellsContaining(w.world, w.window, [] { return QStringLiteral("e"); });
+            extractCellsContaining(w.world, main_window::kExtractContaining, w.window,
+                                   [] { return QStringLiteral("e"); });
         };
         const auto removeSecondAndFourth = [](World& w) {
             w.desktop.onYield = [&w](int yield) {
@@ -177,7 +188,8 @@ private slots:
         const QString pipe = dir_.filePath("pipe.xlsx");
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         const Command containing = [](World& w) {
-            extractCellsContaining(w.world, w.window, [] { return QStringLiteral("e"); });
+            extractCellsContaining(w.world, main_window::kExtractContaining, w.window,
+                                   [] { return QStringLiteral("e"); });
         };
         const auto dropThePipe = [](World& w) {
             w.desktop.onYield = [&w](int yield) {
@@ -200,7 +212,8 @@ private slots:
         };
         QVERIFY(write(first, "one"));
         const Command containing = [](World& w) {
-            extractCellsContaining(w.world, w.window, [] { return QStringLiteral("o"); });
+            extractCellsContaining(w.world, main_window::kExtractContaining, w.window,
+                                   [] { return QStringLiteral("o"); });
         };
         for (const int ahead : {0, 3}) {
             QVERIFY(write(later, "old"));
@@ -216,7 +229,9 @@ private slots:
     // Progress is told for each workbook of a run over several, and cleared at the end; a run
     // over one workbook tells none.
     void progressIsToldPerWorkbook() {
-        const Command all = [](World& w) { extractAllCellsFromFile(w.world, w.window); };
+        const Command all = [](World& w) {
+            extractAllCellsFromFile(w.world, main_window::kExtractAll, w.window);
+        };
         const Seen three = runOnce(files_.mid(0, 3), 3, all);
         QCOMPARE(three.progress, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}, {0, 0}}));
         QVERIFY(runOnce(files_.mid(0, 1), 3, all).progress.isEmpty());

@@ -14,6 +14,7 @@
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/list_filters.h"
 #include "commands/lists/row_list.h"
+#include "commands/names/main_window_names.h"
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
@@ -84,18 +85,18 @@ private slots:
     void addFilesFromTheDialog() {
         World w;
         w.desktop.openAnswers << QStringList{"/data//one.xlsx"};
-        addFiles(w.world);
+        addFiles(w.world, main_window::kAddFiles);
         QCOMPARE(w.rows(), QStringList({"/data//one.xlsx"}));  // one file: exactly as given
 
         // Several files: folder + "/" + name with doubled slashes collapsed; repeats are kept.
         w.desktop.openAnswers << QStringList{"/a.xlsx", "/b.xlsx", "/srv//c.xlsx"};
         w.desktop.openAnswers << QStringList{"/a.xlsx"};
-        addFiles(w.world);
-        addFiles(w.world);
+        addFiles(w.world, main_window::kAddFiles);
+        addFiles(w.world, main_window::kAddFiles);
         QCOMPARE(w.rows(),
                  QStringList({"/data//one.xlsx", "/a.xlsx", "/b.xlsx", "/srv/c.xlsx", "/a.xlsx"}));
 
-        addFiles(w.world);  // cancelled
+        addFiles(w.world, main_window::kAddFiles);  // cancelled
         QCOMPARE(w.files.count(), 5);
         QVERIFY(w.desktop.messages.empty());
         QVERIFY(w.pointers.empty());
@@ -122,23 +123,24 @@ private slots:
         World w;
         w.desktop.inputs << answer;
         w.desktop.folderAnswers << dir.path();
-        addFilesInFolder(w.world, w.window);
+        addFilesInFolder(w.world, main_window::kAddFilesInFolder, w.window);
         QCOMPARE(w.rows(dir.path() + '/'), expected);
         QCOMPARE(w.desktop.prompts, QStringList({kExtensionPrompt}));
         QCOMPARE(w.desktop.defaults, QStringList({"xl*"}));
         QCOMPARE(w.settings.value("Extension"), answer);
-        QCOMPARE(w.pointers, std::vector<int>({kPointerHourglass, kPointerArrow}));
+        QCOMPARE(w.pointers,
+                 std::vector<int>({pointerCode(Pointer::Busy), pointerCode(Pointer::Arrow)}));
         QVERIFY(w.desktop.messages.empty());
     }
 
     void addFilesInFolderCancelled() {
         World w;
         w.settings.setValue("Extension", "before");
-        addFilesInFolder(w.world, w.window);  // empty answer
+        addFilesInFolder(w.world, main_window::kAddFilesInFolder, w.window);  // empty answer
         QCOMPARE(w.settings.value("Extension"), QString("before"));
 
         w.desktop.inputs << "csv";  // answered, then no folder chosen
-        addFilesInFolder(w.world, w.window);
+        addFilesInFolder(w.world, main_window::kAddFilesInFolder, w.window);
         QCOMPARE(w.settings.value("Extension"), QString("csv"));
         QVERIFY(w.files.isEmpty());
         QVERIFY(w.pointers.empty());
@@ -151,7 +153,9 @@ private slots:
         World w;
         w.files.append("listed before");
         w.desktop.onYield = [&w] { w.files.clear(); };  // "Clear List" clicked during the walk
-        QCOMPARE(addFilesInFolder(w.world, w.window, dir.path(), "xlsx"), 0);
+        QCOMPARE(
+            addFilesInFolder(w.world, main_window::kAddFilesInFolder, w.window, dir.path(), "xlsx"),
+            0);
         QCOMPARE(w.rows(dir.path() + '/'), QStringList({"b.xlsx", "sub/c.xlsx"}));
     }
 
@@ -162,8 +166,10 @@ private slots:
         touch(dir.path() + "/locked/x.xlsx");
         QVERIFY(QFile::setPermissions(dir.path() + "/locked", QFileDevice::WriteOwner));
         World w, dropped;
-        const int failures = addFilesInFolder(w.world, w.window, dir.path(), "xlsx");
-        dropOnFileList(dropped.world, {dir.path(), dir.path() + "/README"});
+        const int failures =
+            addFilesInFolder(w.world, main_window::kAddFilesInFolder, w.window, dir.path(), "xlsx");
+        dropOnFileList(dropped.world, main_window::kDropOnFileList,
+                       {dir.path(), dir.path() + "/README"});
         QFile::setPermissions(dir.path() + "/locked", QFileDevice::ReadOwner |
                                                           QFileDevice::WriteOwner |
                                                           QFileDevice::ExeOwner);
@@ -173,7 +179,7 @@ private slots:
         QCOMPARE(w.desktop.messages[0].title, QString("Application Error"));
         QVERIFY(w.desktop.messages[0].text.contains(dir.path() + "/locked/"));
         QVERIFY(w.desktop.messages[0].text.contains("PushButton5_Click at line 120"));
-        QCOMPARE(w.pointers.back(), int(kPointerArrow));
+        QCOMPARE(w.pointers.back(), pointerCode(Pointer::Arrow));
         // The drop reports it too, and goes on with its next item.
         QCOMPARE(dropped.desktop.messages.size(), std::size_t(1));
         QVERIFY(dropped.desktop.messages[0].text.contains("ListView1_OLEDragDrop at line 108"));
@@ -189,8 +195,9 @@ private slots:
         touch(root + "/letter.txt");
         touch(root + "/.secret/y.xlsx");
         World w;
-        dropOnFileList(w.world, {root + "/letter.txt", root + "/tree", root + "/second",
-                                 root + "/.secret", root + "/missing.xlsx"});
+        dropOnFileList(w.world, main_window::kDropOnFileList,
+                       {root + "/letter.txt", root + "/tree", root + "/second", root + "/.secret",
+                        root + "/missing.xlsx"});
         QCOMPARE(w.rows(root + '/'),
                  QStringList({"letter.txt",
                               // every file below the folder, whatever its extension
@@ -228,7 +235,7 @@ private slots:
             "(so that you can view them before working with them)?";
         World w;
         w.desktop.answers << Desktop::Answer::No << Desktop::Answer::Yes;
-        loadSampleFiles(w.world, program.path());
+        loadSampleFiles(w.world, main_window::kLoadSampleFiles, program.path());
         QCOMPARE(w.rows(program.path()), QStringList({"/Samples/b.xlsx", "/Samples/~$b.xlsx"}));
         QCOMPARE(w.desktop.messages.size(), std::size_t(1));
         QCOMPARE(w.desktop.messages[0].text, question);
@@ -237,12 +244,13 @@ private slots:
         QCOMPARE(w.desktop.messages[0].buttons, Desktop::Buttons::YesNo);
         QVERIFY(w.desktop.openedUrls.isEmpty());
 
-        loadSampleFiles(w.world, program.path());  // twice lists them twice
+        loadSampleFiles(w.world, main_window::kLoadSampleFiles,
+                        program.path());  // twice lists them twice
         QCOMPARE(w.files.count(), 4);
         QCOMPARE(w.desktop.openedUrls, QStringList({program.path() + "/Samples/"}));
 
         World none;
-        loadSampleFiles(none.world, program.path() + "/nowhere");
+        loadSampleFiles(none.world, main_window::kLoadSampleFiles, program.path() + "/nowhere");
         QVERIFY(none.files.isEmpty());
         QCOMPARE(none.desktop.texts(), QStringList({question}));  // still asked, nothing else
     }
@@ -252,7 +260,7 @@ private slots:
         QCOMPARE(QProcess::execute(CELLGRAIN_MAKE_SAMPLES, {program.filePath("Samples")}), 0);
         World w;
         w.desktop.answers << Desktop::Answer::No;
-        loadSampleFiles(w.world, program.path());
+        loadSampleFiles(w.world, main_window::kLoadSampleFiles, program.path());
         QCOMPARE(w.rows(program.path() + "/Samples/"),
                  QStringList({"Address Book.xlsx", "Inventory.xlsx", "Price List.xlsx",
                               "Sales Report.xlsx"}));
@@ -291,15 +299,19 @@ private slots:
             w.files.append(row);
         }
         w.desktop.inputs << answer;
-        removeFilenames(w.world, w.window, FilterMode(mode));
+        removeFilenames(w.world,
+                        FilterMode(mode) == FilterMode::Containing
+                            ? main_window::kRemoveFilenamesContaining
+                            : main_window::kRemoveFilenamesNotContaining,
+                        w.window, FilterMode(mode));
         QCOMPARE(w.rows(), kept);
         QCOMPARE(w.desktop.prompts, QStringList({FilterMode(mode) == FilterMode::Containing
                                                      ? "Remove entries containing: "
                                                      : "Remove entries not containing: "}));
         QCOMPARE(w.desktop.defaults, QStringList({""}));
-        QCOMPARE(w.pointers, answer.isEmpty()
-                                 ? std::vector<int>{}
-                                 : std::vector<int>({kPointerHourglass, kPointerArrow}));
+        QCOMPARE(w.pointers, answer.isEmpty() ? std::vector<int>{}
+                                              : std::vector<int>({pointerCode(Pointer::Busy),
+                                                                  pointerCode(Pointer::Arrow)}));
         QVERIFY(w.desktop.messages.empty());
         // The exact-text test follows the rows that are left.
         for (const char* row : {"/data/abc/one.xlsx", "/data/other.xlsx"}) {

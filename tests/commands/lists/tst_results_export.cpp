@@ -6,6 +6,7 @@
 #include "commands/command_context.h"
 #include "commands/lists/results_export.h"
 #include "commands/lists/row_list.h"
+#include "commands/names/main_window_names.h"
 #include "commands/scripted_desktop.h"
 #include "support/command_world.h"
 
@@ -45,11 +46,12 @@ class TestResultsExport : public QObject {
     }
 
     // Runs an export into `name` and answers its bytes.
-    QByteArray exportTo(World& w, void (*exporter)(const CommandWorld&, WindowFeedback&),
+    QByteArray exportTo(World& w,
+                        void (*exporter)(const CommandWorld&, HandlerName, WindowFeedback&),
                         const QString& name) {
         const QString path = dir_.filePath(name);
         w.desktop.saveAnswers.enqueue(path);
-        exporter(w.world, w.window);
+        exporter(w.world, main_window::kSaveResultsAsText, w.window);
         return readAll(path);
     }
 
@@ -84,7 +86,7 @@ private slots:
     void clipboard() {
         World two;
         fill(two, {"abc", "abcdefghij"});
-        copyResultsToClipboard(two.world);
+        copyResultsToClipboard(two.world, main_window::kCopyResultsToClipboard);
         QCOMPARE(two.desktop.clipboard, QString("abc       \t\t\r\nabcdefghij\t\t\r\n"));
         const QString message(
             "Results have been copied to the clipboard.\r\rClick a text area where you normally "
@@ -94,7 +96,7 @@ private slots:
         World empty;
         fill(empty, {});
         empty.desktop.clipboard = "before";
-        copyResultsToClipboard(empty.world);
+        copyResultsToClipboard(empty.world, main_window::kCopyResultsToClipboard);
         QCOMPARE(empty.desktop.clipboard, QString("before"));
         QCOMPARE(empty.desktop.texts(), QStringList({message}));
     }
@@ -115,7 +117,7 @@ private slots:
         QVERIFY(big.desktop.messages.empty());
         QCOMPARE(text.size(), qsizetype(3 * (40000 + 1 + 7 + 1 + 2) + 2));
         QVERIFY(text.contains("\r\ny" + QByteArray(39999, ' ') + "\t"));
-        copyResultsToClipboard(big.world);
+        copyResultsToClipboard(big.world, main_window::kCopyResultsToClipboard);
         QCOMPARE(big.desktop.clipboard.size(), qsizetype(2 * (40000 + 4)));
     }
 
@@ -130,7 +132,7 @@ private slots:
         fill(no, {"abc"});
         no.desktop.saveAnswers.enqueue(path);
         no.desktop.answers.enqueue(Desktop::Answer::No);
-        saveResultsAsText(no.world, no.window);
+        saveResultsAsText(no.world, main_window::kSaveResultsAsText, no.window);
         QCOMPARE(no.desktop.texts(),
                  QStringList({"Are you sure you wish to overwrite " + path + " ?"}));
         QCOMPARE(no.desktop.messages[0].buttons, Desktop::Buttons::YesNo);
@@ -141,7 +143,8 @@ private slots:
         fill(yes, {"abc"});
         yes.desktop.saveAnswers.enqueue(path);
         yes.desktop.answers.enqueue(Desktop::Answer::Yes);
-        saveResultsAsCommaDelimited(yes.world, yes.window);
+        saveResultsAsCommaDelimited(yes.world, main_window::kSaveResultsAsCommaDelimited,
+                                    yes.window);
         QCOMPARE(readAll(path), bytes("abc,\r\n"));
 
         World fresh;
@@ -151,7 +154,8 @@ private slots:
 
         World cancelled;
         fill(cancelled, {"abc"});
-        saveResultsAsText(cancelled.world, cancelled.window);  // no answer: Cancel
+        saveResultsAsText(cancelled.world, main_window::kSaveResultsAsText,
+                          cancelled.window);  // no answer: Cancel
         QVERIFY(cancelled.desktop.messages.empty());
         QVERIFY(cancelled.pointers.empty());
     }
@@ -168,7 +172,7 @@ private slots:
         World text;
         fill(text, {"abc"});
         text.desktop.saveAnswers.enqueue(plain + "/new.txt");
-        saveResultsAsText(text.world, text.window);
+        saveResultsAsText(text.world, main_window::kSaveResultsAsText, text.window);
         QCOMPARE(text.desktop.messages.size(), std::size_t(1));
         QVERIFY(text.desktop.messages[0].text.startsWith("Can't create \"" + plain + "/new.txt\""));
         QVERIFY(text.desktop.messages[0].text.contains("PushButton6_Click at line 108"));
@@ -178,7 +182,8 @@ private slots:
         World csv;
         fill(csv, {"abc"});
         csv.desktop.saveAnswers.enqueue(plain + "/new.csv");
-        saveResultsAsCommaDelimited(csv.world, csv.window);
+        saveResultsAsCommaDelimited(csv.world, main_window::kSaveResultsAsCommaDelimited,
+                                    csv.window);
         QCOMPARE(csv.desktop.messages.size(), std::size_t(2));  // creating, then writing
         QVERIFY(csv.desktop.messages[0].text.contains("at line 106"));
         QVERIFY(csv.desktop.messages[1].text.contains("at line 110"));
@@ -189,7 +194,7 @@ private slots:
         fill(taken, {"abc"});
         taken.desktop.saveAnswers.enqueue(folder);
         taken.desktop.answers.enqueue(Desktop::Answer::Yes);
-        saveResultsAsText(taken.world, taken.window);
+        saveResultsAsText(taken.world, main_window::kSaveResultsAsText, taken.window);
         QCOMPARE(taken.desktop.messages.size(), std::size_t(2));  // the question, one report
         QVERIFY(taken.desktop.messages[1].text.contains("at line 108"));
         QVERIFY(QFileInfo(folder + "/inside").isDir());
@@ -206,7 +211,7 @@ private slots:
         w.desktop.results = &w.results;
         const QString path = dir_.filePath("busy.csv");
         w.desktop.saveAnswers.enqueue(path);
-        saveResultsAsCommaDelimited(w.world, w.window);
+        saveResultsAsCommaDelimited(w.world, main_window::kSaveResultsAsCommaDelimited, w.window);
         QCOMPARE(readAll(path), bytes("a,b,\r\n"));
         QVERIFY(w.results.count() > 2);
         QVERIFY(w.desktop.messages.empty());

@@ -7,6 +7,7 @@
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/list_filters.h"
 #include "commands/lists/row_list.h"
+#include "commands/names/main_window_names.h"
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
@@ -104,7 +105,8 @@ private slots:
         w.results.removeAt(0);
         w.add("a");  // "a" is gone from the list, so it may come again
         w.desktop.inputs << "B";
-        removeResults(w.world, w.window, FilterMode::Containing);
+        removeResults(w.world, main_window::kRemoveResultsContaining, w.window,
+                      FilterMode::Containing);
         w.add("b");
         w.add("a");
         QCOMPARE(w.results.texts(), QStringList({"a", "b"}));
@@ -118,15 +120,18 @@ private slots:
         w.show = true;
         for (const char* text : {"North total", "South", "NORTH-east"}) w.add(text);
         w.desktop.inputs << "north";
-        removeResults(w.world, w.window, FilterMode::Containing);
+        removeResults(w.world, main_window::kRemoveResultsContaining, w.window,
+                      FilterMode::Containing);
         QCOMPARE(w.results.texts(), QStringList({kPath + " South"}));
         QCOMPARE(w.desktop.prompts, QStringList({"Remove results containing this text: "}));
-        QCOMPARE(w.pointers, std::vector<int>({kPointerHourglass, kPointerArrow}));
+        QCOMPARE(w.pointers,
+                 std::vector<int>({pointerCode(Pointer::Busy), pointerCode(Pointer::Arrow)}));
 
         // A text found in every row's path removes every row.
         w.add("West");
         w.desktop.inputs << "BOOK 1";
-        removeResults(w.world, w.window, FilterMode::Containing);
+        removeResults(w.world, main_window::kRemoveResultsContaining, w.window,
+                      FilterMode::Containing);
         QVERIFY(w.results.isEmpty());
         QVERIFY(w.desktop.messages.empty());
     }
@@ -135,7 +140,8 @@ private slots:
         World w;
         for (const char* text : {"North total", "South", "NORTH-east"}) w.add(text);
         w.desktop.inputs << "NoRtH";
-        removeResults(w.world, w.window, FilterMode::NotContaining);
+        removeResults(w.world, main_window::kRemoveResultsNotContaining, w.window,
+                      FilterMode::NotContaining);
         QCOMPARE(w.results.texts(), QStringList({"North total", "NORTH-east"}));
         QCOMPARE(w.desktop.prompts, QStringList({"Remove results not containing this text: "}));
     }
@@ -143,21 +149,24 @@ private slots:
     void emptyAnswerOrEmptyList() {
         World w;
         w.add("x");
-        removeResults(w.world, w.window, FilterMode::NotContaining);  // Cancel
+        removeResults(w.world, main_window::kRemoveResultsNotContaining, w.window,
+                      FilterMode::NotContaining);  // Cancel
         QCOMPARE(w.results.count(), 1);
         QVERIFY(w.pointers.empty());
 
         World empty;
-        removeResults(empty.world, empty.window,
+        removeResults(empty.world, main_window::kRemoveResultsContaining, empty.window,
                       FilterMode::Containing);  // empty answer: nothing at all
         QVERIFY(empty.desktop.messages.empty());
         empty.desktop.inputs << "x";
-        removeResults(empty.world, empty.window, FilterMode::Containing);
+        removeResults(empty.world, main_window::kRemoveResultsContaining, empty.window,
+                      FilterMode::Containing);
         QCOMPARE(empty.desktop.messages.size(), std::size_t(1));
         QCOMPARE(empty.desktop.messages[0].text, QString("There are no results to remove."));
         QCOMPARE(empty.desktop.messages[0].title, QString());
         QCOMPARE(empty.desktop.messages[0].buttons, Desktop::Buttons::Ok);
-        QCOMPARE(empty.pointers, std::vector<int>({kPointerHourglass, kPointerArrow}));
+        QCOMPARE(empty.pointers,
+                 std::vector<int>({pointerCode(Pointer::Busy), pointerCode(Pointer::Arrow)}));
     }
 
     // In a batch the rows are the list's at once, but views hear of them in one insertion: when
