@@ -1,11 +1,11 @@
 #include "commands/command_context.h"
 
+#include <algorithm>
+
 #include "commands/lists/row_list.h"
 #include "commands/procedure.h"
 
 namespace cellgrain {
-
-int ResultRule::showTest(int step) const { return world_.showFilename() ? step + 2 : step + 4; }
 
 void ResultRule::append(bool withPath) {
     // The texts set are passed on as they are; those read are read here, each time.
@@ -22,49 +22,58 @@ void ResultRule::append(bool withPath) {
     world_.results.append(withPath ? *path_ + ' ' + text : text, readOrigin_());
 }
 
-int ResultRule::run(int step, Procedure* procedure) {
-    // Without the duplicate test the rule is its show-filename branch alone, numbered from first.
-    switch (step - base_) {
-        case 0:
-            return world_.keepDuplicates() ? step + 2 : step + 8;
-        case 2:
-        case 10:
-            return showTest(step);
-        case 4:
-        case 12:
-            if (procedure) procedure->onFailureGoTo(next_);
-            append(true);
-            return next_;
-        case 6:
-        case 14:
-            if (procedure) procedure->onFailureGoTo(next_);
-            append(false);
-            return next_;
-        case 8:
-            return world_.results.containsExact(testText()) ? next_ : step + 2;
-        default:
-            return next_;  // not reached: holds() admits only the steps above
+ResultRule::ResultRule(const CommandWorld& world, const Layout& layout)
+    : world_(world), steps_(layout) {
+    const auto entry = [](const Branch& branch) {
+        return branch.testEmpty ? branch.testEmpty : branch.testShowFilename;
+    };
+    entry_ = entry(layout.added);
+    first_ = last_ = entry_;
+    for (const int step :
+         {layout.testKeepDuplicates, layout.testDuplicate, layout.kept.testEmpty,
+          layout.kept.testShowFilename, layout.kept.appendWithPath, layout.kept.append,
+          layout.added.testEmpty, layout.added.testShowFilename, layout.added.appendWithPath,
+          layout.added.append}) {
+        if (step == 0) continue;
+        first_ = std::min(first_, step);
+        last_ = std::max(last_, step);
     }
 }
 
-namespace {
-
-void runRule(ResultRule rule, const QString& path, const QString& rowText, const QString& testText,
-             const ResultOrigin& origin) {
-    rule.set(path, rowText, testText, origin);
-    for (int step = rule.first(); step != -1;) step = *rule.handle(step);
+std::optional<int> ResultRule::runBranch(const Branch& branch, int step, Procedure* procedure) {
+    if (step == branch.testEmpty && step != 0) {
+        return (readRow_ ? readRow_() : *row_).isEmpty() ? steps_.next : branch.testShowFilename;
+    }
+    if (step == branch.testShowFilename) {
+        return world_.showFilename() ? branch.appendWithPath : branch.append;
+    }
+    if (step != branch.appendWithPath && step != branch.append) return std::nullopt;
+    if (procedure) procedure->onFailureGoTo(steps_.next);
+    append(step == branch.appendWithPath);
+    return steps_.next;
 }
 
-}  // namespace
+int ResultRule::run(int step, Procedure* procedure) {
+    // The branch that adds comes first: it is the whole rule of the commands that add every value.
+    if (const auto next = runBranch(steps_.added, step, procedure)) return *next;
+    if (step == steps_.testKeepDuplicates) {
+        if (!world_.keepDuplicates()) return steps_.testDuplicate;
+        return steps_.kept.testEmpty ? steps_.kept.testEmpty : steps_.kept.testShowFilename;
+    }
+    if (step == steps_.testDuplicate) {
+        return world_.results.containsExact(testText()) ? steps_.next : entry_;
+    }
+    if (const auto next = runBranch(steps_.kept, step, procedure)) return *next;
+    return steps_.next;  // not reached: holds() admits only the steps above
+}
 
 void addResult(const CommandWorld& world, const QString& path, const QString& rowText,
                const QString& testText, const ResultOrigin& origin) {
-    runRule({world, 0, -1, ResultRule::Duplicates::Tested}, path, rowText, testText, origin);
-}
-
-void appendResult(const CommandWorld& world, const QString& path, const QString& rowText,
-                  const ResultOrigin& origin) {
-    runRule({world, 0, -1, ResultRule::Duplicates::Kept}, path, rowText, rowText, origin);
+    constexpr int kDone = -1;
+    // Numbered as a table would number them; nothing here is reported, so no number is shown.
+    ResultRule rule(world, ResultRule::withDuplicateTest(100, kDone));
+    rule.set(path, rowText, testText, origin);
+    for (int step = rule.first(); step != kDone;) step = rule.run(step, nullptr);
 }
 
 }  // namespace cellgrain

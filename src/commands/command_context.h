@@ -49,26 +49,53 @@ struct WindowFeedback {
     std::function<void(int current, int total)> showProgress = [](int, int) {};
 };
 
-// The rule of adding a result, as numbered steps of a command's table. With the duplicate test,
-// from `first` on:
-//   first      "Keep duplicate results" checked: first + 2, else first + 8
-//   first + 2  "Show filename" checked: first + 4, else first + 6
-//   first + 4  append path, " ", row text; then `next`
-//   first + 6  append row text; then `next`
-//   first + 8  some row's whole text equals the test text: `next`, else first + 10
-//   first + 10 .. first + 14  as first + 2 .. first + 6
-// Without it (commands that add every value), only the three steps first .. first + 4 shaped as
-// first + 2 .. first + 6 above. A failing append goes on with `next`.
+// The rule of adding a result, as steps of a command's table. With the duplicate test:
+//   testKeepDuplicates   "Keep duplicate results" checked: on to the kept branch, else
+//                        testDuplicate
+//   testDuplicate        some row's whole text equals the test text: on to `next`, else the
+//                        added branch
+//   each branch          (testEmpty: the row's text is empty: on to `next`), then
+//                        testShowFilename: append the row with the path, or without it
+// Without it (commands that add every value), only the added branch. An append, or a failing
+// append, goes on with `next`.
 class ResultRule {
 public:
-    enum class Duplicates { Tested, Kept };
+    // The steps of one branch: whether "Show filename next to results" is checked, and the two
+    // appends it chooses between.
+    struct Branch {
+        int testEmpty = 0;
+        int testShowFilename = 0;
+        int appendWithPath = 0;
+        int append = 0;
+    };
+    // The rule's steps as a command's table numbers them; those of the duplicate test are 0
+    // without it.
+    struct Layout {
+        int testKeepDuplicates = 0;
+        Branch kept;
+        int testDuplicate = 0;
+        Branch added;
+        int next = 0;  // the command's step after the rule
+    };
 
-    ResultRule(const CommandWorld& world, int first, int next, Duplicates duplicates)
-        : world_(world),
-          first_(first),
-          next_(next),
-          base_(duplicates == Duplicates::Tested ? first : first - 2),
-          last_(duplicates == Duplicates::Tested ? first + 14 : first + 4) {}
+    // The rule with the duplicate test, its steps numbered in order from `first`.
+    static constexpr Layout withDuplicateTest(int first, int next) {
+        return {.testKeepDuplicates = first,
+                .kept = {0, first + 2, first + 4, first + 6},
+                .testDuplicate = first + 8,
+                .added = {0, first + 10, first + 12, first + 14},
+                .next = next};
+    }
+    // The rule without it, numbered from `first`.
+    static constexpr Layout withoutDuplicateTest(int first, int next) {
+        return {.testKeepDuplicates = 0,
+                .kept = {},
+                .testDuplicate = 0,
+                .added = {0, first, first + 2, first + 4},
+                .next = next};
+    }
+
+    ResultRule(const CommandWorld& world, const Layout& layout);
     // The rule refers to its own texts, so it stays where it was made.
     ResultRule(const ResultRule&) = delete;
     ResultRule& operator=(const ResultRule&) = delete;
@@ -107,8 +134,9 @@ public:
         readOrigin_ = std::move(origin);
     }
 
-    int first() const { return first_; }
-    // Whether `step` is one of the rule's.
+    // The rule's first step, where a command hands a result to it.
+    int first() const { return steps_.testKeepDuplicates ? steps_.testKeepDuplicates : entry_; }
+    // Whether `step` is one of the rule's (they lie between its first and last, two apart).
     bool holds(int step) const {
         return step >= first_ && step <= last_ && (step - first_) % 2 == 0;
     }
@@ -121,14 +149,16 @@ public:
     int run(int step, Procedure* procedure);
 
 private:
-    int showTest(int step) const;
+    // Runs `step` of `branch`, or answers nothing when it isn't one of the branch's.
+    std::optional<int> runBranch(const Branch& branch, int step, Procedure* procedure);
     // Appends the row, with the workbook path and one blank before its text when `withPath`.
     void append(bool withPath);
     QString testText() const { return readTest_ ? readTest_() : *test_; }
 
     const CommandWorld& world_;
-    int first_, next_;
-    int base_, last_;  // the step numbered first + 0 in the table above, and the rule's last
+    Layout steps_;
+    int first_, last_;  // the rule's lowest and highest step
+    int entry_;         // the first step of the added branch
     // What the rule adds: set() points these at the rule's own copies, refer() elsewhere.
     const QString* path_ = &pathText_;
     const QString* row_ = &rowText_;
@@ -145,9 +175,5 @@ private:
 // workbook path and one blank when file names are shown. Both options are read at this moment.
 void addResult(const CommandWorld& world, const QString& path, const QString& rowText,
                const QString& testText, const ResultOrigin& origin = {});
-
-// Appends a result without the duplicate test (the file-name prefix still applies).
-void appendResult(const CommandWorld& world, const QString& path, const QString& rowText,
-                  const ResultOrigin& origin = {});
 
 }  // namespace cellgrain

@@ -106,16 +106,17 @@ private slots:
         w.files.append(book_);
         w.files.append(dir_.filePath("missing.xlsx"));
         Procedure procedure(w.desktop, {"Form2", "PushButton1_Click"});
-        PerFileFrame frame(w.world, w.window, procedure,
-                           {.loop = 108, .quit = 172, .title = PerFileFrame::Title::PerFile});
-        QCOMPARE(frame.body(), 124);
+        constexpr PerFileFrame::Layout layout =
+            PerFileFrame::layout(108, 172, PerFileFrame::Title::PerFile);
+        static_assert(layout.body == 124 && layout.nextFile == 178);
+        PerFileFrame frame(w.world, w.window, procedure, layout);
         QStringList sheets;
         procedure.run(108, [&](int step) -> int {
             if (const auto next = frame.handle(step)) return *next;
-            if (step != 124) return procedure.unknownStep(step);
-            procedure.onFailureGoTo(frame.quit());
+            if (step != layout.body) return procedure.unknownStep(step);
+            procedure.onFailureGoTo(layout.quitHost);
             sheets << QString::number(frame.workbook().worksheetCount());
-            return frame.quit();
+            return layout.quitHost;
         });
         QCOMPARE(sheets, QStringList({"2"}));
         QCOMPARE(reportedSteps(w.desktop), QList<int>({116, 120, 124, 172}));
@@ -153,7 +154,7 @@ private slots:
         w.show = show;
         if (present) w.results.append("x");
         const int before = w.results.count();
-        ResultRule rule(w.world, 130, 146, ResultRule::Duplicates::Tested);
+        ResultRule rule(w.world, ResultRule::withDuplicateTest(130, 146));
         rule.set("p", "x", "x");
         QList<int> ran;
         Procedure procedure(w.desktop, {"Form1", "PushButton2_Click"});
@@ -169,12 +170,45 @@ private slots:
         // Without the duplicate test the rule is the show-filename branch alone.
         World all;
         all.show = show;
-        ResultRule append(all.world, 126, 132, ResultRule::Duplicates::Kept);
+        ResultRule append(all.world, ResultRule::withoutDuplicateTest(126, 132));
         append.set("p", "x", "x");
         QCOMPARE(append.handle(126), std::optional<int>(show ? 128 : 130));
         QCOMPARE(append.handle(show ? 128 : 130), std::optional<int>(132));
         QCOMPARE(all.results.texts(), QStringList({show ? "p x" : "x"}));
         QCOMPARE(append.handle(132), std::nullopt);
+    }
+
+    // A rule laid out by hand, as the text-between command numbers it: each branch first tests
+    // for an empty text, and the kept branch comes after the other.
+    void resultRuleWithEmptyTestsInItsOwnOrder() {
+        constexpr ResultRule::Layout layout{.testKeepDuplicates = 152,
+                                            .kept = {164, 166, 168, 170},
+                                            .testDuplicate = 154,
+                                            .added = {156, 158, 160, 162},
+                                            .next = 136};
+        for (const bool keep : {false, true}) {
+            World w;
+            w.keep = keep;
+            w.show = true;
+            ResultRule rule(w.world, layout);
+            QCOMPARE(rule.first(), 152);
+            QVERIFY(rule.holds(170) && !rule.holds(172) && !rule.holds(150));
+            const QString path = "p";
+            const ResultOrigin origin;
+            QString piece;
+            rule.refer(path, piece, piece, origin);
+            QList<int> ran;
+            for (int step = rule.first(); step != 136; step = *rule.handle(step)) ran << step;
+            QCOMPARE(ran, keep ? QList<int>({152, 164}) : QList<int>({152, 154, 156}));
+            QCOMPARE(w.results.count(), 0);  // an empty piece is never added
+
+            piece = "x";
+            ran.clear();
+            for (int step = rule.first(); step != 136; step = *rule.handle(step)) ran << step;
+            QCOMPARE(ran, keep ? QList<int>({152, 164, 166, 168})
+                               : QList<int>({152, 154, 156, 158, 160}));
+            QCOMPARE(w.results.texts(), QStringList({"p x"}));
+        }
     }
 };
 

@@ -9,12 +9,36 @@
 
 namespace cellgrain {
 
+namespace {
+
+// The steps of "Extract All Cells From File", numbered as its error reports name them.
+enum Step : int {
+    kClearCollected = 100,
+    kTestFileList = 102,
+    kTestHostRunning = 104,
+    kFileLoop = 106,  // the per-file frame's opening steps, 106 to 118
+    kWalkUsedRange = 120,
+    kValueLoop = 122,
+    kTakeValue = 124,
+    kAddValue = 126,  // the result rule without the duplicate test, 126 to 130
+    kNextValue = 132,
+    kQuitHost = 134,  // the per-file frame's closing steps, 134 to 138
+    kSayHostAlreadyOpen = 140,
+    kSayNoFilesAdded = 142,
+};
+
+constexpr PerFileFrame::Layout kFrame = PerFileFrame::layout(kFileLoop, kQuitHost);
+static_assert(kFrame.body == kWalkUsedRange);
+constexpr ResultRule::Layout kRule = ResultRule::withoutDuplicateTest(kAddValue, kNextValue);
+
+}  // namespace
+
 void extractAllCellsFromFile(const CommandWorld& world, HandlerName handler,
                              WindowFeedback& window) {
     Procedure procedure(world.desktop, handler);
-    PerFileFrame frame(world, window, procedure, {.loop = 106, .quit = 134});
-    ResultRule rule(world, 126, 132, ResultRule::Duplicates::Kept);
-    StepLoop values(124, frame.quit());
+    PerFileFrame frame(world, window, procedure, kFrame);
+    ResultRule rule(world, kRule);
+    StepLoop values(kTakeValue, kQuitHost);
     CollectedCells collected;
     // The current cell's text and origin, kept beside the loop for the rule to read in place: a
     // cell costs no copy of the path, the sheet's name or a stored text. `shown` is the text: a
@@ -24,22 +48,22 @@ void extractAllCellsFromFile(const CommandWorld& world, HandlerName handler,
     const QString* shown = &text;
     ResultOrigin origin;
 
-    frame.run(100, &rule, [&](int step) -> int {
+    frame.run(kClearCollected, &rule, [&](int step) -> int {
         switch (step) {
-            case 100:
+            case kClearCollected:
                 collected.clear();
-                return 102;
-            case 102:
-                return world.files.isEmpty() ? 142 : 104;
-            case 104:
-                return hostAlreadyRunning(world) ? 140 : 106;
-            case 120:
+                return kTestFileList;
+            case kTestFileList:
+                return world.files.isEmpty() ? kSayNoFilesAdded : kTestHostRunning;
+            case kTestHostRunning:
+                return hostAlreadyRunning(world) ? kSayHostAlreadyOpen : kFileLoop;
+            case kWalkUsedRange:
                 collected.clear();
                 collected = usedRangeWalk(frame.workbook());
-                return 122;
-            case 122:
+                return kValueLoop;
+            case kValueLoop:
                 return values.startOver(collected.size());
-            case 124: {
+            case kTakeValue: {
                 const CollectedCells::Place at =
                     collected.place(static_cast<std::size_t>(values.index()));
                 // Nothing changes before the cell is read, so a cell that can't be read leaves
@@ -55,11 +79,11 @@ void extractAllCellsFromFile(const CommandWorld& world, HandlerName handler,
                 origin.row = at.cell.row();
                 origin.column = at.cell.column();
                 rule.refer(origin.file, *shown, *shown, origin);
-                return rule.first();
+                return kAddValue;
             }
-            case 132: {
+            case kNextValue: {
                 const int next = values.next();
-                if (next != 124 && shown != &text) {
+                if (next != kTakeValue && shown != &text) {
                     // The workbook closes after its last cell: the rule keeps a copy of its text.
                     text = *shown;
                     shown = &text;
@@ -67,9 +91,9 @@ void extractAllCellsFromFile(const CommandWorld& world, HandlerName handler,
                 }
                 return next;
             }
-            case 140:
+            case kSayHostAlreadyOpen:
                 return procedure.endWithMessage(kHostAlreadyOpen);
-            case 142:
+            case kSayNoFilesAdded:
                 return procedure.endWithMessage(kNoFilesAdded);
             default:
                 return procedure.unknownStep(step);

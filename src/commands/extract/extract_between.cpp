@@ -68,19 +68,72 @@ std::vector<BetweenTurn> betweenTurns(const QString& text, const QString& start,
     return turns;
 }
 
+namespace {
+
+// The steps of the text-between window's "Extract", numbered as its error reports name them.
+enum Step : int {
+    kClearCollected = 100,
+    kTestStartAndEnd = 102,
+    kTestFileList = 104,
+    kTestHostRunning = 106,
+    kFileLoop = 108,  // the per-file frame's opening steps, 108 to 122
+    kWalkUsedRange = 124,
+    kClearRemaining = 126,
+    kCellLoop = 128,
+    kAppendCellText = 130,
+    kAppendBlank = 132,
+    kNextCell = 134,
+    kTestTurn = 136,
+    kYield = 138,
+    // A turn finds the start text, the rest after it and the end text in it, and cuts the
+    // remaining text after the start text, all at kTakePiece; these steps only pass on.
+    kFindStart = 140,
+    kTakeRest = 142,
+    kFindEnd = 144,
+    kTestEndFound = 146,
+    kTakePiece = 148,
+    kCutRemaining = 150,
+    kTestKeepDuplicates = 152,
+    kTestDuplicate = 154,
+    kTestPieceEmpty = 156,
+    kTestShowFilename = 158,
+    kAppendWithPath = 160,
+    kAppend = 162,
+    kTestKeptPieceEmpty = 164,
+    kTestKeptShowFilename = 166,
+    kAppendKeptWithPath = 168,
+    kAppendKept = 170,
+    kQuitHost = 172,  // the per-file frame's closing steps, 172 to 178
+    kSayNoFilesInList = 180,
+    kSayFillOutStartAndEnd = 182,
+};
+
+constexpr PerFileFrame::Layout kFrame =
+    PerFileFrame::layout(kFileLoop, kQuitHost, PerFileFrame::Title::PerFile);
+static_assert(kFrame.body == kWalkUsedRange);
+// The result rule with a test for an empty piece in each branch, the kept branch after the other.
+constexpr ResultRule::Layout kRule{
+    .testKeepDuplicates = kTestKeepDuplicates,
+    .kept = {kTestKeptPieceEmpty, kTestKeptShowFilename, kAppendKeptWithPath, kAppendKept},
+    .testDuplicate = kTestDuplicate,
+    .added = {kTestPieceEmpty, kTestShowFilename, kAppendWithPath, kAppend},
+    .next = kTestTurn};
+
+}  // namespace
+
 void extractBetween(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                     const QString& start, const QString& end) {
     Procedure procedure(world.desktop, handler);
-    PerFileFrame frame(world, window, procedure,
-                       {.loop = 108, .quit = 172, .title = PerFileFrame::Title::PerFile});
+    PerFileFrame frame(world, window, procedure, kFrame);
+    ResultRule rule(world, kRule);
     ThrottledYield yield(world.desktop);
     CollectedCells collected;
     std::vector<qsizetype> cellStarts;  // where each collected cell's text begins
-    StepLoop cells(130, 136);
+    StepLoop cells(kAppendCellText, kTestTurn);
     QString remaining;
     std::optional<BetweenSearch> search;
-    BetweenTurn turn;
     QString piece;
+    ResultOrigin origin;
 
     // Where a piece begins: the cell whose text (or the blank after it) holds its first character.
     const auto originOf = [&](qsizetype at) {
@@ -91,85 +144,69 @@ void extractBetween(const CommandWorld& world, HandlerName handler, WindowFeedba
         return collected[static_cast<std::size_t>(it - cellStarts.begin() - 1)].origin(
             frame.path());
     };
-    const auto append = [&](bool withPath) {
-        procedure.onFailureGoTo(136);
-        world.results.append(withPath ? frame.path() + ' ' + piece : piece,
-                             originOf(turn.pieceFrom));
-        return 136;
-    };
 
-    frame.run(100, nullptr, [&](int step) -> int {
+    frame.run(kClearCollected, &rule, [&](int step) -> int {
         switch (step) {
-            case 100:
+            case kClearCollected:
                 collected.clear();
-                return 102;
-            case 102:
-                return start.isEmpty() || end.isEmpty() ? 182 : 104;
-            case 104:
-                return world.files.isEmpty() ? 180 : 106;
-            case 106:
-                return hostAlreadyRunning(world) ? Procedure::kEnd : 108;
-            case 124:
+                return kTestStartAndEnd;
+            case kTestStartAndEnd:
+                return start.isEmpty() || end.isEmpty() ? kSayFillOutStartAndEnd : kTestFileList;
+            case kTestFileList:
+                return world.files.isEmpty() ? kSayNoFilesInList : kTestHostRunning;
+            case kTestHostRunning:
+                return hostAlreadyRunning(world) ? Procedure::kEnd : kFileLoop;
+            case kWalkUsedRange:
                 collected.clear();  // a walk that fails leaves no texts for this file
                 collected = usedRangeWalk(frame.workbook());
-                return 126;
-            case 126:
+                return kClearRemaining;
+            case kClearRemaining:
                 remaining.clear();
                 cellStarts.clear();
                 search.reset();
-                return 128;
-            case 128:
+                return kCellLoop;
+            case kCellLoop:
                 return cells.startOver(collected.size());
-            case 130:
+            case kAppendCellText:
                 cellStarts.push_back(remaining.size());
                 remaining += cells.in(collected).value.toText();
-                return 132;
-            case 132:
+                return kAppendBlank;
+            case kAppendBlank:
                 remaining += u' ';
-                return 134;
-            case 134:
-                procedure.onFailureGoTo(136);
+                return kNextCell;
+            case kNextCell:
+                procedure.onFailureGoTo(kTestTurn);
                 return cells.next();
-            case 136:
+            case kTestTurn:
                 // The search lowers the workbook text once, when its first turn is asked for.
                 if (!search) search.emplace(remaining, start, end);
-                return search->more() ? 138 : frame.quit();
-            case 138:
+                return search->more() ? kYield : kQuitHost;
+            case kYield:
                 yield();
-                return 140;
-            case 140:
-            case 142:
-            case 144:
-            case 146:
-                return step + 2;
-            case 148:
-                procedure.onFailureGoTo(150);
+                return kFindStart;
+            case kFindStart:
+                return kTakeRest;
+            case kTakeRest:
+                return kFindEnd;
+            case kFindEnd:
+                return kTestEndFound;
+            case kTestEndFound:
+                return kTakePiece;
+            case kTakePiece: {
+                procedure.onFailureGoTo(kCutRemaining);
                 piece.clear();
-                turn = search->turn();
+                const BetweenTurn turn = search->turn();
                 piece = turn.pieceLength >= 0 ? remaining.mid(turn.pieceFrom, turn.pieceLength)
                                               : QString();
-                return 150;
-            case 150:
-                return 152;
-            case 152:
-                return !world.keepDuplicates() ? 154 : 164;
-            case 154:
-                return world.results.containsExact(piece) ? 136 : 156;
-            case 156:
-            case 164:
-                return piece.isEmpty() ? 136 : step + 2;
-            case 158:
-            case 166:
-                return world.showFilename() ? step + 2 : step + 4;
-            case 160:
-            case 168:
-                return append(true);
-            case 162:
-            case 170:
-                return append(false);
-            case 180:
+                origin = originOf(turn.pieceFrom);
+                rule.refer(frame.path(), piece, piece, origin);
+                return kCutRemaining;
+            }
+            case kCutRemaining:
+                return kTestKeepDuplicates;
+            case kSayNoFilesInList:
                 return procedure.endWithMessage(QStringLiteral("No files in list."));
-            case 182:
+            case kSayFillOutStartAndEnd:
                 return procedure.endWithMessage(
                     QStringLiteral("Fill out starting text (or character) and fill out ending "
                                    "text (or character)."));

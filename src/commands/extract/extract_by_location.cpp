@@ -10,14 +10,53 @@
 
 namespace cellgrain {
 
+namespace {
+
+// The steps of "Extract Cells By Location", numbered as its error reports name them.
+enum Step : int {
+    kClearLocations = 100,
+    kTestLocationText = 102,
+    kTestHostRunning = 104,
+    kTestFileList = 106,
+    kShowBusy = 108,
+    kSplitLocations = 110,
+    kPieceLoop = 112,
+    kRemoveBlanks = 114,
+    kNextPiece = 116,
+    kFileLoop = 118,
+    kResetFirstCounter = 120,  // counters the command never reads: the steps only pass on
+    kResetSecondCounter = 122,
+    kTakePath = 124,
+    kCreateHost = 126,
+    kOpenWorkbook = 128,
+    kTakeWorkbook = 130,
+    kLocationLoop = 132,
+    kSheetLoop = 134,
+    kAddCell = 136,  // the result rule with the duplicate test, 136 to 150
+    kNextSheet = 152,
+    kNextLocation = 154,
+    kAlertsOff = 156,
+    kQuitHost = 158,
+    kNextFile = 160,
+    kShowArrow = 162,
+    kSayNoFilesAdded = 164,
+    kSayHostAlreadyOpen = 166,
+    kSayFillOutText = 168,
+};
+
+constexpr ResultRule::Layout kRule = ResultRule::withDuplicateTest(kAddCell, kNextSheet);
+
+}  // namespace
+
 // This command opens its workbooks itself rather than through the per-file frame: it tests its
-// inputs in another order, sets the hourglass once for the whole run, opens templates like any
+// inputs in another order, sets the busy pointer once for the whole run, opens templates like any
 // file and switches alerts off only before Quit.
 void extractCellsByLocation(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                             const QString& locationText) {
     Procedure procedure(world.desktop, handler);
-    ResultRule rule(world, 136, 152, ResultRule::Duplicates::Tested);
-    StepLoop pieces(114, 118), files(120, 162), locations(134, 156), sheets(136, 154);
+    ResultRule rule(world, kRule);
+    StepLoop pieces(kRemoveBlanks, kFileLoop), files(kResetFirstCounter, kShowArrow),
+        locations(kSheetLoop, kAlertsOff), sheets(kAddCell, kNextLocation);
     QStringList list;
     QString path;
     std::unique_ptr<host::Application> app;
@@ -29,56 +68,58 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
     };
     const auto location = [&] { return list[static_cast<qsizetype>(locations.index())]; };
     const auto cellText = [&] { return sheet().range(location()).value().toText(); };
+    const auto runningHost = [&]() -> host::Application& {
+        return require(app.get(), "spreadsheet host running");
+    };
 
-    procedure.run(100, [&](int step) -> int {
+    procedure.run(kClearLocations, [&](int step) -> int {
         if (const auto next = rule.handle(step, &procedure)) return *next;
         switch (step) {
-            case 100:
+            case kClearLocations:
                 list.clear();
-                return 102;
-            case 102:
-                return locationText.isEmpty() ? 168 : 104;
-            case 104:
-                return hostAlreadyRunning(world) ? 166 : 106;
-            case 106:
-                return world.files.isEmpty() ? 164 : 108;
-            case 108:
+                return kTestLocationText;
+            case kTestLocationText:
+                return locationText.isEmpty() ? kSayFillOutText : kTestHostRunning;
+            case kTestHostRunning:
+                return hostAlreadyRunning(world) ? kSayHostAlreadyOpen : kTestFileList;
+            case kTestFileList:
+                return world.files.isEmpty() ? kSayNoFilesAdded : kShowBusy;
+            case kShowBusy:
                 window.setPointer(Pointer::Busy);
-                return 110;
-            case 110:
+                return kSplitLocations;
+            case kSplitLocations:
                 list = locationText.split(u',');
-                return 112;
-            case 112:
+                return kPieceLoop;
+            case kPieceLoop:
                 return pieces.start(0, list.size() - 1);
-            case 114:
+            case kRemoveBlanks:
                 list[static_cast<qsizetype>(pieces.index())].remove(u' ');
-                return 116;
-            case 116:
+                return kNextPiece;
+            case kNextPiece:
                 return pieces.next();
-            case 118:
+            case kFileLoop:
                 return files.start(1, world.files.count());
-            case 120:
-            case 122:
-                return step + 2;
-            case 124:
+            case kResetFirstCounter:
+                return kResetSecondCounter;
+            case kResetSecondCounter:
+                return kTakePath;
+            case kTakePath:
                 path = world.files.text(static_cast<int>(files.index() - 1));
                 procedure.setSubject(path);
-                return 126;
-            case 126:
+                return kCreateHost;
+            case kCreateHost:
                 // The previous file's application is held until this one replaces it.
                 app.reset();
                 workbook = nullptr;
                 app = world.host.createApplication();
-                return 128;
-            case 128:
-                require(app.get(), "spreadsheet host running").open(path);
-                return 130;
-            case 130: {
-                host::Application& a = require(app.get(), "spreadsheet host running");
-                workbook = &a.workbook(a.workbookCount());
-                return 132;
-            }
-            case 132:
+                return kOpenWorkbook;
+            case kOpenWorkbook:
+                runningHost().open(path);
+                return kTakeWorkbook;
+            case kTakeWorkbook:
+                workbook = &runningHost().workbook(runningHost().workbookCount());
+                return kLocationLoop;
+            case kLocationLoop:
                 rule.setRead(
                     path, [&] { return sheet().name() + '!' + location() + ' ' + cellText(); },
                     cellText,
@@ -88,29 +129,29 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
                         return ResultOrigin{path, ws.name(), range.top(), range.left()};
                     });
                 return locations.start(0, list.size() - 1);
-            case 134:
+            case kSheetLoop:
                 return sheets.start(1, require(workbook, "open workbook").worksheetCount());
-            case 152:
+            case kNextSheet:
                 return sheets.next();
-            case 154:
+            case kNextLocation:
                 return locations.next();
-            case 156:
-                require(app.get(), "spreadsheet host running").setDisplayAlerts(false);
-                return 158;
-            case 158:
-                require(app.get(), "spreadsheet host running").quit();
-                return 160;
-            case 160:
+            case kAlertsOff:
+                runningHost().setDisplayAlerts(false);
+                return kQuitHost;
+            case kQuitHost:
+                runningHost().quit();
+                return kNextFile;
+            case kNextFile:
                 return files.next();
-            case 162:
+            case kShowArrow:
                 procedure.onFailureGoTo(Procedure::kEnd);
                 window.setPointer(Pointer::Arrow);
                 return Procedure::kEnd;
-            case 164:
+            case kSayNoFilesAdded:
                 return procedure.endWithMessage(kNoFilesAdded);
-            case 166:
+            case kSayHostAlreadyOpen:
                 return procedure.endWithMessage(kHostAlreadyOpen);
-            case 168:
+            case kSayFillOutText:
                 return procedure.endWithMessage(
                     QStringLiteral("Fill out text to use to extract lines."));
             default:

@@ -19,34 +19,67 @@ bool sheetExists(const host::Workbook* workbook, const QString& sheetName) {
     }
 }
 
+namespace {
+
+// The steps of the cell block window's "Extract", numbered as its error reports name them.
+enum Step : int {
+    kClearBlock = 100,
+    kTestInputs = 102,
+    kTestFileList = 104,
+    kTestHostRunning = 106,
+    kFileLoop = 108,  // the per-file frame's opening steps, 108 to 120
+    kTestSheetExists = 122,
+    kReadBlock = 124,
+    kSaySheetMissing = 126,
+    kClearJoined = 128,
+    kValueLoop = 130,
+    kJoinValue = 132,
+    kNextValue = 134,
+    kTestJoinedEmpty = 136,
+    kTakeJoined = 138,
+    kAddJoined = 140,  // the result rule with the duplicate test, 140 to 154
+    kQuitHost = 156,   // the per-file frame's closing steps, 156 to 160
+    kSayHostAlreadyOpen = 162,
+    kSayNoFilesAdded = 164,
+    kSayFillOutInputs = 166,
+};
+
+constexpr PerFileFrame::Layout kFrame = PerFileFrame::layout(kFileLoop, kQuitHost);
+static_assert(kFrame.body == kTestSheetExists);
+constexpr ResultRule::Layout kRule = ResultRule::withDuplicateTest(kAddJoined, kQuitHost);
+
+}  // namespace
+
 void extractCellBlock(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                       const QString& upperLeft, const QString& bottomRight,
                       const QString& sheetName) {
     Procedure procedure(world.desktop, handler);
-    PerFileFrame frame(world, window, procedure, {.loop = 108, .quit = 156});
-    ResultRule rule(world, 140, 156, ResultRule::Duplicates::Tested);
-    StepLoop values(132, 136);
+    PerFileFrame frame(world, window, procedure, kFrame);
+    ResultRule rule(world, kRule);
+    StepLoop values(kJoinValue, kTestJoinedEmpty);
     std::vector<host::Value> block;
     ResultOrigin origin;
     QString joined;
 
-    frame.run(100, &rule, [&](int step) -> int {
+    frame.run(kClearBlock, &rule, [&](int step) -> int {
         switch (step) {
-            case 100:
+            case kClearBlock:
                 block.clear();
-                return 102;
-            case 102:
-                return upperLeft.isEmpty() || bottomRight.isEmpty() || sheetName.isEmpty() ? 166
-                                                                                           : 104;
-            case 104:
-                return world.files.isEmpty() ? 164 : 106;
-            case 106:
-                return hostAlreadyRunning(world) ? 162 : 108;
-            case 122:
+                return kTestInputs;
+            case kTestInputs:
+                return upperLeft.isEmpty() || bottomRight.isEmpty() || sheetName.isEmpty()
+                           ? kSayFillOutInputs
+                           : kTestFileList;
+            case kTestFileList:
+                return world.files.isEmpty() ? kSayNoFilesAdded : kTestHostRunning;
+            case kTestHostRunning:
+                return hostAlreadyRunning(world) ? kSayHostAlreadyOpen : kFileLoop;
+            case kTestSheetExists:
                 block.clear();  // empty at the start of each file
-                return sheetExists(frame.workbookIfOpen(), sheetName) ? 124 : 126;
-            case 124: {
-                procedure.onFailureGoTo(128);
+                return sheetExists(frame.workbookIfOpen(), sheetName) ? kReadBlock
+                                                                      : kSaySheetMissing;
+            case kReadBlock: {
+                procedure.onFailureGoTo(kClearJoined);
                 const host::Worksheet sheet = frame.workbook().sheet(sheetName);
                 const host::Range range = sheet.range(sheet.range(upperLeft).address(),
                                                       sheet.range(bottomRight).address());
@@ -57,34 +90,34 @@ void extractCellBlock(const CommandWorld& world, HandlerName handler, WindowFeed
                 });
                 block = std::move(read);
                 origin = {frame.path(), sheet.name(), range.top(), range.left()};
-                return 128;
+                return kClearJoined;
             }
-            case 126:
-                procedure.onFailureGoTo(128);
-                world.desktop.message(QStringLiteral("Sheet does not exist"));
-                return 128;
-            case 128:
+            case kSaySheetMissing:
+                procedure.onFailureGoTo(kClearJoined);
+                world.desktop.message(kSheetDoesNotExist);
+                return kClearJoined;
+            case kClearJoined:
                 joined.clear();
-                return 130;
-            case 130:
+                return kValueLoop;
+            case kValueLoop:
                 return values.startOver(block.size());
-            case 132:
+            case kJoinValue:
                 joined +=
                     block[static_cast<std::size_t>(values.index())].toText() + QStringLiteral(", ");
-                return 134;
-            case 134:
+                return kNextValue;
+            case kNextValue:
                 return values.next();
-            case 136:
-                return joined.isEmpty() ? frame.quit() : 138;
-            case 138:
+            case kTestJoinedEmpty:
+                return joined.isEmpty() ? kQuitHost : kTakeJoined;
+            case kTakeJoined:
                 joined.chop(2);
                 rule.set(frame.path(), joined, joined, origin);
-                return rule.first();
-            case 162:
+                return kAddJoined;
+            case kSayHostAlreadyOpen:
                 return procedure.endWithMessage(kHostAlreadyOpen);
-            case 164:
+            case kSayNoFilesAdded:
                 return procedure.endWithMessage(kNoFilesAdded);
-            case 166:
+            case kSayFillOutInputs:
                 return procedure.endWithMessage(
                     QStringLiteral("Fill out Upper Left, Lower Right, and Sheet Name."));
             default:

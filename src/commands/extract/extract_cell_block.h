@@ -12,6 +12,9 @@ namespace host {
 class Workbook;
 }
 
+// What the cell block's "Extract" says of a workbook without the sheet.
+inline const QString kSheetDoesNotExist = QStringLiteral("Sheet does not exist");
+
 // The sheet-exists test: whether the workbook has a sheet of that name (as the host matches
 // names). Never fails.
 bool sheetExists(const host::Workbook* workbook, const QString& sheetName);

@@ -14,49 +14,101 @@ namespace {
 
 const QString kFillOutText = QStringLiteral("Fill out text.");
 
+namespace containing {
+
+// The steps of "Extract All Cells Containing This Text:", numbered as its error reports name them.
+enum Step : int {
+    kClearCollected = 100,
+    kTestSearchText = 102,
+    kTestFileList = 104,
+    kTestHostRunning = 106,
+    kFileLoop = 108,  // the per-file frame's opening steps, 108 to 120
+    kFindCells = 122,
+    kValueLoop = 124,
+    kTakeValue = 126,
+    kTestValueHoldsText = 128,
+    kAddValue = 130,  // the result rule with the duplicate test, 130 to 144
+    kNextValue = 146,
+    kQuitHost = 148,  // the per-file frame's closing steps, 148 to 152
+    kSayNoFilesAdded = 154,
+    kSayFillOutText = 156,
+};
+
+constexpr PerFileFrame::Layout kFrame = PerFileFrame::layout(kFileLoop, kQuitHost);
+static_assert(kFrame.body == kFindCells);
+constexpr ResultRule::Layout kRule = ResultRule::withDuplicateTest(kAddValue, kNextValue);
+
+}  // namespace containing
+
+namespace without {
+
+// The steps of "Extract All Cells Without This Text:".
+enum Step : int {
+    kClearCollected = 100,
+    kTestSearchText = 102,
+    kTestFileList = 104,
+    kTestHostRunning = 106,
+    kFileLoop = 108,  // the per-file frame's opening steps, 108 to 120
+    kWalkCellsWithout = 122,
+    kValueLoop = 124,
+    kTakeValue = 126,
+    kAddValue = 128,  // the result rule with the duplicate test, 128 to 142
+    kNextValue = 144,
+    kQuitHost = 146,  // the per-file frame's closing steps, 146 to 150
+    kSayNoFilesAdded = 152,
+    kSayFillOutText = 154,
+};
+
+constexpr PerFileFrame::Layout kFrame = PerFileFrame::layout(kFileLoop, kQuitHost);
+static_assert(kFrame.body == kWalkCellsWithout);
+constexpr ResultRule::Layout kRule = ResultRule::withDuplicateTest(kAddValue, kNextValue);
+
+}  // namespace without
+
 }  // namespace
 
 void extractCellsContaining(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                             const std::function<QString()>& searchText) {
+    using namespace containing;
     Procedure procedure(world.desktop, handler);
-    PerFileFrame frame(world, window, procedure, {.loop = 108, .quit = 148});
-    ResultRule rule(world, 130, 146, ResultRule::Duplicates::Tested);
-    StepLoop values(126, frame.quit());
+    PerFileFrame frame(world, window, procedure, kFrame);
+    ResultRule rule(world, kRule);
+    StepLoop values(kTakeValue, kQuitHost);
     std::vector<CollectedCell> collected;
     QString text;
 
-    frame.run(100, &rule, [&](int step) -> int {
+    frame.run(kClearCollected, &rule, [&](int step) -> int {
         switch (step) {
-            case 100:
+            case kClearCollected:
                 collected.clear();
-                return 102;
-            case 102:
-                return searchText().isEmpty() ? 156 : 104;
-            case 104:
-                return world.files.isEmpty() ? 154 : 106;
-            case 106:
-                return hostAlreadyRunning(world) ? Procedure::kEnd : 108;
-            case 122:
+                return kTestSearchText;
+            case kTestSearchText:
+                return searchText().isEmpty() ? kSayFillOutText : kTestFileList;
+            case kTestFileList:
+                return world.files.isEmpty() ? kSayNoFilesAdded : kTestHostRunning;
+            case kTestHostRunning:
+                return hostAlreadyRunning(world) ? Procedure::kEnd : kFileLoop;
+            case kFindCells:
                 collected.clear();
                 collected = findWalk(frame.workbook(), searchText(), world.desktop);
-                return 124;
-            case 124:
+                return kValueLoop;
+            case kValueLoop:
                 return values.startOver(collected.size());
-            case 126: {
+            case kTakeValue: {
                 const CollectedCell& cell = values.in(collected);
                 text = cell.value.toText();
                 rule.set(frame.path(), text, text, cell.origin(frame.path()));
-                return 128;
+                return kTestValueHoldsText;
             }
-            case 128:
+            case kTestValueHoldsText:
                 // The box as it reads now: the person may have changed it while the walk
                 // yielded.
-                return text.toLower().contains(searchText().toLower()) ? rule.first() : 146;
-            case 146:
+                return text.toLower().contains(searchText().toLower()) ? kAddValue : kNextValue;
+            case kNextValue:
                 return values.next();
-            case 154:
+            case kSayNoFilesAdded:
                 return procedure.endWithMessage(kNoFilesAdded);
-            case 156:
+            case kSayFillOutText:
                 return procedure.endWithMessage(kFillOutText);
             default:
                 return procedure.unknownStep(step);
@@ -66,40 +118,41 @@ void extractCellsContaining(const CommandWorld& world, HandlerName handler, Wind
 
 void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                          const QString& searchText) {
+    using namespace without;
     Procedure procedure(world.desktop, handler);
-    PerFileFrame frame(world, window, procedure, {.loop = 108, .quit = 146});
-    ResultRule rule(world, 128, 144, ResultRule::Duplicates::Tested);
-    StepLoop values(126, frame.quit());
+    PerFileFrame frame(world, window, procedure, kFrame);
+    ResultRule rule(world, kRule);
+    StepLoop values(kTakeValue, kQuitHost);
     std::vector<CollectedCell> collected;
 
-    frame.run(100, &rule, [&](int step) -> int {
+    frame.run(kClearCollected, &rule, [&](int step) -> int {
         switch (step) {
-            case 100:
+            case kClearCollected:
                 collected.clear();
-                return 102;
-            case 102:
-                return searchText.isEmpty() ? 154 : 104;
-            case 104:
-                return world.files.isEmpty() ? 152 : 106;
-            case 106:
-                return hostAlreadyRunning(world) ? Procedure::kEnd : 108;
-            case 122:
+                return kTestSearchText;
+            case kTestSearchText:
+                return searchText.isEmpty() ? kSayFillOutText : kTestFileList;
+            case kTestFileList:
+                return world.files.isEmpty() ? kSayNoFilesAdded : kTestHostRunning;
+            case kTestHostRunning:
+                return hostAlreadyRunning(world) ? Procedure::kEnd : kFileLoop;
+            case kWalkCellsWithout:
                 collected.clear();
                 collected = withoutTextWalk(frame.workbook(), searchText);
-                return 124;
-            case 124:
+                return kValueLoop;
+            case kValueLoop:
                 return values.startOver(collected.size());
-            case 126: {
+            case kTakeValue: {
                 const CollectedCell& cell = values.in(collected);
                 const QString& text = cell.value.textValue();
                 rule.set(frame.path(), text, text, cell.origin(frame.path()));
-                return rule.first();
+                return kAddValue;
             }
-            case 144:
+            case kNextValue:
                 return values.next();
-            case 152:
+            case kSayNoFilesAdded:
                 return procedure.endWithMessage(kNoFilesAdded);
-            case 154:
+            case kSayFillOutText:
                 return procedure.endWithMessage(kFillOutText);
             default:
                 return procedure.unknownStep(step);

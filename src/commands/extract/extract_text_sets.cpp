@@ -11,80 +11,110 @@
 
 namespace cellgrain {
 
+namespace {
+
+// The steps of the text-sets window's "Start Extracting", numbered as its error reports name them.
+enum Step : int {
+    kTestFileList = 100,
+    kShowBusy = 102,
+    kTestTextSet = 104,
+    kFileLoop = 106,  // the per-file frame's opening steps, 106 to 120
+    kWalkUsedRange = 122,
+    kValueLoop = 124,
+    kTakeValue = 126,
+    kYield = 128,
+    kDisableResults = 130,
+    kEntryLoop = 132,
+    kAddIfHeld = 134,  // adds by the result rule, outside the table
+    kNextEntry = 136,
+    kEnableResults = 138,
+    kNextValue = 140,
+    kQuitHost = 142,  // the per-file frame's closing steps, 142 to 146
+    kShowArrow = 148,
+    kShowResultsTitle = 150,
+    kCloseWindow = 152,
+    kSayNoFilesAdded = 154,
+    kSayFillOutTextSet = 156,
+};
+
+constexpr PerFileFrame::Layout kFrame =
+    PerFileFrame::layout(kFileLoop, kQuitHost, PerFileFrame::Title::LookingAtOnly, kShowArrow);
+static_assert(kFrame.body == kWalkUsedRange);
+
+}  // namespace
+
 void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                      const QStringList& textSet) {
     Procedure procedure(world.desktop, handler);
-    PerFileFrame frame(
-        world, window, procedure,
-        {.loop = 106, .quit = 142, .title = PerFileFrame::Title::LookingAtOnly, .after = 148});
+    PerFileFrame frame(world, window, procedure, kFrame);
     ThrottledYield yield(world.desktop);
-    StepLoop values(126, frame.quit()), entries(134, 138);
+    StepLoop values(kTakeValue, kQuitHost), entries(kAddIfHeld, kEnableResults);
     CollectedCells collected;
     QString text;
     ResultOrigin origin;
     QStringList lowered;
     for (const QString& entry : textSet) lowered << entry.toLower();
 
-    frame.run(100, nullptr, [&](int step) -> int {
+    frame.run(kTestFileList, nullptr, [&](int step) -> int {
         switch (step) {
-            case 100:
-                return world.files.isEmpty() ? 154 : 102;
-            case 102:
+            case kTestFileList:
+                return world.files.isEmpty() ? kSayNoFilesAdded : kShowBusy;
+            case kShowBusy:
                 window.setPointer(Pointer::Busy);
-                return 104;
-            case 104:
-                return textSet.isEmpty() ? 156 : 106;
-            case 122:
+                return kTestTextSet;
+            case kTestTextSet:
+                return textSet.isEmpty() ? kSayFillOutTextSet : kFileLoop;
+            case kWalkUsedRange:
                 collected.clear();
                 collected = usedRangeWalk(frame.workbook());
-                return 124;
-            case 124:
+                return kValueLoop;
+            case kValueLoop:
                 return values.startOver(collected.size());
-            case 126: {
+            case kTakeValue: {
                 const CollectedCell& cell = values.in(collected);
                 text = cell.value.toText();
                 origin = cell.origin(frame.path());
-                return 128;
+                return kYield;
             }
-            case 128:
+            case kYield:
                 yield();
-                return 130;
-            case 130:
+                return kDisableResults;
+            case kDisableResults:
                 window.enableResults(false);
-                return 132;
-            case 132:
+                return kEntryLoop;
+            case kEntryLoop:
                 return entries.start(0, lowered.size() - 1);
-            case 134:
+            case kAddIfHeld:
                 if (text.toLower().contains(lowered[static_cast<qsizetype>(entries.index())])) {
                     // The duplicate test looks for the whole row, path included when shown.
                     const QString row = world.showFilename() ? frame.path() + ' ' + text : text;
                     addResult(world, frame.path(), text, row, origin);
                 }
-                return 136;
-            case 136:
+                return kNextEntry;
+            case kNextEntry:
                 return entries.next();
-            case 138:
+            case kEnableResults:
                 window.enableResults(true);
-                return 140;
-            case 140:
+                return kNextValue;
+            case kNextValue:
                 return values.next();
-            case 148:
+            case kShowArrow:
                 window.setPointer(Pointer::Arrow);
-                return 150;
-            case 150:
+                return kShowResultsTitle;
+            case kShowResultsTitle:
                 window.setResultsHeader(QStringLiteral("Results"));
-                return 152;
-            case 152:
+                return kCloseWindow;
+            case kCloseWindow:
                 window.closeWindow();
                 return Procedure::kEnd;
-            case 154:
+            case kSayNoFilesAdded:
                 return procedure.endWithMessage(kNoFilesAdded);
-            case 156:
-                procedure.onFailureGoTo(148);
+            case kSayFillOutTextSet:
+                procedure.onFailureGoTo(kShowArrow);
                 window.setPointer(Pointer::Arrow);
                 world.desktop.message(
                     QStringLiteral("Fill out combobox text to use to extract lines."));
-                return 148;
+                return kShowArrow;
             default:
                 return procedure.unknownStep(step);
         }

@@ -12,15 +12,12 @@
 namespace cellgrain {
 
 PerFileFrame::PerFileFrame(const CommandWorld& world, WindowFeedback& window, Procedure& procedure,
-                           Steps steps)
+                           const Layout& layout)
     : world_(world),
       window_(window),
       procedure_(procedure),
-      steps_(steps),
-      openStep_(steps.loop + (steps.title != Title::Kept ? 8 : 6)),
-      workbookStep_(openStep_ + 4),
-      nextStep_(steps.quit + (steps.title == Title::PerFile ? 6 : 4)),
-      files_(steps.loop + 2, steps.after),
+      steps_(layout),
+      files_(layout.takePath, layout.afterLastFile),
       batch_(world.results) {}
 
 PerFileFrame::~PerFileFrame() {
@@ -31,8 +28,8 @@ PerFileFrame::~PerFileFrame() {
 host::Workbook& PerFileFrame::workbook() const { return require(workbook_, "open workbook"); }
 
 std::optional<int> PerFileFrame::handle(int step) {
-    const int header = steps_.loop + 4;
-    if (step == steps_.loop) {
+    const Layout& at = steps_;
+    if (step == at.fileLoop) {
         fileCount_ = world_.files.count();
         if (world_.readAhead > 0 && fileCount_ > 1) {
             const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -41,54 +38,56 @@ std::optional<int> PerFileFrame::handle(int step) {
         }
         return files_.start(1, fileCount_);
     }
-    if (step == steps_.loop + 2) {
+    if (step == at.takePath) {
         // Reading by position after the list shrank would open the previous file again.
-        procedure_.onFailureGoTo(nextStep_);
+        procedure_.onFailureGoTo(at.nextFile);
         if (fileCount_ > 1) {
             progressShown_ = true;
             window_.showProgress(static_cast<int>(files_.index()), fileCount_);
         }
         path_ = world_.files.text(static_cast<int>(files_.index() - 1));
         procedure_.setSubject(path_);
-        return step + 2;
+        return at.showLookingAt ? at.showLookingAt : at.busyBeforeOpen;
     }
-    if (steps_.title != Title::Kept && step == header) {
+    if (step == at.showLookingAt && step != 0) {
         window_.setResultsHeader(QStringLiteral("Results - Looking at: ") + path_);
-        return step + 2;
+        return at.busyBeforeOpen;
     }
-    if (step == openStep_ - 2 || step == openStep_ + 2 || step == workbookStep_ + 2) {
+    if (step == at.busyBeforeOpen || step == at.busyAfterOpen || step == at.busyBeforeWork) {
         window_.setPointer(Pointer::Busy);
-        return step + 2;
+        return step == at.busyBeforeOpen  ? at.openWorkbook
+               : step == at.busyAfterOpen ? at.takeWorkbook
+                                          : at.body;
     }
-    if (step == openStep_) {
+    if (step == at.openWorkbook) {
         // A failed open leaves no application and no workbook for this file.
         app_.reset();
         workbook_ = nullptr;
         host::Application::Reader reader;
         if (readAhead_) reader = [this](const QString& path) { return readAhead_->take(path); };
         app_ = openWorkbook(world_.host, path_, std::move(reader));
-        return step + 2;
+        return at.busyAfterOpen;
     }
-    if (step == workbookStep_) {
+    if (step == at.takeWorkbook) {
         host::Application& app = require(app_.get(), "open workbook");
         workbook_ = &app.workbook(app.workbookCount());
-        return step + 2;
+        return at.busyBeforeWork;
     }
-    if (step == steps_.quit) {
+    if (step == at.quitHost) {
         require(app_.get(), "spreadsheet host running").quit();
         app_.reset();
         workbook_ = nullptr;
-        return step + 2;
+        return at.arrowAfterQuit;
     }
-    if (step == steps_.quit + 2) {
+    if (step == at.arrowAfterQuit) {
         window_.setPointer(Pointer::Arrow);
-        return step + 2;
+        return at.showResults ? at.showResults : at.nextFile;
     }
-    if (steps_.title == Title::PerFile && step == steps_.quit + 4) {
+    if (step == at.showResults && step != 0) {
         window_.setResultsHeader(QStringLiteral("Results"));
-        return step + 2;
+        return at.nextFile;
     }
-    if (step == nextStep_) return files_.next();
+    if (step == at.nextFile) return files_.next();
     return std::nullopt;
 }
 

@@ -18,21 +18,11 @@ class Application;
 class Workbook;
 }  // namespace host
 
-// The steps that every extraction command repeats for each listed workbook, numbered from the
-// command's file loop on. With the loop head at L and the command's Quit step at Q:
-//   L       loop over the file-list entries, 1 to the entry count read here (after the last: end)
-//   L + 2   path := text of the entry; when the entry is gone (the list shrank while the command
-//           yielded), the report names this step and the run goes on with the next entry
-//  (        results header := "Results - Looking at: " and the path, when the command retitles)
-//   then    pointer := hourglass; host application := open-workbook operation (path);
-//           pointer := hourglass; workbook := the application's last workbook; pointer := hourglass
-//   body()  the command's own steps for the workbook, which end by going to Q
-//   Q       the application's Quit
-//   Q + 2   pointer := default
-//  (Q + 4   results header := "Results", when the command retitles after each file)
-//   then    next entry; after the last, the command's `after` step (the end, unless it says)
-// A file that doesn't open leaves no application and no workbook, so each later step that needs
-// them fails in turn and is reported under its own number.
+// The steps that every extraction command repeats for each listed workbook, from the command's
+// file loop to its next-entry step: open the workbook before the command's own steps for it, quit
+// the host after them. Their numbers follow from where the command puts the loop head and its Quit
+// step (see Layout). A file that doesn't open leaves no application and no workbook, so each
+// later step that needs them fails in turn and is reported under its own number.
 // With more than one file listed, the window is told which workbook of how many the command is
 // at, and told when it is done (also when it ends early); and the next workbooks of the list are
 // read ahead on other threads when the world asks for it (see ReadAhead), which changes no row,
@@ -45,15 +35,51 @@ public:
         PerFile,        // "Results - Looking at: " and the path, then "Results" after each file
         LookingAtOnly,  // the same without the step after each file (the command ends with it)
     };
-    struct Steps {
-        int loop;  // L
-        int quit;  // Q
-        Title title = Title::Kept;
-        int after = Procedure::kEnd;  // where the command goes after the last file
+
+    // The frame's steps as a command's table numbers them; a step the title doesn't ask for is 0.
+    struct Layout {
+        int fileLoop;        // loop over the file-list entries 1 to the count read here
+        int takePath;        // path := text of the entry (a vanished entry: on to `nextFile`)
+        int showLookingAt;   // results header := "Results - Looking at: " and the path
+        int busyBeforeOpen;  // pointer := busy
+        int openWorkbook;    // host application := open-workbook operation (path)
+        int busyAfterOpen;   // pointer := busy
+        int takeWorkbook;    // workbook := the application's last workbook
+        int busyBeforeWork;  // pointer := busy
+        int body;            // the command's own steps for the workbook, which end at `quitHost`
+        int quitHost;        // the application's Quit
+        int arrowAfterQuit;  // pointer := arrow
+        int showResults;     // results header := "Results"
+        int nextFile;        // next entry; after the last, `afterLastFile`
+        int afterLastFile;   // where the command goes after the last file (the end, unless set)
+        Title title;
     };
 
+    // The layout of a command whose file loop is at `fileLoop` and whose Quit step is `quitHost`.
+    static constexpr Layout layout(int fileLoop, int quitHost, Title title = Title::Kept,
+                                   int afterLastFile = Procedure::kEnd) {
+        const bool looking = title != Title::Kept;
+        const bool perFile = title == Title::PerFile;
+        const int open = fileLoop + (looking ? 8 : 6);
+        return {.fileLoop = fileLoop,
+                .takePath = fileLoop + 2,
+                .showLookingAt = looking ? fileLoop + 4 : 0,
+                .busyBeforeOpen = open - 2,
+                .openWorkbook = open,
+                .busyAfterOpen = open + 2,
+                .takeWorkbook = open + 4,
+                .busyBeforeWork = open + 6,
+                .body = open + 8,
+                .quitHost = quitHost,
+                .arrowAfterQuit = quitHost + 2,
+                .showResults = perFile ? quitHost + 4 : 0,
+                .nextFile = quitHost + (perFile ? 6 : 4),
+                .afterLastFile = afterLastFile,
+                .title = title};
+    }
+
     PerFileFrame(const CommandWorld& world, WindowFeedback& window, Procedure& procedure,
-                 Steps steps);
+                 const Layout& layout);
     ~PerFileFrame();
 
     // Runs the frame's step `step`, answering the next one; nothing when `step` is the command's.
@@ -73,10 +99,6 @@ public:
         });
     }
 
-    // The first step of the command's own work for a workbook.
-    int body() const { return workbookStep_ + 4; }
-    int quit() const { return steps_.quit; }
-
     const QString& path() const { return path_; }
     // The open workbook; throws the failure of a step that needs one when the file didn't open.
     host::Workbook& workbook() const;
@@ -85,13 +107,12 @@ public:
 
 private:
     // The steps between the frame's opening steps and its Quit step, which are the command's.
-    bool isCommandStep(int step) const { return step > workbookStep_ + 2 && step < steps_.quit; }
+    bool isCommandStep(int step) const { return step >= steps_.body && step < steps_.quitHost; }
 
     const CommandWorld& world_;
     WindowFeedback& window_;
     Procedure& procedure_;
-    Steps steps_;
-    int openStep_, workbookStep_, nextStep_;
+    Layout steps_;
     StepLoop files_;
     int fileCount_ = 0;
     bool progressShown_ = false;

@@ -48,8 +48,6 @@ private slots:
         w.add("Total");
         w.add("Total");
         QCOMPARE(w.results.texts(), QStringList({"Total", "Total"}));
-        appendResult(w.world, kPath, "Total");  // the run that never tests
-        QCOMPARE(w.results.count(), 3);
     }
 
     void shownPathPrefixesTheRowButNotTheTest() {
