@@ -105,11 +105,11 @@ private slots:
         World w;
         w.files.append(book_);
         w.files.append(dir_.filePath("missing.xlsx"));
-        Procedure procedure(w.desktop, {"Form2", "PushButton1_Click"});
         constexpr PerFileFrame::Layout layout =
             PerFileFrame::layout(108, 172, PerFileFrame::Title::PerFile);
         static_assert(layout.body == 124 && layout.nextFile == 178);
-        PerFileFrame frame(w.world, w.window, procedure, layout);
+        PerFileFrame frame(w.world, {"Form2", "PushButton1_Click"}, w.window, layout);
+        Procedure& procedure = frame.procedure();
         QStringList sheets;
         procedure.run(108, [&](int step) -> int {
             if (const auto next = frame.handle(step)) return *next;

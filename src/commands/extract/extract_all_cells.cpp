@@ -35,8 +35,8 @@ constexpr ResultRule::Layout kRule = ResultRule::withoutDuplicateTest(kAddValue,
 
 void extractAllCellsFromFile(const CommandWorld& world, HandlerName handler,
                              WindowFeedback& window) {
-    Procedure procedure(world.desktop, handler);
-    PerFileFrame frame(world, window, procedure, kFrame);
+    PerFileFrame frame(world, handler, window, kFrame);
+    Procedure& procedure = frame.procedure();
     ResultRule rule(world, kRule);
     StepLoop values(kTakeValue, kQuitHost);
     CollectedCells collected;
@@ -47,6 +47,9 @@ void extractAllCellsFromFile(const CommandWorld& world, HandlerName handler,
     QString text, spare;
     const QString* shown = &text;
     ResultOrigin origin;
+
+    frame.endWith(kSayHostAlreadyOpen, kHostAlreadyOpen);
+    frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
 
     frame.run(kClearCollected, &rule, [&](int step) -> int {
         switch (step) {
@@ -91,10 +94,6 @@ void extractAllCellsFromFile(const CommandWorld& world, HandlerName handler,
                 }
                 return next;
             }
-            case kSayHostAlreadyOpen:
-                return procedure.endWithMessage(kHostAlreadyOpen);
-            case kSayNoFilesAdded:
-                return procedure.endWithMessage(kNoFilesAdded);
             default:
                 return procedure.unknownStep(step);
         }

@@ -123,8 +123,8 @@ constexpr ResultRule::Layout kRule{
 
 void extractBetween(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                     const QString& start, const QString& end) {
-    Procedure procedure(world.desktop, handler);
-    PerFileFrame frame(world, window, procedure, kFrame);
+    PerFileFrame frame(world, handler, window, kFrame);
+    Procedure& procedure = frame.procedure();
     ResultRule rule(world, kRule);
     ThrottledYield yield(world.desktop);
     CollectedCells collected;
@@ -144,6 +144,11 @@ void extractBetween(const CommandWorld& world, HandlerName handler, WindowFeedba
         return collected[static_cast<std::size_t>(it - cellStarts.begin() - 1)].origin(
             frame.path());
     };
+
+    frame.endWith(kSayNoFilesInList, QStringLiteral("No files in list."));
+    frame.endWith(kSayFillOutStartAndEnd,
+                  QStringLiteral("Fill out starting text (or character) and fill out ending "
+                                 "text (or character)."));
 
     frame.run(kClearCollected, &rule, [&](int step) -> int {
         switch (step) {
@@ -204,12 +209,6 @@ void extractBetween(const CommandWorld& world, HandlerName handler, WindowFeedba
             }
             case kCutRemaining:
                 return kTestKeepDuplicates;
-            case kSayNoFilesInList:
-                return procedure.endWithMessage(QStringLiteral("No files in list."));
-            case kSayFillOutStartAndEnd:
-                return procedure.endWithMessage(
-                    QStringLiteral("Fill out starting text (or character) and fill out ending "
-                                   "text (or character)."));
             default:
                 return procedure.unknownStep(step);
         }

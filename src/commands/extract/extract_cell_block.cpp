@@ -53,13 +53,18 @@ constexpr ResultRule::Layout kRule = ResultRule::withDuplicateTest(kAddJoined, k
 void extractCellBlock(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                       const QString& upperLeft, const QString& bottomRight,
                       const QString& sheetName) {
-    Procedure procedure(world.desktop, handler);
-    PerFileFrame frame(world, window, procedure, kFrame);
+    PerFileFrame frame(world, handler, window, kFrame);
+    Procedure& procedure = frame.procedure();
     ResultRule rule(world, kRule);
     StepLoop values(kJoinValue, kTestJoinedEmpty);
     std::vector<host::Value> block;
     ResultOrigin origin;
     QString joined;
+
+    frame.endWith(kSayHostAlreadyOpen, kHostAlreadyOpen);
+    frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
+    frame.endWith(kSayFillOutInputs,
+                  QStringLiteral("Fill out Upper Left, Lower Right, and Sheet Name."));
 
     frame.run(kClearBlock, &rule, [&](int step) -> int {
         switch (step) {
@@ -113,13 +118,6 @@ void extractCellBlock(const CommandWorld& world, HandlerName handler, WindowFeed
                 joined.chop(2);
                 rule.set(frame.path(), joined, joined, origin);
                 return kAddJoined;
-            case kSayHostAlreadyOpen:
-                return procedure.endWithMessage(kHostAlreadyOpen);
-            case kSayNoFilesAdded:
-                return procedure.endWithMessage(kNoFilesAdded);
-            case kSayFillOutInputs:
-                return procedure.endWithMessage(
-                    QStringLiteral("Fill out Upper Left, Lower Right, and Sheet Name."));
             default:
                 return procedure.unknownStep(step);
         }

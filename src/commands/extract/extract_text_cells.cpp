@@ -70,12 +70,15 @@ constexpr ResultRule::Layout kRule = ResultRule::withDuplicateTest(kAddValue, kN
 void extractCellsContaining(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                             const std::function<QString()>& searchText) {
     using namespace containing;
-    Procedure procedure(world.desktop, handler);
-    PerFileFrame frame(world, window, procedure, kFrame);
+    PerFileFrame frame(world, handler, window, kFrame);
+    Procedure& procedure = frame.procedure();
     ResultRule rule(world, kRule);
     StepLoop values(kTakeValue, kQuitHost);
     std::vector<CollectedCell> collected;
     QString text;
+
+    frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
+    frame.endWith(kSayFillOutText, kFillOutText);
 
     frame.run(kClearCollected, &rule, [&](int step) -> int {
         switch (step) {
@@ -106,10 +109,6 @@ void extractCellsContaining(const CommandWorld& world, HandlerName handler, Wind
                 return text.toLower().contains(searchText().toLower()) ? kAddValue : kNextValue;
             case kNextValue:
                 return values.next();
-            case kSayNoFilesAdded:
-                return procedure.endWithMessage(kNoFilesAdded);
-            case kSayFillOutText:
-                return procedure.endWithMessage(kFillOutText);
             default:
                 return procedure.unknownStep(step);
         }
@@ -119,11 +118,14 @@ void extractCellsContaining(const CommandWorld& world, HandlerName handler, Wind
 void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                          const QString& searchText) {
     using namespace without;
-    Procedure procedure(world.desktop, handler);
-    PerFileFrame frame(world, window, procedure, kFrame);
+    PerFileFrame frame(world, handler, window, kFrame);
+    Procedure& procedure = frame.procedure();
     ResultRule rule(world, kRule);
     StepLoop values(kTakeValue, kQuitHost);
     std::vector<CollectedCell> collected;
+
+    frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
+    frame.endWith(kSayFillOutText, kFillOutText);
 
     frame.run(kClearCollected, &rule, [&](int step) -> int {
         switch (step) {
@@ -150,10 +152,6 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
             }
             case kNextValue:
                 return values.next();
-            case kSayNoFilesAdded:
-                return procedure.endWithMessage(kNoFilesAdded);
-            case kSayFillOutText:
-                return procedure.endWithMessage(kFillOutText);
             default:
                 return procedure.unknownStep(step);
         }

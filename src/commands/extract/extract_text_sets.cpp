@@ -45,8 +45,8 @@ static_assert(kFrame.body == kWalkUsedRange);
 
 void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                      const QStringList& textSet) {
-    Procedure procedure(world.desktop, handler);
-    PerFileFrame frame(world, window, procedure, kFrame);
+    PerFileFrame frame(world, handler, window, kFrame);
+    Procedure& procedure = frame.procedure();
     ThrottledYield yield(world.desktop);
     StepLoop values(kTakeValue, kQuitHost), entries(kAddIfHeld, kEnableResults);
     CollectedCells collected;
@@ -54,6 +54,8 @@ void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedb
     ResultOrigin origin;
     QStringList lowered;
     for (const QString& entry : textSet) lowered << entry.toLower();
+
+    frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
 
     frame.run(kTestFileList, nullptr, [&](int step) -> int {
         switch (step) {
@@ -107,8 +109,6 @@ void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedb
             case kCloseWindow:
                 window.closeWindow();
                 return Procedure::kEnd;
-            case kSayNoFilesAdded:
-                return procedure.endWithMessage(kNoFilesAdded);
             case kSayFillOutTextSet:
                 procedure.onFailureGoTo(kShowArrow);
                 window.setPointer(Pointer::Arrow);

@@ -11,11 +11,11 @@
 
 namespace cellgrain {
 
-PerFileFrame::PerFileFrame(const CommandWorld& world, WindowFeedback& window, Procedure& procedure,
+PerFileFrame::PerFileFrame(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                            const Layout& layout)
     : world_(world),
       window_(window),
-      procedure_(procedure),
+      procedure_(world.desktop, handler),
       steps_(layout),
       files_(layout.takePath, layout.afterLastFile),
       batch_(world.results) {}

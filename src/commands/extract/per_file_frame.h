@@ -3,9 +3,11 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "commands/command_context.h"
 #include "commands/lists/row_list.h"
+#include "commands/names/handler_name.h"
 #include "commands/procedure.h"
 
 namespace cellgrain {
@@ -78,12 +80,18 @@ public:
                 .title = title};
     }
 
-    PerFileFrame(const CommandWorld& world, WindowFeedback& window, Procedure& procedure,
+    // The frame of a run of the handler `handler`, which reports its failing steps.
+    PerFileFrame(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                  const Layout& layout);
     ~PerFileFrame();
 
     // Runs the frame's step `step`, answering the next one; nothing when `step` is the command's.
     std::optional<int> handle(int step);
+
+    // Makes `step` of the command one that shows `text` (OK only) and ends the run.
+    void endWith(int step, const QString& text) { endings_.push_back({step, text}); }
+
+    Procedure& procedure() { return procedure_; }
 
     // Runs the command from `first`: the frame's steps and the rule's, when given, by themselves,
     // every other step by `body`.
@@ -95,6 +103,9 @@ public:
                 if (const auto next = handle(step)) return *next;
             }
             if (rule && rule->holds(step)) return rule->run(step, &procedure_);
+            for (const Ending& ending : endings_) {
+                if (ending.step == step) return procedure_.endWithMessage(ending.text);
+            }
             return body(step);
         });
     }
@@ -111,7 +122,12 @@ private:
 
     const CommandWorld& world_;
     WindowFeedback& window_;
-    Procedure& procedure_;
+    Procedure procedure_;
+    struct Ending {
+        int step;
+        QString text;
+    };
+    std::vector<Ending> endings_;
     Layout steps_;
     StepLoop files_;
     int fileCount_ = 0;
