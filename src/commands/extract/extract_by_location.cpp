@@ -49,8 +49,7 @@ constexpr ResultRule::Layout kRule = ResultRule::withDuplicateTest(kAddCell, kNe
 }  // namespace
 
 // This command opens its workbooks itself rather than through the per-file frame: it tests its
-// inputs in another order, sets the busy pointer once for the whole run, opens templates like any
-// file and switches alerts off only before Quit.
+// inputs in another order and sets the busy pointer once for the whole run.
 void extractCellsByLocation(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                             const QString& locationText) {
     Procedure procedure(world.desktop, handler);
@@ -136,7 +135,9 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
             case kNextLocation:
                 return locations.next();
             case kAlertsOff:
-                runningHost().setDisplayAlerts(false);
+                // The built-in host asks nothing, so no alert needs switching off; the step
+                // still needs the application, and fails without one.
+                runningHost();
                 return kQuitHost;
             case kQuitHost:
                 runningHost().quit();

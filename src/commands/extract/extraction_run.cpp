@@ -33,8 +33,9 @@ std::unique_ptr<host::Application> openWorkbook(host::HostFactory& factory, cons
                               QStringLiteral("the spreadsheet host could not be created"));
     }
     if (reader) app->setReader(std::move(reader));
-    app->open(path, path.endsWith(QLatin1String("xlt"), Qt::CaseSensitive));
-    app->setDisplayAlerts(false);
+    // A template opens like any workbook, and no alert needs switching off: the built-in host
+    // never writes and never asks.
+    app->open(path);
     return app;
 }
 

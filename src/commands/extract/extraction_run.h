@@ -23,8 +23,7 @@ inline const QString kHostAlreadyOpen = QStringLiteral(
 // anyway. True means the command must stop.
 bool hostAlreadyRunning(const CommandWorld& world);
 
-// Opens `path` in a new host application object with alerts switched off. A path ending in
-// exactly "xlt" opens as an editable template. Failures go to the caller. `reader`, when given,
+// Opens `path` in a new host application object. Failures go to the caller. `reader`, when given,
 // reads the file in place of the host's own reading (a workbook read ahead of time).
 std::unique_ptr<host::Application> openWorkbook(host::HostFactory& factory, const QString& path,
                                                 host::Application::Reader reader = {});

@@ -322,7 +322,7 @@ Worksheet Workbook::sheet(const QString& name) const {
 
 // --- Application -----------------------------------------------------------------------------
 
-void Application::open(const QString& path, bool /*editable*/) {
+void Application::open(const QString& path) {
     workbooks_.push_back(
         std::make_unique<Workbook>(path, reader_ ? reader_(path) : readWorkbookFile(path)));
 }
@@ -341,6 +341,7 @@ std::unique_ptr<Application> HostFactory::createApplication() {
     return std::make_unique<Application>();
 }
 
+// No other instance of the built-in host can be running: see the declaration.
 std::optional<QString> HostFactory::runningInstanceName() { return std::nullopt; }
 
 }  // namespace cellgrain::host

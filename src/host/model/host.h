@@ -236,22 +236,20 @@ public:
     virtual ~Application() = default;
 
     // `Workbooks.Open`: reads the file read-only; it becomes the last member of the workbooks.
-    // `editable` is accepted for templates; the built-in host never writes either way.
-    void open(const QString& path, bool editable = false);
+    // Templates open like any workbook: the host never writes, so there is nothing to edit.
+    void open(const QString& path);
     // How open() reads a file: readWorkbookFile unless replaced, so that a caller that read the
     // file ahead of time (on another thread) can hand over the workbook, or the failure it met.
     using Reader = std::function<WorkbookData(const QString& path)>;
     void setReader(Reader reader) { reader_ = std::move(reader); }
     int workbookCount() const { return static_cast<int>(workbooks_.size()); }
     Workbook& workbook(int index);  // 1-based, throws when out of range
-    void setDisplayAlerts(bool on) { displayAlerts_ = on; }
     // Releases every workbook. Nothing is ever saved.
     void quit();
 
 private:
     std::vector<std::unique_ptr<Workbook>> workbooks_;
     Reader reader_;
-    bool displayAlerts_ = true;
 };
 
 // Creates host application objects and answers the running-instance check. Tests replace it.
@@ -260,8 +258,10 @@ public:
     virtual ~HostFactory() = default;
     // A new, separate application object; throws HostError when the host can't be created.
     virtual std::unique_ptr<Application> createApplication();
-    // The default value of an already running host instance, or nothing when none runs. The
-    // built-in host has no running instance.
+    // The default value of an already running host instance, or nothing when none runs.
+    // The built-in host always answers nothing: it runs inside this program, so no other
+    // instance can be running beside it. The commands still ask, because a host that does answer
+    // (as tests stand one in) makes them ask the person whether to go on.
     virtual std::optional<QString> runningInstanceName();
 };
 

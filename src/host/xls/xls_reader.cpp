@@ -175,24 +175,39 @@ private:
 
 }  // namespace
 
+// The code pages a CODEPAGE record names by number (MS-XLS 2.4.52) that need more than the
+// windows-125x rule below.
+enum CodePage : std::uint16_t {
+    kUsAscii = 367,
+    kShiftJis = 932,
+    kSimplifiedChinese = 936,
+    kKorean = 949,
+    kTraditionalChinese = 950,
+    kUtf16 = 1200,  // BIFF8 strings say their own encoding
+    kJohab = 1361,
+    kMacRoman = 10000,
+    kMacRomanBiff = 0x8000,
+    kWindowsLatin1Biff = 0x8001,
+};
+
 QByteArray codePageName(std::uint16_t codePage) {
     switch (codePage) {
-        case 932:
+        case kShiftJis:
             return "Shift_JIS";
-        case 936:
+        case kSimplifiedChinese:
             return "GBK";
-        case 949:
+        case kKorean:
             return "windows-949";
-        case 950:
+        case kTraditionalChinese:
             return "Big5";
-        case 1361:
+        case kJohab:
             return "Johab";
-        case 10000:
-        case 0x8000:
+        case kMacRoman:
+        case kMacRomanBiff:
             return "macintosh";
-        case 367:
-        case 1200:
-        case 0x8001:
+        case kUsAscii:
+        case kUtf16:
+        case kWindowsLatin1Biff:
             return "windows-1252";
         default:
             break;
