@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "host/numfmt/date_text.h"
 #include "host/numfmt/number_format.h"
+#include "host/numfmt/number_text.h"
 #include "host/open/workbook_file.h"
 
 namespace cellgrain::host {
@@ -169,9 +171,9 @@ void StoredCell::valueText(QString& into) const {
     if (rec.type != CellRecord::Number) {
         into = valueOf(*book_, rec).toText();
     } else if (book_->isDateStyle(rec.style)) {
-        dateToText(rec.number, book_->data().date1904, into);
+        numfmt::dateToText(rec.number, book_->data().date1904, into);
     } else {
-        numberToText(rec.number, into);
+        numfmt::numberToText(rec.number, into);
     }
 }
 
