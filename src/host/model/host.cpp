@@ -212,7 +212,9 @@ QString Worksheet::name() const { return book_->sheetData(sheet_).name; }
 
 StoredCells Worksheet::storedCells() const { return {book_, &book_->sheetData(sheet_)}; }
 
-bool Worksheet::isWorksheet() const { return book_->sheetData(sheet_).kind == SheetKind::Worksheet; }
+bool Worksheet::isWorksheet() const {
+    return book_->sheetData(sheet_).kind == SheetKind::Worksheet;
+}
 
 Range Worksheet::usedRange() const {
     const auto& cells = book_->sheetData(sheet_).cells;

@@ -85,8 +85,8 @@ inline std::vector<DeclaredTooLarge> packagesDeclaringTooMuch() {
     packages.push_back({"4 GB sheet", rawZip(oneSheetPackage(bomb)), "xl/worksheets/sheet1.xml"});
     RawEntry strings = deflatedEntry("xl/sharedStrings.xml", "<sst/>");
     strings.declared = 3072ull << 20;
-    packages.push_back({"3 GB shared strings", rawZip(oneSheetPackage(sheet, &strings)),
-                        "xl/sharedStrings.xml"});
+    packages.push_back(
+        {"3 GB shared strings", rawZip(oneSheetPackage(sheet, &strings)), "xl/sharedStrings.xml"});
     RawEntry rels = deflatedEntry("xl/_rels/workbook.xml.rels", relationships({}));
     rels.declared = 65u << 20;
     auto entries = oneSheetPackage(sheet);

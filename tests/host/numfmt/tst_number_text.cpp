@@ -92,9 +92,9 @@ private slots:
             values.push_back(power);
             values.push_back(std::nextafter(power, 0.0));
             values.push_back(std::nextafter(power, 1e308));
-            for (const char* digits : {"1.000000000000004", "1.000000000000005",
-                                       "1.000000000000006", "9.999999999999994",
-                                       "9.999999999999995", "9.999999999999996"}) {
+            for (const char* digits :
+                 {"1.000000000000004", "1.000000000000005", "1.000000000000006",
+                  "9.999999999999994", "9.999999999999995", "9.999999999999996"}) {
                 values.push_back(parsed(digits + e));
             }
         }
@@ -208,9 +208,9 @@ private slots:
         };
         // The first day after the fictitious 1900-02-29, the leap days of the century rules,
         // the last second of a day, noon and midnight, and the last day shown.
-        for (const QDate date : {QDate(1900, 3, 1), QDate(1904, 1, 1), QDate(2000, 2, 29),
-                                 QDate(2100, 2, 28), QDate(2100, 3, 1), QDate(2400, 2, 29),
-                                 QDate(9999, 12, 31)}) {
+        for (const QDate date :
+             {QDate(1900, 3, 1), QDate(1904, 1, 1), QDate(2000, 2, 29), QDate(2100, 2, 28),
+              QDate(2100, 3, 1), QDate(2400, 2, 29), QDate(9999, 12, 31)}) {
             const int day = static_cast<int>(day0.daysTo(date));
             for (const int second : {0, 1, 43199, 43200, 86399}) check(day, second);
         }
