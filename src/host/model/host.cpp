@@ -2,53 +2,14 @@
 
 #include <algorithm>
 
+#include "host/numfmt/date_text.h"
 #include "host/numfmt/number_format.h"
+#include "host/numfmt/number_text.h"
 #include "host/open/workbook_file.h"
 
 namespace cellgrain::host {
 
 namespace {
-
-const SheetData& sheetOf(const Workbook* book, int sheet) {
-    return book->data().sheets[static_cast<std::size_t>(sheet)];
-}
-
-// What every way of reading a stored cell gives: its value, and the text it shows.
-Value valueOf(const Workbook& book, const CellRecord& rec) {
-    switch (rec.type) {
-        case CellRecord::Number:
-            if (book.isDateStyle(rec.style)) return Value::date(rec.number, book.data().date1904);
-            return Value::number(rec.number);
-        case CellRecord::String:
-            return Value::text(book.data().strings[rec.string]);
-        case CellRecord::Boolean:
-            return Value::boolean(rec.boolean);
-        case CellRecord::Error:
-            return Value::error(static_cast<ErrorCode>(rec.error));
-    }
-    return {};
-}
-
-QString textOf(const Workbook& book, const SheetData& sheet, std::size_t i) {
-    const WorkbookData& data = book.data();
-    const CellRecord& rec = sheet.cells[i];
-    // Formats that store the displayed text (OpenDocument) are shown as stored.
-    if (!sheet.shownTexts.empty() && sheet.shownTexts[i] != kNoShownText) {
-        return data.strings[sheet.shownTexts[i]];
-    }
-    const numfmt::NumberFormat& format = book.format(rec.style);
-    switch (rec.type) {
-        case CellRecord::Number:
-            return format.format(rec.number, data.date1904);
-        case CellRecord::String:
-            return format.formatText(data.strings[rec.string]);
-        case CellRecord::Boolean:
-            return rec.boolean ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        case CellRecord::Error:
-            return QString::fromLatin1(errorText(static_cast<ErrorCode>(rec.error)));
-    }
-    return {};
-}
 
 QString absoluteAddress(std::uint32_t row, std::uint32_t col) {
     return '$' + columnName(col) + '$' + QString::number(row + 1);
@@ -142,18 +103,55 @@ QString columnName(std::uint32_t col) {
     return name;
 }
 
+// --- Workbook's reading of its cells ---------------------------------------------------------
+
+Value Workbook::valueOf(const CellRecord& rec) const {
+    switch (rec.type) {
+        case CellRecord::Number:
+            if (isDateStyle(rec.style)) return Value::date(rec.number, data_.date1904);
+            return Value::number(rec.number);
+        case CellRecord::String:
+            return Value::text(data_.strings[rec.string]);
+        case CellRecord::Boolean:
+            return Value::boolean(rec.boolean);
+        case CellRecord::Error:
+            return Value::error(static_cast<ErrorCode>(rec.error));
+    }
+    return {};
+}
+
+QString Workbook::textOf(const SheetData& sheet, std::size_t index) const {
+    const CellRecord& rec = sheet.cells[index];
+    // Formats that store the displayed text (OpenDocument) are shown as stored.
+    if (!sheet.shownTexts.empty() && sheet.shownTexts[index] != kNoShownText) {
+        return data_.strings[sheet.shownTexts[index]];
+    }
+    const numfmt::NumberFormat& cellFormat = format(rec.style);
+    switch (rec.type) {
+        case CellRecord::Number:
+            return cellFormat.format(rec.number, data_.date1904);
+        case CellRecord::String:
+            return cellFormat.formatText(data_.strings[rec.string]);
+        case CellRecord::Boolean:
+            return rec.boolean ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        case CellRecord::Error:
+            return QString::fromLatin1(errorText(static_cast<ErrorCode>(rec.error)));
+    }
+    return {};
+}
+
 // --- Cell ------------------------------------------------------------------------------------
 
 Value Cell::value() const {
-    const CellRecord* rec = findRecord(sheetOf(book_, sheet_), row_, col_);
-    return rec != nullptr ? valueOf(*book_, *rec) : Value();
+    const CellRecord* rec = findRecord(book_->sheetData(sheet_), row_, col_);
+    return rec != nullptr ? book_->valueOf(*rec) : Value();
 }
 
 QString Cell::text() const {
     std::size_t index = 0;
-    const SheetData& sheet = sheetOf(book_, sheet_);
+    const SheetData& sheet = book_->sheetData(sheet_);
     if (findRecord(sheet, row_, col_, &index) == nullptr) return {};
-    return textOf(*book_, sheet, index);
+    return book_->textOf(sheet, index);
 }
 
 QString Cell::address() const { return absoluteAddress(row_, col_); }
@@ -162,20 +160,20 @@ QString Cell::address() const { return absoluteAddress(row_, col_); }
 
 QString StoredCell::address() const { return absoluteAddress(row(), column()); }
 
-Value StoredCell::value() const { return valueOf(*book_, record()); }
+Value StoredCell::value() const { return book_->valueOf(record()); }
 
 void StoredCell::valueText(QString& into) const {
     const CellRecord& rec = record();
     if (rec.type != CellRecord::Number) {
-        into = valueOf(*book_, rec).toText();
+        into = book_->valueOf(rec).toText();
     } else if (book_->isDateStyle(rec.style)) {
-        dateToText(rec.number, book_->data().date1904, into);
+        numfmt::dateToText(rec.number, book_->date1904(), into);
     } else {
-        numberToText(rec.number, into);
+        numfmt::numberToText(rec.number, into);
     }
 }
 
-QString StoredCell::text() const { return textOf(*book_, *sheet_, index_); }
+QString StoredCell::text() const { return book_->textOf(*sheet_, index_); }
 
 // --- Range -----------------------------------------------------------------------------------
 
@@ -194,7 +192,7 @@ QString Range::address() const {
 }
 
 void Range::forEachStoredCell(const std::function<void(const Cell&)>& visit) const {
-    const SheetData& sheet = sheetOf(book_, sheet_);
+    const SheetData& sheet = book_->sheetData(sheet_);
     auto it = std::lower_bound(sheet.cells.begin(), sheet.cells.end(), top_,
                                [](const CellRecord& c, std::uint32_t row) { return c.row < row; });
     for (; it != sheet.cells.end() && it->row <= bottom_; ++it) {
@@ -210,14 +208,16 @@ void Range::forEachCell(const std::function<void(const Cell&)>& visit) const {
 
 // --- Worksheet -------------------------------------------------------------------------------
 
-QString Worksheet::name() const { return sheetOf(book_, sheet_).name; }
+QString Worksheet::name() const { return book_->sheetData(sheet_).name; }
 
-StoredCells Worksheet::storedCells() const { return {book_, &sheetOf(book_, sheet_)}; }
+StoredCells Worksheet::storedCells() const { return {book_, &book_->sheetData(sheet_)}; }
 
-bool Worksheet::isWorksheet() const { return sheetOf(book_, sheet_).kind == SheetKind::Worksheet; }
+bool Worksheet::isWorksheet() const {
+    return book_->sheetData(sheet_).kind == SheetKind::Worksheet;
+}
 
 Range Worksheet::usedRange() const {
-    const auto& cells = sheetOf(book_, sheet_).cells;
+    const auto& cells = book_->sheetData(sheet_).cells;
     if (cells.empty()) return {book_, sheet_, 0, 0, 0, 0};
     std::uint32_t left = cells.front().col, right = cells.front().col;
     for (const CellRecord& c : cells) {
@@ -248,7 +248,7 @@ Range Worksheet::range(const QString& corner1, const QString& corner2) const {
 }
 
 std::optional<Cell> Worksheet::findNext(const QString& what, const Cell& after) const {
-    const SheetData& sheet = sheetOf(book_, sheet_);
+    const SheetData& sheet = book_->sheetData(sheet_);
     const auto& cells = sheet.cells;
     if (cells.empty()) return std::nullopt;
     const QString pattern = '*' + what.toCaseFolded() + '*';
@@ -261,7 +261,7 @@ std::optional<Cell> Worksheet::findNext(const QString& what, const Cell& after) 
     const std::size_t first = static_cast<std::size_t>(start - cells.begin());
     for (std::size_t k = 0; k < cells.size(); ++k) {
         const std::size_t i = (first + k) % cells.size();
-        if (wildcardMatch(pattern, textOf(*book_, sheet, i).toCaseFolded())) {
+        if (wildcardMatch(pattern, book_->textOf(sheet, i).toCaseFolded())) {
             return Cell(book_, sheet_, cells[i].row, cells[i].col);
         }
     }

@@ -205,7 +205,8 @@ public:
     // `Sheets`(name): any sheet by name, letter case ignored; throws when there is none.
     Worksheet sheet(const QString& name) const;
 
-    const WorkbookData& data() const { return data_; }
+    // `Date1904`: whether the workbook counts its date serials from 1904 rather than 1900.
+    bool date1904() const { return data_.date1904; }
     const numfmt::NumberFormat& format(std::uint32_t style) const;
     // Whether the numbers of cell format `style` are dates: its format shows a date or a time.
     bool isDateStyle(std::uint32_t style) const {
@@ -215,6 +216,20 @@ public:
     }
 
 private:
+    // What was read is the host's own: its cells, sheets and strings are reached through the
+    // classes below, which read them in place.
+    friend class Cell;
+    friend class Range;
+    friend class StoredCell;
+    friend class Worksheet;
+    const WorkbookData& data() const { return data_; }
+    const SheetData& sheetData(int sheet) const {
+        return data_.sheets[static_cast<std::size_t>(sheet)];
+    }
+    // What every way of reading a stored cell gives: its value, and the text it shows.
+    Value valueOf(const CellRecord& rec) const;
+    QString textOf(const SheetData& sheet, std::size_t index) const;
+
     QString path_;
     WorkbookData data_;
     std::vector<int> worksheets_;  // indices into data_.sheets

@@ -32,7 +32,8 @@ public:
 
     // The value turned into text by the general conversion: numbers with up to 15 significant
     // digits and no grouping, dates in the user's short date form with a four-digit year (and the
-    // time when there is one), "True"/"False", error values as their text.
+    // time when there is one), "True"/"False", error values as their text. Numbers and dates go
+    // through numfmt::numberToText and numfmt::dateToText.
     QString toText() const;
     // The same into `into`, reusing its room when it holds its text alone (a loop over many
     // values allocates nothing for numbers and dates).
@@ -45,17 +46,5 @@ private:
     ErrorCode error_ = ErrorCode::NA;
     bool date1904_ = false;
 };
-
-// The general conversion of a number: "12", "0.3", "1234567.891", "1E+20", "-1.5E-07".
-QString numberToText(double n);
-// The same into `into`, reusing its room when it holds its text alone.
-void numberToText(double n, QString& into);
-
-// A date serial as the user's locale writes a date: short date with a four-digit year, plus the
-// long time when the serial has a time of day; a time alone when the date part is zero. Falls
-// back to the number when the serial is no date.
-QString dateToText(double serial, bool date1904);
-// The same into `into`, reusing its room when it holds its text alone.
-void dateToText(double serial, bool date1904, QString& into);
 
 }  // namespace cellgrain::host

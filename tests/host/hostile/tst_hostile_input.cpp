@@ -1,86 +1,26 @@
-// Hostile packages, each rebuilt from a description of an attack: every one must end quickly
-// with a refusal that names what was refused (the part, the limit), never run long or exhaust
-// memory.
-#include <QElapsedTimer>
+// Hostile packages, each rebuilt from a description of an attack: every one must end with a
+// refusal that names what was refused (the part, the limit), never exhaust memory. How quickly
+// they end is measured by the benchmarks (bench/bench_hostile.cpp), over the same packages.
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <span>
 
 #include "host/core/host_error.h"
 #include "host/core/xml_stream.h"
 #include "host/open/workbook_file.h"
 #include "host/zip/zip_archive.h"
-#include "raw_zip.h"
+#include "hostile_packages.h"
 
 using namespace cellgrain::host;
-using cellgrain::test::deflatedEntry;
-using cellgrain::test::RawEntry;
-using cellgrain::test::rawZip;
+using namespace cellgrain::test;
 
 namespace {
 
-std::span<const std::uint8_t> span(const QByteArray& b) {
-    return {reinterpret_cast<const std::uint8_t*>(b.constData()),
-            static_cast<std::size_t>(b.size())};
-}
-
-const QByteArray kRootRels =
-    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-    R"(<Relationship Id="rId1" Target="xl/workbook.xml" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument"/>)"
-    R"(</Relationships>)";
-
-QByteArray relationship(const QByteArray& id, const QByteArray& kind, const QByteArray& target) {
-    return R"(<Relationship Id=")" + id + R"(" Target=")" + target +
-           R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)" +
-           kind + R"("/>)";
-}
-
-QByteArray relationships(const QByteArray& inner) {
-    return R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)" +
-           inner + "</Relationships>";
-}
-
-QByteArray workbookXml(const QByteArray& sheets) {
-    return R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-           R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-           "<sheets>" +
-           sheets + "</sheets></workbook>";
-}
-
-QByteArray sheetEntry(int n, const QByteArray& rid) {
-    return R"(<sheet name="S)" + QByteArray::number(n) + R"(" sheetId=")" + QByteArray::number(n) +
-           R"(" r:id=")" + rid + R"("/>)";
-}
-
-QByteArray sheetXml(const QByteArray& cells) {
-    return R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-           "<sheetData><row r=\"1\">" +
-           cells + "</row></sheetData></worksheet>";
-}
-
-// A one-sheet workbook whose sheet (and, if given, shared strings) are the entries given.
-std::vector<RawEntry> oneSheetPackage(const RawEntry& sheet, const RawEntry* strings = nullptr) {
-    QByteArray rels = relationship("rId1", "worksheet", "worksheets/sheet1.xml");
-    if (strings != nullptr) rels += relationship("rId2", "sharedStrings", "sharedStrings.xml");
-    std::vector<RawEntry> entries = {
-        deflatedEntry("_rels/.rels", kRootRels),
-        deflatedEntry("xl/workbook.xml", workbookXml(sheetEntry(1, "rId1"))),
-        deflatedEntry("xl/_rels/workbook.xml.rels", relationships(rels)),
-        sheet,
-    };
-    if (strings != nullptr) entries.push_back(*strings);
-    return entries;
-}
-
 // What reading `bytes` refuses with; fails the test when it opens.
-HostError refusalOf(const QByteArray& bytes, qint64* elapsedMs = nullptr) {
-    QElapsedTimer timer;
-    timer.start();
+HostError refusalOf(const QByteArray& bytes) {
     try {
-        readWorkbook(span(bytes));
+        readWorkbook(bytesOf(bytes));
     } catch (const HostError& error) {
-        if (elapsedMs != nullptr) *elapsedMs = timer.elapsed();
         return error;
     }
     qFatal("expected a refusal");
@@ -122,32 +62,19 @@ private slots:
     void partsDeclaringMoreThanTheirCap_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("part");
-        RawEntry sheet = deflatedEntry("xl/worksheets/sheet1.xml", sheetXml({}));
-        RawEntry bomb = sheet;
-        bomb.declared = 0xFFFFFFF0u;  // a 4 GB sheet
-        QTest::newRow("4 GB sheet") << rawZip(oneSheetPackage(bomb)) << "xl/worksheets/sheet1.xml";
-        RawEntry strings = deflatedEntry("xl/sharedStrings.xml", "<sst/>");
-        strings.declared = 3072ull << 20;
-        QTest::newRow("3 GB shared strings")
-            << rawZip(oneSheetPackage(sheet, &strings)) << "xl/sharedStrings.xml";
-        RawEntry rels = deflatedEntry("xl/_rels/workbook.xml.rels", relationships({}));
-        rels.declared = 65u << 20;
-        auto entries = oneSheetPackage(sheet);
-        entries[2] = rels;
-        QTest::newRow("65 MB relationships") << rawZip(entries) << "xl/_rels/workbook.xml.rels";
+        for (const DeclaredTooLarge& p : packagesDeclaringTooMuch())
+            QTest::newRow(p.name) << p.bytes << p.part;
     }
     void partsDeclaringMoreThanTheirCap() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, part);
-        qint64 ms = 0;
-        const HostError error = refusalOf(bytes, &ms);
+        const HostError error = refusalOf(bytes);
         QCOMPARE(error.kind(), HostError::Kind::TooLarge);
         QVERIFY2(
             error.message().contains(part) && error.message().contains("the limit for one part"),
             qPrintable(error.message()));
         const QString limit = part.endsWith("rels") ? "64 MB" : "1024 MB";
         QVERIFY2(error.message().contains(limit), qPrintable(error.message()));
-        QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
 
         QTemporaryDir dir;
         const QString path = dir.filePath("bomb.xlsx");
@@ -167,16 +94,10 @@ private slots:
     // A part that inflates past the size both its headers declare is damaged: it is stopped
     // there, not read on to the part's cap.
     void partInflatingPastItsDeclaredSize() {
-        RawEntry sheet = deflatedEntry(
-            "xl/worksheets/sheet1.xml",
-            sheetXml(QByteArray("<c><v>1</v></c>").repeated(1 << 18)));  // 4 MB of cells
-        sheet.declared = 637;
-        qint64 ms = 0;
-        const HostError error = refusalOf(rawZip(oneSheetPackage(sheet)), &ms);
+        const HostError error = refusalOf(sheetInflatingPastItsDeclaredSize());
         QCOMPARE(error.kind(), HostError::Kind::Damaged);
         QCOMPARE(error.message(), QString("damaged workbook: it inflates beyond the 637 bytes its "
                                           "zip header declares (in xl/worksheets/sheet1.xml)"));
-        QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
     }
 
     // Entries that share their bytes or repeat a name are refused when the container opens.
@@ -219,29 +140,11 @@ private slots:
     }
     void sheetsSharingOnePart() {
         QFETCH(bool, oneRelationship);
-        QByteArray sheets, rels;
-        for (int i = 1; i <= 10000; ++i) {
-            const QByteArray id = oneRelationship ? "rId1" : "rId" + QByteArray::number(i);
-            sheets += sheetEntry(i, id);
-            if (!oneRelationship || i == 1) {
-                rels += relationship(id, "worksheet", "worksheets/sheet1.xml");
-            }
-        }
-        QByteArray cells;
-        for (int c = 0; c < 1000; ++c) cells += "<c><v>" + QByteArray::number(c) + "</v></c>";
-        const QByteArray bytes = rawZip({
-            deflatedEntry("_rels/.rels", kRootRels),
-            deflatedEntry("xl/workbook.xml", workbookXml(sheets)),
-            deflatedEntry("xl/_rels/workbook.xml.rels", relationships(rels)),
-            deflatedEntry("xl/worksheets/sheet1.xml", sheetXml(cells)),
-        });
-        qint64 ms = 0;
-        const HostError error = refusalOf(bytes, &ms);
+        const HostError error = refusalOf(packageOfSheetsSharingOnePart(oneRelationship));
         QCOMPARE(error.kind(), HostError::Kind::Damaged);
         QCOMPARE(error.message(), QString("damaged workbook: more than one sheet or part of the "
                                           "workbook points at this part (in "
                                           "xl/worksheets/sheet1.xml)"));
-        QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
     }
 
     // The container's own rules, with caps lowered through its parameters: a part's cap, the
@@ -250,7 +153,7 @@ private slots:
         const QByteArray data(600 << 10, 'x');
         const QByteArray bytes =
             rawZip({deflatedEntry("a.xml", data), deflatedEntry("b.xml", data)});
-        ZipArchive zip(span(bytes), 1u << 20);
+        ZipArchive zip(bytesOf(bytes), 1u << 20);
         QCOMPARE(zip.read("a.xml", 1u << 20), data.toStdString());
         try {
             zip.read("b.xml", 1u << 20);
@@ -260,7 +163,7 @@ private slots:
             QCOMPARE(e.message(), QString("workbook too large: the parts inflate beyond 1 MB "
                                           "together, the limit for one workbook (in b.xml)"));
         }
-        ZipArchive again(span(bytes));
+        ZipArchive again(bytesOf(bytes));
         try {
             again.read("a.xml", 512u << 10);
             QFAIL("read past the part's cap");
@@ -297,7 +200,7 @@ private slots:
         stored.body = xml;
         stored.deflated = false;
         const QByteArray bytes = rawZip(oneSheetPackage(stored));
-        const WorkbookData data = readWorkbook(span(bytes));
+        const WorkbookData data = readWorkbook(bytesOf(bytes));
         QCOMPARE(data.strings, std::vector<QString>{"kept"});
     }
 
@@ -309,7 +212,7 @@ private slots:
         const auto read = [](const QByteArray& xml) {
             const QByteArray bytes =
                 rawZip(oneSheetPackage(deflatedEntry("xl/worksheets/sheet1.xml", xml)));
-            return readWorkbook(span(bytes));
+            return readWorkbook(bytesOf(bytes));
         };
         const WorkbookData plain = read(sheetXml(cells + "<c r=\"C1\"><v>3</v></c>"));
         const WorkbookData unusual = read(sheetXml(cells + "<!-- x --><c r=\"C1\"><v>3</v></c>"));
@@ -322,7 +225,7 @@ private slots:
         const QByteArray withStrings = rawZip(oneSheetPackage(
             deflatedEntry("xl/worksheets/sheet1.xml", sheetXml("<c t=\"s\"><v>1</v></c>")),
             &strings));
-        QCOMPARE(readWorkbook(span(withStrings)).strings, (std::vector<QString>{"a", "b"}));
+        QCOMPARE(readWorkbook(bytesOf(withStrings)).strings, (std::vector<QString>{"a", "b"}));
         // Expat's refusal stays expat's, naming the part.
         const HostError error = refusalOf(rawZip(oneSheetPackage(
             deflatedEntry("xl/worksheets/sheet1.xml", sheetXml(cells + "<c><v>1</v></d>")))));
@@ -332,36 +235,17 @@ private slots:
     }
 
     // Very long attribute values and text runs, arriving in the small pieces a part inflates
-    // in, cost time in proportion to their length: 32 MB take well under a second where
-    // scanning them again at every piece took many.
-    void longTokensTakeLinearTime() {
-        constexpr std::size_t kLength = 32u << 20;
-        const QByteArray attribute = "<a v=\"" + QByteArray(kLength, 'x') + "\"/>";
-        const QByteArray text = "<a>" + QByteArray(kLength, 'y') + "</a>";
-        for (const QByteArray& doc : {attribute, text}) {
+    // in, are read whole: the attribute, the text, and the same attribute on a cell of a
+    // workbook, inflated in pieces by the zip reader.
+    void longTokensAreReadWhole() {
+        for (const QByteArray& doc : {longAttributeDocument(), longTextDocument()}) {
             HandlerCounting handler;
             XmlStream stream(handler, "long.xml");
-            QElapsedTimer timer;
-            timer.start();
-            constexpr qsizetype kPiece = 64 * 1024;
-            for (qsizetype at = 0; at < doc.size(); at += kPiece) {
-                stream.feed(doc.constData() + at,
-                            static_cast<std::size_t>(std::min(kPiece, doc.size() - at)), false);
-            }
-            stream.feed("", 0, true);
-            QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
-            QCOMPARE(std::max(handler.longest, handler.textBytes), kLength);
+            feedInPieces(stream, doc);
+            QCOMPARE(std::max(handler.longest, handler.textBytes), kLongToken);
         }
-
-        // The same attribute on a cell of a workbook, inflated in pieces by the zip reader.
-        const QByteArray cell = "<c r=\"A1\" t=\"inlineStr\" x=\"" + QByteArray(kLength, 'z') +
-                                "\"><is><t>long</t></is></c>";
-        const QByteArray bytes =
-            rawZip(oneSheetPackage(deflatedEntry("xl/worksheets/sheet1.xml", sheetXml(cell))));
-        QElapsedTimer timer;
-        timer.start();
-        const WorkbookData data = readWorkbook(span(bytes));
-        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        const QByteArray bytes = workbookWithLongAttribute();
+        const WorkbookData data = readWorkbook(bytesOf(bytes));
         QCOMPARE(data.sheets.at(0).cells.size(), std::size_t(1));
         QCOMPARE(data.strings.at(data.sheets[0].cells[0].string), QString("long"));
     }

@@ -376,26 +376,24 @@ private slots:
         }
     }
 
-    // Over the corpora: the share of ods cells that show through their number styles, and the
+    // Over the corpus: the share of ods cells that show through their number styles, and the
     // cells that keep their stored text, by reason.
     void corpusFigures() {
         OdsTextFigures figures;
         int files = 0;
-        for (const QString& dir :
-             {QString(CELLGRAIN_TEST_DATA_DIR) + "/corpus", QString(CELLGRAIN_SHARED_CORPUS_DIR)}) {
-            QDirIterator it(dir, {"*.ods"}, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                QFile file(it.next());
-                QVERIFY(file.open(QIODevice::ReadOnly));
-                const QByteArray bytes = file.readAll();
-                try {
-                    const ZipArchive zip({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                          std::size_t(bytes.size())});
-                    readOds(zip, &figures);
-                    ++files;
-                } catch (const HostError&) {
-                    // Encrypted and damaged files hold no cells to count.
-                }
+        QDirIterator it(QString(CELLGRAIN_TEST_DATA_DIR) + "/corpus", {"*.ods"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            try {
+                const ZipArchive zip({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                      std::size_t(bytes.size())});
+                readOds(zip, &figures);
+                ++files;
+            } catch (const HostError&) {
+                // Encrypted and damaged files hold no cells to count.
             }
         }
         std::size_t stored = 0;

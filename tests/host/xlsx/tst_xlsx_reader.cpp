@@ -96,7 +96,7 @@ private slots:
 
     void datesIn1904AndStrictFiles() {
         const Workbook d1904 = openBook(corpus("date_1904.xlsx"));
-        QVERIFY(d1904.data().date1904);
+        QVERIFY(d1904.date1904());
         const Workbook d1900 = openBook(corpus("date.xlsx"));
         // The same calendar dates, whichever system stores them.
         QCOMPARE(d1904.worksheet(1).cell(0, 0).value().toText(),
