@@ -20,10 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = take();
     const QString start = take();
     const QString end = take();
-    const auto turns = cellgrain::betweenTurns(text, start, end);
-    if (turns.size() > static_cast<std::size_t>(text.size()) + 1) std::abort();
-    qsizetype previous = -1;
-    for (const cellgrain::BetweenTurn& turn : turns) {
+    cellgrain::BetweenSearch search(text, start, end);
+    qsizetype turns = 0, previous = -1;
+    while (search.more()) {
+        if (++turns > text.size() + 1) std::abort();
+        const cellgrain::BetweenTurn turn = search.turn();
         if (turn.start <= previous || turn.start < 0 || turn.start >= text.size()) std::abort();
         previous = turn.start;
         if (turn.pieceLength >= 0) {

@@ -21,51 +21,31 @@ QString lowered(const QString& text) {
     return out;
 }
 
-// Walks the turns of the search one at a time.
-class BetweenSearch {
-public:
-    BetweenSearch(const QString& text, const QString& start, const QString& end)
-        : text_(lowered(text)), start_(lowered(start)), end_(lowered(end)) {}
-
-    // Whether the remaining text still holds both texts: the loop's test.
-    bool more() {
-        if (start_.isEmpty() || end_.isEmpty()) return false;
-        nextStart_ = text_.indexOf(start_, offset_);
-        if (nextEnd_ < offset_) nextEnd_ = text_.indexOf(end_, offset_);
-        return nextStart_ >= 0 && nextEnd_ >= 0;
-    }
-
-    // One turn, after more() said there is one: the piece, and the remaining text cut so that it
-    // begins after the start occurrence.
-    BetweenTurn turn() {
-        BetweenTurn t;
-        t.start = nextStart_;
-        const qsizetype after = nextStart_ + start_.size();
-        qsizetype endAt = text_.indexOf(end_, nextStart_ + 1);
-        // An end occurrence that begins inside the start occurrence: look again after it.
-        if (endAt >= 0 && endAt < after) endAt = text_.indexOf(end_, after);
-        if (endAt >= 0) {
-            t.pieceFrom = after;
-            t.pieceLength = endAt - after;
-        }
-        offset_ = after;
-        return t;
-    }
-
-private:
-    QString text_, start_, end_;
-    qsizetype offset_ = 0;
-    qsizetype nextStart_ = -1, nextEnd_ = -1;
-};
-
 }  // namespace
 
-std::vector<BetweenTurn> betweenTurns(const QString& text, const QString& start,
-                                      const QString& end) {
-    std::vector<BetweenTurn> turns;
-    BetweenSearch search(text, start, end);
-    while (search.more()) turns.push_back(search.turn());
-    return turns;
+BetweenSearch::BetweenSearch(const QString& text, const QString& start, const QString& end)
+    : text_(lowered(text)), start_(lowered(start)), end_(lowered(end)) {}
+
+bool BetweenSearch::more() {
+    if (start_.isEmpty() || end_.isEmpty()) return false;
+    nextStart_ = text_.indexOf(start_, offset_);
+    if (nextEnd_ < offset_) nextEnd_ = text_.indexOf(end_, offset_);
+    return nextStart_ >= 0 && nextEnd_ >= 0;
+}
+
+BetweenTurn BetweenSearch::turn() {
+    BetweenTurn t;
+    t.start = nextStart_;
+    const qsizetype after = nextStart_ + start_.size();
+    qsizetype endAt = text_.indexOf(end_, nextStart_ + 1);
+    // An end occurrence that begins inside the start occurrence: look again after it.
+    if (endAt >= 0 && endAt < after) endAt = text_.indexOf(end_, after);
+    if (endAt >= 0) {
+        t.pieceFrom = after;
+        t.pieceLength = endAt - after;
+    }
+    offset_ = after;
+    return t;
 }
 
 namespace {

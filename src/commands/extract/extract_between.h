@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <vector>
 
 #include "commands/names/handler_name.h"
 
@@ -18,13 +17,26 @@ struct BetweenTurn {
     qsizetype pieceLength = -1;  // -1 when the turn has no piece
 };
 
-// The turns of the between-search over a whole text, in order. The search looks, at each turn,
-// for the first start occurrence and the first end occurrence after its first character; the
-// piece lies between the two. When that end occurrence begins inside the start occurrence, the
-// end text is looked for again from the first character after the start occurrence. Each turn
-// consumes the start occurrence only, so the search always ends.
-std::vector<BetweenTurn> betweenTurns(const QString& text, const QString& start,
-                                      const QString& end);
+// The between-search over a whole text, one turn at a time, letter case ignored. The search
+// looks, at each turn, for the first start occurrence and the first end occurrence after its
+// first character; the piece lies between the two. When that end occurrence begins inside the
+// start occurrence, the end text is looked for again from the first character after the start
+// occurrence. Each turn consumes the start occurrence only, so the search always ends.
+class BetweenSearch {
+public:
+    BetweenSearch(const QString& text, const QString& start, const QString& end);
+
+    // Whether the remaining text still holds both texts: the loop's test.
+    bool more();
+    // One turn, after more() said there is one: the piece, and the remaining text cut so that it
+    // begins after the start occurrence.
+    BetweenTurn turn();
+
+private:
+    QString text_, start_, end_;
+    qsizetype offset_ = 0;
+    qsizetype nextStart_ = -1, nextEnd_ = -1;
+};
 
 // "Extract" of the text-between window: for every listed workbook, every piece of its text (all
 // non-empty cell texts, each followed by a blank) between the start text and the next end text,

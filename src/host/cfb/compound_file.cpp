@@ -212,7 +212,6 @@ void CompoundFile::loadDirectory(std::uint32_t firstSector) {
         stack.push_back(entry.right);
     }
     std::sort(rootChildren_.begin(), rootChildren_.end());
-    for (std::uint32_t id : rootChildren_) rootNames_.push_back(entries_[id].name);
 }
 
 const CompoundFile::Entry* CompoundFile::find(QStringView name, bool streamsOnly) const {

@@ -16,9 +16,6 @@ class CompoundFile {
 public:
     explicit CompoundFile(std::span<const std::uint8_t> bytes);
 
-    // Names of the streams and storages directly below the root storage, in directory order.
-    const std::vector<QString>& rootNames() const { return rootNames_; }
-
     // True when a stream `name` lies directly below the root (names compare case-insensitively,
     // as "Workbook", "WORKBOOK" and "WorkBook" all occur).
     bool hasStream(QStringView name) const;
@@ -56,7 +53,6 @@ private:
     mutable std::vector<std::uint8_t> miniStream_;
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> rootChildren_;  // indexes into entries_
-    std::vector<QString> rootNames_;
 };
 
 }  // namespace cellgrain::host::cfb

@@ -200,12 +200,6 @@ void Range::forEachStoredCell(const std::function<void(const Cell&)>& visit) con
     }
 }
 
-void Range::forEachCell(const std::function<void(const Cell&)>& visit) const {
-    for (std::uint32_t r = top_; r <= bottom_; ++r) {
-        for (std::uint32_t c = left_; c <= right_; ++c) visit(Cell(book_, sheet_, r, c));
-    }
-}
-
 // --- Worksheet -------------------------------------------------------------------------------
 
 QString Worksheet::name() const { return book_->sheetData(sheet_).name; }
@@ -214,17 +208,6 @@ StoredCells Worksheet::storedCells() const { return {book_, &book_->sheetData(sh
 
 bool Worksheet::isWorksheet() const {
     return book_->sheetData(sheet_).kind == SheetKind::Worksheet;
-}
-
-Range Worksheet::usedRange() const {
-    const auto& cells = book_->sheetData(sheet_).cells;
-    if (cells.empty()) return {book_, sheet_, 0, 0, 0, 0};
-    std::uint32_t left = cells.front().col, right = cells.front().col;
-    for (const CellRecord& c : cells) {
-        left = std::min(left, c.col);
-        right = std::max(right, c.col);
-    }
-    return {book_, sheet_, cells.front().row, left, cells.back().row, right};
 }
 
 Range Worksheet::range(const QString& address) const {

@@ -60,7 +60,6 @@ public:
     // Every stored cell in the range, row by row, each row left to right.
     void forEachStoredCell(const std::function<void(const Cell&)>& visit) const;
     // Every position in the range, stored or not, in the same order.
-    void forEachCell(const std::function<void(const Cell&)>& visit) const;
 
     std::uint32_t top() const { return top_; }
     std::uint32_t left() const { return left_; }
@@ -168,7 +167,6 @@ public:
     QString name() const;
     bool isWorksheet() const;
     // Spans the stored cells; empty sheets give the single cell A1.
-    Range usedRange() const;
     // `Range`(address): "C2", "$C$2", "c2", "A1:B4"; two corners span their rectangle.
     Range range(const QString& address) const;
     // `Range`(corner1, corner2).

@@ -172,28 +172,6 @@ bool isCondition(const Map& m, Op op) { return m.op == op && m.limit == 0; }
 
 }  // namespace
 
-const char* odsFallbackName(OdsFallback reason) {
-    switch (reason) {
-        case OdsFallback::None:
-            return "none";
-        case OdsFallback::NoNumberStyle:
-            return "date, time or percentage without a number style";
-        case OdsFallback::MissingStyle:
-            return "number style not defined";
-        case OdsFallback::UnsupportedElement:
-            return "element without an Excel code";
-        case OdsFallback::Conditions:
-            return "conditions beyond Excel's sections";
-        case OdsFallback::Currency:
-            return "currency symbol of an unknown locale";
-        case OdsFallback::TooLong:
-            return "code longer than 255 characters";
-        case OdsFallback::StyleChain:
-            return "cell style inheritance too deep or circular";
-    }
-    return "unknown";
-}
-
 struct OdsNumberStyles::Impl {
     std::vector<DataStyle> data;
     std::vector<CellStyle> cells;

@@ -25,9 +25,6 @@ enum class OdsFallback : std::uint8_t {
 };
 constexpr int kOdsFallbackKinds = 8;
 
-// Words for a fallback reason, for figures and test output.
-const char* odsFallbackName(OdsFallback reason);
-
 // Collects the styles from the XML events of styles.xml (office:styles) and content.xml
 // (office:automatic-styles) and resolves cell styles to format codes. Elements outside those two
 // containers are ignored, so a reader may hand it every element outside the tables.

@@ -52,7 +52,9 @@ class TestBlockBetweenSets : public QObject {
     // The pieces the between-search gives over a text.
     static QStringList pieces(const QString& text, const QString& start, const QString& end) {
         QStringList out;
-        for (const BetweenTurn& turn : betweenTurns(text, start, end)) {
+        BetweenSearch search(text, start, end);
+        while (search.more()) {
+            const BetweenTurn turn = search.turn();
             if (turn.pieceLength >= 0) out << text.mid(turn.pieceFrom, turn.pieceLength);
         }
         return out;

@@ -24,6 +24,29 @@ using cellgrain::testing::odsRow;
 
 namespace {
 
+// Words for a fallback reason, for the figures this suite prints.
+const char* odsFallbackName(OdsFallback reason) {
+    switch (reason) {
+        case OdsFallback::None:
+            return "none";
+        case OdsFallback::NoNumberStyle:
+            return "date, time or percentage without a number style";
+        case OdsFallback::MissingStyle:
+            return "number style not defined";
+        case OdsFallback::UnsupportedElement:
+            return "element without an Excel code";
+        case OdsFallback::Conditions:
+            return "conditions beyond Excel's sections";
+        case OdsFallback::Currency:
+            return "currency symbol of an unknown locale";
+        case OdsFallback::TooLong:
+            return "code longer than 255 characters";
+        case OdsFallback::StyleChain:
+            return "cell style inheritance too deep or circular";
+    }
+    return "unknown";
+}
+
 // The stored text of every cell written here: a cell showing it did not render through its style.
 constexpr const char* kStored = "stored";
 

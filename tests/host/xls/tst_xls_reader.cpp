@@ -140,7 +140,7 @@ private slots:
                                                                      {"empty", {}}};
         const auto layout = buildCompound(streams, std::uint32_t(shift));
         const cfb::CompoundFile file(span(layout.bytes));
-        QCOMPARE(file.rootNames().size(), std::size_t(5));
+        for (const auto& entry : streams) QVERIFY(file.hasStream(entry.first));
         for (const auto& [name, data] : streams) QCOMPARE(streamOf(layout.bytes, name), data);
         QCOMPARE(streamOf(layout.bytes, "WORKBOOK"), streams[0].second);  // any case
         QVERIFY(!file.hasStream(u"Book"));
@@ -183,7 +183,8 @@ private slots:
         // A sibling link back into the directory tree is ignored, not followed.
         const auto dirLoop =
             changed([&](auto& l) { l.putU32(l.sectorOffset(l.directoryStart) + 2 * 128 + 72, 1); });
-        QCOMPARE(cfb::CompoundFile(span(dirLoop.bytes)).rootNames().size(), std::size_t(2));
+        const cfb::CompoundFile looped(span(dirLoop.bytes));
+        QVERIFY(looped.hasStream(u"Workbook") && looped.hasStream(u"s"));
     }
 
     void readsCorpusValues() {

@@ -60,10 +60,6 @@ private slots:
         int stored = 0;
         block.forEachStoredCell([&](const Cell&) { ++stored; });
         QCOMPARE(stored, 5);
-        int all = 0;
-        block.forEachCell([&](const Cell&) { ++all; });
-        QCOMPARE(all, 16);
-        QCOMPARE(ws.usedRange().address(), QString("$A$1:$D$4"));
         QCOMPARE(columnName(0), QString("A"));
         QCOMPARE(columnName(25), QString("Z"));
         QCOMPARE(columnName(26), QString("AA"));
