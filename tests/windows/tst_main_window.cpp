@@ -206,8 +206,8 @@ private slots:
 
         Session quiet;
         SettingsStore settings2;
-        MainWindow form2(quiet.desktop, settings2, quiet.host, quiet.programFolder.path());
-        form2.load();
+        MainWindow quietWindow(quiet.desktop, settings2, quiet.host, quiet.programFolder.path());
+        quietWindow.load();
         QVERIFY(quiet.desktop.openedUrls.isEmpty());
         QVERIFY(quiet.desktop.messages.empty());
     }
