@@ -53,7 +53,7 @@ class TestWindowCliParity : public QObject {
     }
 
     // Loads the samples into a main window, opens a command window with `open`, fills its
-    // boxes, adds the set's texts, and clicks its button.
+    // boxes, adds the set's texts with `addButton`, and clicks `button`.
     QStringList viaCommandWindow(void (MainWindow::*open)(), const char* window,
                                  const QList<std::pair<const char*, QString>>& boxes,
                                  const QStringList& set, const char* addButton, const char* button,
