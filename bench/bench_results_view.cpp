@@ -5,19 +5,20 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 
 #include "commands/command_context.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/row_list.h"
+#include "commands/names/main_window_names.h"
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "results_workload.h"
-#include "windows/form1.h"
+#include "windows/main_window.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ int main(int argc, char* argv[]) {
     TimedDesktop desktop;
     cellgrain::SettingsStore settings;
     cellgrain::host::HostFactory host;
-    cellgrain::Form1 form(desktop, settings, host, program.path());
+    cellgrain::MainWindow form(desktop, settings, host, program.path());
     form.show();
     QCoreApplication::processEvents();
     const cellgrain::CommandWorld& world = form.world();
@@ -66,7 +67,7 @@ int main(int argc, char* argv[]) {
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
 
     timer.restart();
-    auto* view = form.findChild<QTreeView*>(QStringLiteral("ListView2"));
+    auto* view = form.findChild<QTableView*>(cellgrain::main_window::kResultsListView);
     view->scrollToBottom();
     QCoreApplication::processEvents();
     const qint64 scrollMs = timer.elapsed();

@@ -21,7 +21,7 @@
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
-#include "windows/form1.h"
+#include "windows/main_window.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ double viaWindow(const QString& folder, int readAhead, const QString& programFol
     cellgrain::HeadlessDesktop desktop;
     cellgrain::SettingsStore settings;
     cellgrain::host::HostFactory host;
-    cellgrain::Form1 form(desktop, settings, host, programFolder);
+    cellgrain::MainWindow form(desktop, settings, host, programFolder);
     form.show();
     QCoreApplication::processEvents();
     form.setReadAhead(readAhead);
@@ -67,7 +67,7 @@ double viaWindow(const QString& folder, int readAhead, const QString& programFol
 
     QElapsedTimer timer;
     timer.start();
-    form.PushButton3_Click();
+    form.onExtractAllClicked();
     QCoreApplication::processEvents();  // the view lays out and paints what the run added
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     rows = form.results().count();

@@ -6,8 +6,8 @@ namespace cellgrain {
 // and the hand over a control that reacts to a click.
 enum class Pointer { Arrow, Busy, Hand };
 
-// The code each pointer is known by where a window's pointer state is kept and compared: the
-// classic values 0, 11 and 99.
+// The classic code of each pointer, 0, 11 and 99, for what keeps pointer states as numbers; the
+// windows themselves hold and pass the enumeration.
 constexpr int pointerCode(Pointer pointer) {
     switch (pointer) {
         case Pointer::Busy:

@@ -19,13 +19,13 @@ CommandWindow::CommandWindow(const CommandWorld& world, const WindowFeedback& ma
     setWindowModality(Qt::ApplicationModal);
     setFont(programFont(kWindowPoints));
     setFixedSize(twipsToPixels(this, clientWidth), twipsToPixels(this, clientHeight));
-    feedback_.setPointer = [this](Pointer pointer) { setPointerState(pointerCode(pointer)); };
+    feedback_.setPointer = [this](Pointer pointer) { setPointerState(pointer); };
     feedback_.closeWindow = [this] { close(); };
 }
 
-void CommandWindow::setPointerState(int state) {
-    pointer_ = state;
-    showPointer(this, state, handPointer_);
+void CommandWindow::setPointerState(Pointer pointer) {
+    pointer_ = pointer;
+    showPointer(this, pointer, handPointer_);
 }
 
 void CommandWindow::closeEvent(QCloseEvent* event) {

@@ -26,8 +26,8 @@ public:
                   QWidget* mainWindow, const char* name, const QString& caption, int clientWidth,
                   int clientHeight);
 
-    int pointerState() const { return pointer_; }
-    void setPointerState(int state);
+    Pointer pointerState() const { return pointer_; }
+    void setPointerState(Pointer pointer);
 
 protected:
     // Makes a request to close only hide the window, unless `mainClosing` says the main window
@@ -51,7 +51,7 @@ protected:
     std::optional<QCursor> handPointer_;
 
 private:
-    int pointer_ = pointerCode(Pointer::Arrow);
+    Pointer pointer_ = Pointer::Arrow;
     std::function<bool()> mainClosing_;
 };
 

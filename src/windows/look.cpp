@@ -13,7 +13,6 @@
 #include <QSvgRenderer>
 #include <QWidget>
 
-#include "commands/command_context.h"
 #include "commands/lists/folder_walk.h"
 
 namespace cellgrain {
@@ -112,14 +111,18 @@ void placeInTwips(const QWidget* window, QWidget* widget, int left, int top, int
                         twipsToPixels(window, width), twipsToPixels(window, height));
 }
 
-void showPointer(QWidget* window, int state, const std::optional<QCursor>& hand) {
-    if (state == pointerCode(Pointer::Busy)) {
-        window->setCursor(Qt::WaitCursor);
-    } else if (state == pointerCode(Pointer::Hand)) {
-        window->setCursor(hand ? *hand : QCursor(Qt::PointingHandCursor));
-    } else {
-        window->unsetCursor();
+void showPointer(QWidget* window, Pointer pointer, const std::optional<QCursor>& hand) {
+    switch (pointer) {
+        case Pointer::Busy:
+            window->setCursor(Qt::WaitCursor);
+            return;
+        case Pointer::Hand:
+            window->setCursor(hand ? *hand : QCursor(Qt::PointingHandCursor));
+            return;
+        case Pointer::Arrow:
+            break;
     }
+    window->unsetCursor();
 }
 
 }  // namespace cellgrain

@@ -8,6 +8,8 @@
 #include <QString>
 #include <optional>
 
+#include "commands/pointer.h"
+
 class QWidget;
 
 namespace cellgrain {
@@ -26,9 +28,9 @@ QFont programFont(double points);
 // Gives `widget` a place given in twips, at the logical dpi of `window`.
 void placeInTwips(const QWidget* window, QWidget* widget, int left, int top, int width, int height);
 
-// Shows a pointer state on a window: the busy cursor (11), the hand (99; the custom one when
-// given) or the window's default (0).
-void showPointer(QWidget* window, int state, const std::optional<QCursor>& hand);
+// Shows a pointer state on a window: the busy cursor, the hand (the custom one when given) or
+// the window's default for the arrow.
+void showPointer(QWidget* window, Pointer pointer, const std::optional<QCursor>& hand);
 
 // Where a window of size `window` sits in the middle of a screen of size `screen` (any one unit):
 // (screen - window) / 2 on each axis.

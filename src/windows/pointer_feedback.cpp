@@ -5,19 +5,17 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-#include "commands/command_context.h"
-
 namespace cellgrain {
 
-PointerFeedback::PointerFeedback(QWidget* window, std::function<int()> state,
-                                 std::function<void(int)> setState, const QStringList& buttons,
+PointerFeedback::PointerFeedback(QWidget* window, std::function<Pointer()> state,
+                                 std::function<void(Pointer)> setState, const QStringList& buttons,
                                  const QStringList& areas)
     : QObject(window), window_(window), state_(std::move(state)), setState_(std::move(setState)) {
     setObjectName(QStringLiteral("PointerFeedback"));
-    watch(window, pointerCode(Pointer::Arrow), true);
+    watch(window, Pointer::Arrow, true);
     for (const QString& name : buttons) {
         if (auto* button = window->findChild<QWidget*>(name)) {
-            watch(button, pointerCode(Pointer::Hand), false);
+            watch(button, Pointer::Hand, false);
         } else {
             qWarning("PointerFeedback: %s has no control %s", qPrintable(window->objectName()),
                      qPrintable(name));
@@ -33,20 +31,20 @@ PointerFeedback::PointerFeedback(QWidget* window, std::function<int()> state,
         // A list shows its rows in its viewport, beside its header and scroll bars: every part
         // of it is the list.
         const bool list = qobject_cast<QAbstractScrollArea*>(area) != nullptr;
-        watch(area, pointerCode(Pointer::Arrow), !list);
+        watch(area, Pointer::Arrow, !list);
         if (list) {
             for (QWidget* part : area->findChildren<QWidget*>()) {
-                watch(part, pointerCode(Pointer::Arrow), false);
+                watch(part, Pointer::Arrow, false);
             }
         }
     }
 }
 
-void PointerFeedback::watch(QWidget* widget, int state, bool ownSurfaceOnly) {
+void PointerFeedback::watch(QWidget* widget, Pointer pointer, bool ownSurfaceOnly) {
     // Without tracking, a widget only hears of moves while a mouse button is down.
     widget->setMouseTracking(true);
     widget->installEventFilter(this);
-    targets_.insert(widget, Target{state, ownSurfaceOnly});
+    targets_.insert(widget, Target{pointer, ownSurfaceOnly});
     connect(widget, &QObject::destroyed, this, [this](QObject* gone) { targets_.remove(gone); });
 }
 
@@ -64,7 +62,7 @@ bool PointerFeedback::eventFilter(QObject* watched, QEvent* event) {
             const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
             const bool onSurface =
                 !target->ownSurfaceOnly || static_cast<QWidget*>(watched)->childAt(at) == nullptr;
-            if (onSurface && state_() != pointerCode(Pointer::Busy)) setState_(target->state);
+            if (onSurface && state_() != Pointer::Busy) setState_(target->pointer);
         }
     }
     return false;
@@ -90,16 +88,6 @@ void PointerFeedback::showWindowCursorOverControls() {
         }
         overridden_.clear();
     }
-}
-
-QStringList PointerFeedback::form1Buttons() {
-    QStringList names;
-    for (int n = 1; n <= 23; ++n) names << QStringLiteral("PushButton%1").arg(n);
-    return names;
-}
-
-QStringList PointerFeedback::form1Areas() {
-    return {QStringLiteral("Frame2"), QStringLiteral("ListView1"), QStringLiteral("ListView2")};
 }
 
 }  // namespace cellgrain

@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QPixmap>
+#include <iterator>
 
 #include "commands/desktop.h"
+#include "commands/names/splash_window_names.h"
 #include "commands/settings_store.h"
 #include "windows/look.h"
 
@@ -27,29 +29,34 @@ Splash::Splash(SettingsStore& settings, Desktop& desktop, QString programFolder)
       settings_(settings),
       desktop_(desktop),
       programFolder_(std::move(programFolder)),
-      image1_(new QLabel(this)),
-      check1_(new QCheckBox(QStringLiteral("Hide this at next startup"), this)) {
-    setObjectName("Splash");
+      image_(new QLabel(this)),
+      hideAtNextStartupBox_(new QCheckBox(QStringLiteral("Hide this at next startup"), this)) {
+    setObjectName(QString::fromLatin1(splash_window::kObjectName));
     paintBackground(this, Qt::white);
-    image1_->setObjectName("Image1");
-    image1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // the band stays below the picture
-    check1_->setObjectName("Check1");
-    check1_->setBackgroundRole(QPalette::Window);  // a button's own background is its face
-    paintBackground(check1_, Qt::white);
+    image_->setObjectName(QString::fromLatin1(splash_window::kImage));
+    image_->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // the band stays below the picture
+    hideAtNextStartupBox_->setObjectName(QString::fromLatin1(splash_window::kHideAtNextStartupBox));
+    // A button's own background is its face.
+    hideAtNextStartupBox_->setBackgroundRole(QPalette::Window);
+    paintBackground(hideAtNextStartupBox_, Qt::white);
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(9);
     font.setBold(true);
-    check1_->setFont(font);
-    for (int i = 0; i < 4; ++i) {
-        lines_[i] = new QWidget(this);
-        lines_[i]->setObjectName(QStringLiteral("Line%1").arg(i + 1));
-        paintBackground(lines_[i], Qt::black);
+    hideAtNextStartupBox_->setFont(font);
+    static_assert(splash_window::kFrameLines.size() ==
+                  sizeof(frameLines_) / sizeof(frameLines_[0]));
+    for (std::size_t i = 0; i < std::size(frameLines_); ++i) {
+        frameLines_[i] = new QWidget(this);
+        frameLines_[i]->setObjectName(QString::fromLatin1(splash_window::kFrameLines[i]));
+        paintBackground(frameLines_[i], Qt::black);
     }
-    connect(check1_, &QCheckBox::toggled, this, [this] { Check1_Click(); });
+    connect(hideAtNextStartupBox_, &QCheckBox::toggled, this,
+            [this] { onHideAtNextStartupToggled(); });
 }
 
-void Splash::Check1_Click() {
-    settings_.setValue(QStringLiteral("ShowAgain"), check1_->isChecked() ? "1" : "0");
+void Splash::onHideAtNextStartupToggled() {
+    settings_.setValue(splash_window::kShowAgainKey,
+                       hideAtNextStartupBox_->isChecked() ? "1" : "0");
 }
 
 Splash::Layout Splash::layoutFor(QSize picture, int dpi) {
@@ -70,12 +77,12 @@ QString Splash::picturePath(const QString& programFolder) {
     return files.isEmpty() ? QString() : folder.filePath(files.first());
 }
 
-bool Splash::SplashShow() {
-    if (settings_.valueIn(QStringLiteral("Name"), QStringLiteral("Name2")) == kOwnerName)
+bool Splash::showAtStartup() {
+    if (settings_.valueIn(splash_window::kOwnerSection, splash_window::kOwnerKey) == kOwnerName)
         return false;
     bool ok = false;
     const double showAgain =
-        settings_.value(QStringLiteral("ShowAgain"), "0").trimmed().toDouble(&ok);
+        settings_.value(splash_window::kShowAgainKey, "0").trimmed().toDouble(&ok);
     if (ok && showAgain != 0) return false;
     const QString path = picturePath(programFolder_);
     if (path.isEmpty()) return false;
@@ -84,17 +91,17 @@ bool Splash::SplashShow() {
 
     setWindowTitle(QStringLiteral("Cellgrain"));
     const Layout layout = layoutFor(picture.deviceIndependentSize().toSize(), logicalDpiX());
-    image1_->setPixmap(picture);
-    image1_->setGeometry(QRect(QPoint(0, 0), layout.image));
+    image_->setPixmap(picture);
+    image_->setGeometry(QRect(QPoint(0, 0), layout.image));
     setFixedSize(layout.image);
-    check1_->setGeometry(layout.check);
+    hideAtNextStartupBox_->setGeometry(layout.check);
     // The frame: left, top, right and bottom edge, one pixel wide, reaching past the far edges.
     const int w = layout.image.width(), h = layout.image.height();
-    lines_[0]->setGeometry(0, 0, 1, h);
-    lines_[1]->setGeometry(0, 0, w, 1);
-    lines_[2]->setGeometry(layout.rightLine, 0, 1, h);
-    lines_[3]->setGeometry(0, layout.bottomLine, w, 1);
-    for (QWidget* line : lines_) line->raise();
+    frameLines_[0]->setGeometry(0, 0, 1, h);
+    frameLines_[1]->setGeometry(0, 0, w, 1);
+    frameLines_[2]->setGeometry(layout.rightLine, 0, 1, h);
+    frameLines_[3]->setGeometry(0, layout.bottomLine, w, 1);
+    for (QWidget* line : frameLines_) line->raise();
     show();
     centreWindow(this);
     desktop_.wait(4.0);

@@ -23,9 +23,10 @@ public:
 
     // Decides whether to show the splash and, if so, shows it, waits and hides it again.
     // Returns whether it was shown.
-    bool SplashShow();
+    bool showAtStartup();
 
-    // The name under "Name"/"Name2" that skips the splash on its owner's machine.
+    // The owner's name (stored under splash_window::kOwnerKey) that skips the splash on the
+    // owner's machine.
     static constexpr const char* kOwnerName = "Margarethe Vollmer";
 
     // Where everything goes for a picture of `picture` pixels at `dpi` dots per inch: the image
@@ -46,14 +47,15 @@ public:
     static QString picturePath(const QString& programFolder);
 
 private:
-    void Check1_Click();
+    // "Hide this at next startup" stores its state at every change.
+    void onHideAtNextStartupToggled();
 
     SettingsStore& settings_;
     Desktop& desktop_;
     QString programFolder_;
-    QLabel* image1_;
-    QCheckBox* check1_;
-    QWidget* lines_[4];
+    QLabel* image_;
+    QCheckBox* hideAtNextStartupBox_;
+    QWidget* frameLines_[4];  // left, top, right, bottom
 };
 
 }  // namespace cellgrain

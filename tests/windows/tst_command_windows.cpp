@@ -1,4 +1,6 @@
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -6,15 +8,20 @@
 #include <functional>
 
 #include "commands/lists/row_list.h"
+#include "commands/names/between_window_names.h"
+#include "commands/names/cell_block_window_names.h"
+#include "commands/names/main_window_names.h"
+#include "commands/names/text_sets_window_names.h"
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
+#include "pointer_text.h"
 #include "support/fixtures.h"
-#include "windows/form1.h"
-#include "windows/form2.h"
-#include "windows/form3.h"
-#include "windows/form4.h"
+#include "windows/between_window.h"
+#include "windows/cell_block_window.h"
 #include "windows/look.h"
+#include "windows/main_window.h"
+#include "windows/text_sets_window.h"
 
 using namespace cellgrain;
 
@@ -53,115 +60,202 @@ private slots:
     }
 
     void cellBlockWindow() {
+        namespace names = cell_block_window;
         BusyDesktop desktop;
         SettingsStore settings;
         host::HostFactory host;
-        Form1 form(desktop, settings, host, program_.path());
+        MainWindow form(desktop, settings, host, program_.path());
         form.files().append(book_);
-        form.PushButton4_Click();
-        auto* form4 = form.findChild<Form4*>("Form4");
-        QVERIFY(form4);
-        QVERIFY(form4->isVisible());
-        QCOMPARE(form4->windowTitle(), QString("Extract Cell Block"));
-        QCOMPARE(form4->windowModality(), Qt::ApplicationModal);
-        QCOMPARE(child<QLineEdit>(form4, "Text5")->text(), QString("Sheet1"));  // the default
-        QCOMPARE(child<QLineEdit>(form4, "Text5")->geometry(),
-                 QRect(twipsToPixels(form4, 1560), twipsToPixels(form4, 1620),
-                       twipsToPixels(form4, 2760), twipsToPixels(form4, 345)));
-        child<QLineEdit>(form4, "Text3")->setText("A1");
-        child<QLineEdit>(form4, "Text4")->setText("B2");
+        form.onShowCellBlockWindowClicked();
+        auto* window = form.findChild<CellBlockWindow*>(names::kObjectName);
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QString("Extract Cell Block"));
+        QCOMPARE(window->windowModality(), Qt::ApplicationModal);
+        QCOMPARE(child<QLineEdit>(window, names::kSheetBox)->text(), QString("Sheet1"));  // default
+        QCOMPARE(child<QLineEdit>(window, names::kSheetBox)->geometry(),
+                 QRect(twipsToPixels(window, 1560), twipsToPixels(window, 1620),
+                       twipsToPixels(window, 2760), twipsToPixels(window, 345)));
+        child<QLineEdit>(window, names::kUpperLeftBox)->setText("A1");
+        child<QLineEdit>(window, names::kBottomRightBox)->setText("B2");
         QCOMPARE(settings.value("Upper"), QString("A1"));
-        child<QPushButton>(form4, "PushButton4")->click();
+        QCOMPARE(settings.value("Bottom"), QString("B2"));
+        child<QPushButton>(window, names::kExtractButton)->click();
         QCOMPARE(form.results().texts(), QStringList({"[one] and [two], cat"}));
-        QCOMPARE(form4->pointerState(), pointerCode(Pointer::Arrow));
+        QCOMPARE(window->pointerState(), Pointer::Arrow);
 
         // "Close" unloads it; the next one comes back with the texts last typed.
-        child<QPushButton>(form4, "PushButton1")->click();
-        QTRY_VERIFY(!form.findChild<Form4*>("Form4"));
-        form.PushButton4_Click();
-        auto* again = form.findChild<Form4*>("Form4");
+        child<QPushButton>(window, names::kCloseButton)->click();
+        QTRY_VERIFY(!form.findChild<CellBlockWindow*>(names::kObjectName));
+        form.onShowCellBlockWindowClicked();
+        auto* again = form.findChild<CellBlockWindow*>(names::kObjectName);
         QVERIFY(again);
-        QCOMPARE(child<QLineEdit>(again, "Text3")->text(), QString("A1"));
-        child<QPushButton>(again, "PushButton11")->click();
+        QCOMPARE(child<QLineEdit>(again, names::kUpperLeftBox)->text(), QString("A1"));
+        child<QPushButton>(again, names::kHelpButton)->click();
         QCOMPARE(desktop.messages.size(), std::size_t(1));  // the help message
     }
 
     // Hidden on close unless the main window closes; a second "Extract" during a run waits.
     void textBetweenWindow() {
+        namespace names = between_window;
         BusyDesktop desktop;
         SettingsStore settings;
         settings.setValue("Start With", "[");
         settings.setValue("End With", "]");
         host::HostFactory host;
-        Form1 form(desktop, settings, host, program_.path());
+        MainWindow form(desktop, settings, host, program_.path());
         form.files().append(book_);
-        form.PushButton17_Click();
-        auto* form2 = form.findChild<Form2*>("Form2");
-        QVERIFY(form2 && form2->isVisible());
-        QCOMPARE(child<QLineEdit>(form2, "Text3")->text(), QString("["));
+        form.onShowBetweenWindowClicked();
+        auto* window = form.findChild<BetweenWindow*>(names::kObjectName);
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(child<QLineEdit>(window, names::kStartTextBox)->text(), QString("["));
         QStringList headersDuringRun;
         desktop.meanwhile = [&] {
             headersDuringRun << form.results().header(0);
-            QVERIFY(form2->running());
-            child<QPushButton>(form2, "PushButton4")->click();  // refused while running
-            child<QLineEdit>(form2, "Text4")->setText("x");     // read once, at the start
+            QVERIFY(window->running());
+            child<QPushButton>(window, names::kExtractButton)->click();  // refused while running
+            child<QLineEdit>(window, names::kEndTextBox)->setText("x");  // read once, at the start
         };
-        child<QPushButton>(form2, "PushButton4")->click();
+        child<QPushButton>(window, names::kExtractButton)->click();
         QCOMPARE(form.results().texts(), QStringList({"one", "two"}));
         QCOMPARE(headersDuringRun, QStringList({"Results - Looking at: " + book_}));
         QCOMPARE(form.results().header(0), QString("Results"));
-        QVERIFY(!form2->running());
+        QVERIFY(!window->running());
+        QCOMPARE(settings.value("End With"), QString("x"));
 
-        child<QPushButton>(form2, "PushButton1")->click();
-        QVERIFY(!form2->isVisible());
-        form.PushButton17_Click();
-        QCOMPARE(form.findChild<Form2*>("Form2"), form2);  // the same window, shown again
-        QCOMPARE(child<QLineEdit>(form2, "Text4")->text(), QString("x"));
+        child<QPushButton>(window, names::kCloseButton)->click();
+        QVERIFY(!window->isVisible());
+        form.onShowBetweenWindowClicked();
+        QCOMPARE(form.findChild<BetweenWindow*>(names::kObjectName), window);  // shown again
+        QCOMPARE(child<QLineEdit>(window, names::kEndTextBox)->text(), QString("x"));
     }
 
     void textSetsWindow() {
+        namespace names = text_sets_window;
         BusyDesktop desktop;
         SettingsStore settings;
         host::HostFactory host;
-        Form1 form(desktop, settings, host, program_.path());
-        form.PushButton18_Click();
-        auto* form3 = form.findChild<Form3*>("Form3");
-        QVERIFY(form3 && form3->isVisible());
-        auto* combo = child<QComboBox>(form3, "Combo1");
+        MainWindow form(desktop, settings, host, program_.path());
+        form.onShowTextSetsWindowClicked();
+        auto* window = form.findChild<TextSetsWindow*>(names::kObjectName);
+        QVERIFY(window && window->isVisible());
+        auto* combo = child<QComboBox>(window, names::kTextsBox);
 
         desktop.inputs << "CAT"
                        << ""
                        << "dog";
-        for (int i = 0; i < 3; ++i) child<QPushButton>(form3, "PushButton2")->click();
-        QCOMPARE(form3->textSet(), QStringList({"CAT", "dog"}));
+        for (int i = 0; i < 3; ++i) child<QPushButton>(window, names::kAddTextButton)->click();
+        QCOMPARE(window->textSet(), QStringList({"CAT", "dog"}));
         QCOMPARE(desktop.prompts.first(), QString("Enter text:"));
         QCOMPARE(combo->currentIndex(), -1);
-        child<QPushButton>(form3, "PushButton1")->click();  // nothing selected: nothing happens
-        QCOMPARE(form3->textSet().size(), 2);
+        child<QPushButton>(window, names::kRemoveSelectedTextButton)
+            ->click();  // nothing selected: nothing happens
+        QCOMPARE(window->textSet().size(), 2);
         combo->setCurrentIndex(1);
-        child<QPushButton>(form3, "PushButton1")->click();
-        QCOMPARE(form3->textSet(), QStringList({"CAT"}));
+        child<QPushButton>(window, names::kRemoveSelectedTextButton)->click();
+        QCOMPARE(window->textSet(), QStringList({"CAT"}));
 
         // No files: the message, and the window stays.
-        child<QPushButton>(form3, "PushButton4")->click();
+        child<QPushButton>(window, names::kExtractButton)->click();
         QCOMPARE(desktop.texts().last(), QString("No files added."));
-        QVERIFY(form3->isVisible());
+        QVERIFY(window->isVisible());
 
         // A run: "Remove All" waits until it ends; the window hides at the end, the set stays.
         form.files().append(book_);
-        desktop.meanwhile = [&] { child<QPushButton>(form3, "PushButton5")->click(); };
-        child<QPushButton>(form3, "PushButton4")->click();
+        desktop.meanwhile = [&] {
+            child<QPushButton>(window, names::kRemoveAllTextsButton)->click();
+        };
+        child<QPushButton>(window, names::kExtractButton)->click();
         QCOMPARE(form.results().texts(), QStringList({"cat"}));
-        QVERIFY(!form3->isVisible());
-        QVERIFY(form.findChild<QWidget*>("ListView2")->isEnabled());
-        form.PushButton18_Click();
-        QCOMPARE(form3->textSet(), QStringList({"CAT"}));
+        QVERIFY(!window->isVisible());
+        QVERIFY(form.findChild<QWidget*>(main_window::kResultsListView)->isEnabled());
+        form.onShowTextSetsWindowClicked();
+        QCOMPARE(window->textSet(), QStringList({"CAT"}));
 
-        child<QPushButton>(form3, "PushButton5")->click();
-        child<QPushButton>(form3, "PushButton4")->click();
+        child<QPushButton>(window, names::kRemoveAllTextsButton)->click();
+        child<QPushButton>(window, names::kExtractButton)->click();
         QCOMPARE(desktop.texts().last(),
                  QString("Fill out combobox text to use to extract lines."));
-        QVERIFY(!form3->isVisible());
+        QVERIFY(!window->isVisible());
+    }
+
+    // Each command window keeps the object names its controls always had, and its error reports
+    // name the handler of the button clicked: the button's object name with "_Click".
+    void commandWindowsKeepTheirFixedNames() {
+        BusyDesktop desktop;
+        SettingsStore settings;
+        host::HostFactory host;
+        MainWindow form(desktop, settings, host, program_.path());
+        form.onShowCellBlockWindowClicked();
+        form.onShowBetweenWindowClicked();
+        form.onShowTextSetsWindowClicked();
+        struct Control {
+            const char* name;
+            const char* caption;  // the button's or label's, or empty for a text box
+        };
+        const std::pair<const char*, std::vector<Control>> windows[] = {
+            {"Form4",
+             {{"PushButton11", "Help"},
+              {"Label1", "Upper Left:"},
+              {"Text3", ""},
+              {"Label2", "Bottom Right:"},
+              {"Text4", ""},
+              {"Label3", "Sheet Name:"},
+              {"Text5", ""},
+              {"PushButton4", "Extract"},
+              {"PushButton1", "Close"}}},
+            {"Form2",
+             {{"Label2", "Start With:"},
+              {"Text3", ""},
+              {"Label6", "End With:"},
+              {"Text4", ""},
+              {"PushButton4", "Extract"},
+              {"PushButton11", "Help"},
+              {"PushButton1", "Close"}}},
+            {"Form3",
+             {{"PushButton11", "Help"},
+              {"PushButton2", "Add Text"},
+              {"PushButton3", "Close"},
+              {"PushButton1", "Remove Selected Text"},
+              {"PushButton5", "Remove All"},
+              {"PushButton4", "Start Extracting"}}},
+        };
+        for (const auto& [windowName, controls] : windows) {
+            auto* window = form.findChild<QWidget*>(windowName);
+            QVERIFY2(window, windowName);
+            for (const Control& control : controls) {
+                const QList<QWidget*> found = window->findChildren<QWidget*>(control.name);
+                QVERIFY2(found.size() == 1, control.name);
+                if (auto* button = qobject_cast<QPushButton*>(found[0])) {
+                    QCOMPARE(button->text(), QString(control.caption));
+                } else if (auto* label = qobject_cast<QLabel*>(found[0])) {
+                    QCOMPARE(label->text(), QString(control.caption));
+                } else {
+                    QVERIFY2(qobject_cast<QLineEdit*>(found[0]), control.name);
+                }
+            }
+        }
+        auto* sets = form.findChild<QWidget*>("Form3");
+        QCOMPARE(sets->findChild<QGroupBox*>("Frame2")->title(), QString("Containing Text"));
+        QVERIFY(sets->findChild<QGroupBox*>("Frame2")->findChild<QComboBox*>("Combo1"));
+
+        const std::pair<HandlerName, const char*> handlers[] = {
+            {cell_block_window::kExtract, cell_block_window::kExtractButton},
+            {cell_block_window::kHelp, cell_block_window::kHelpButton},
+            {cell_block_window::kClose, cell_block_window::kCloseButton},
+            {between_window::kExtract, between_window::kExtractButton},
+            {between_window::kHelp, between_window::kHelpButton},
+            {between_window::kClose, between_window::kCloseButton},
+            {text_sets_window::kExtract, text_sets_window::kExtractButton},
+            {text_sets_window::kAddText, text_sets_window::kAddTextButton},
+            {text_sets_window::kRemoveSelectedText, text_sets_window::kRemoveSelectedTextButton},
+            {text_sets_window::kRemoveAllTexts, text_sets_window::kRemoveAllTextsButton},
+            {text_sets_window::kClose, text_sets_window::kCloseButton},
+            {text_sets_window::kHelp, text_sets_window::kHelpButton},
+        };
+        for (const auto& [handler, button] : handlers) {
+            QCOMPARE(QString(handler.handler), QString(button) + "_Click");
+        }
     }
 };
 

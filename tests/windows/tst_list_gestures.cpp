@@ -8,12 +8,15 @@
 #include <QtTest>
 
 #include "commands/lists/row_list.h"
+#include "commands/names/main_window_names.h"
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
-#include "windows/form1.h"
+#include "pointer_text.h"
+#include "windows/main_window.h"
 
 using namespace cellgrain;
+using namespace cellgrain::main_window;
 
 // The main window's list gestures and buttons reach their commands.
 class TestListGestures : public QObject {
@@ -23,7 +26,7 @@ class TestListGestures : public QObject {
     ScriptedDesktop desktop_;
     host::HostFactory host_;
     std::unique_ptr<SettingsStore> settings_;
-    std::unique_ptr<Form1> form_;
+    std::unique_ptr<MainWindow> form_;
 
     QTableView* view(const char* name) { return form_->findChild<QTableView*>(name); }
     void click(const char* name) { form_->findChild<QPushButton*>(name)->click(); }
@@ -41,43 +44,43 @@ private slots:
     void initTestCase() {
         qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
         settings_ = std::make_unique<SettingsStore>();
-        form_ = std::make_unique<Form1>(desktop_, *settings_, host_, program_.path());
+        form_ = std::make_unique<MainWindow>(desktop_, *settings_, host_, program_.path());
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
 
     void buttons() {
         desktop_.openAnswers << QStringList{"/a.xlsx"};
-        click("PushButton1");
+        click(kAddFilesButton);
         QCOMPARE(form_->files().texts(), QStringList({"/a.xlsx"}));
         desktop_.inputs << "A.XLSX";
-        click("PushButton14");
+        click(kRemoveFilenamesContainingButton);
         QVERIFY(form_->files().isEmpty());
         fill(form_->files(), {"/a.xlsx", "/b.xlsx"});
         desktop_.inputs << "a.";
-        click("PushButton15");
+        click(kRemoveFilenamesNotContainingButton);
         QCOMPARE(form_->files().texts(), QStringList({"/a.xlsx"}));
-        click("PushButton7");
+        click(kClearFileListButton);
         QVERIFY(form_->files().isEmpty());
 
         desktop_.answers << Desktop::Answer::No;
-        click("PushButton21");
+        click(kLoadSampleFilesButton);
         QVERIFY(desktop_.texts().last().startsWith("Would you like this software"));
 
         desktop_.inputs << "x";
-        click("PushButton22");
+        click(kRemoveResultsContainingButton);
         QCOMPARE(desktop_.texts().last(), QString("There are no results to remove."));
         fill(form_->results(), {"x", "y"});
         desktop_.inputs << "x";
-        click("PushButton23");
+        click(kRemoveResultsNotContainingButton);
         QCOMPARE(form_->results().texts(), QStringList({"x"}));
-        click("PushButton9");
+        click(kClearResultsButton);
         QVERIFY(form_->results().isEmpty());
-        QCOMPARE(form_->pointerState(), pointerCode(Pointer::Arrow));
+        QCOMPARE(form_->pointerState(), Pointer::Arrow);
     }
 
     void doubleClickAndDeleteRemoveTheSelectedRow() {
-        for (const char* name : {"ListView2", "ListView1"}) {
+        for (const char* name : {kResultsListView, kFileListView}) {
             QTableView* list = view(name);
             RowList& rows = *static_cast<RowList*>(list->model());
             fill(rows, {"r0", "r1", "r2", "r3"});
@@ -105,9 +108,9 @@ private slots:
     }
 
     void dropsOnTheFileList() {
-        QWidget* viewport = view("ListView1")->viewport();
+        QWidget* viewport = view(kFileListView)->viewport();
         QVERIFY(viewport->acceptDrops());
-        QVERIFY(!view("ListView2")->viewport()->acceptDrops());
+        QVERIFY(!view(kResultsListView)->viewport()->acceptDrops());
         const QPoint at(10, 10);
 
         QMimeData text;
@@ -128,7 +131,7 @@ private slots:
         QDropEvent drop(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &drop);
         QCOMPARE(form_->files().texts(), QStringList({dir.filePath("in.xlsx"), "/tmp/letter.txt"}));
-        QCOMPARE(form_->pointerState(), pointerCode(Pointer::Arrow));
+        QCOMPARE(form_->pointerState(), Pointer::Arrow);
         form_->files().clear();
     }
 

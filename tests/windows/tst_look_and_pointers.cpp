@@ -12,14 +12,17 @@
 #include "commands/command_context.h"
 #include "commands/help_messages.h"
 #include "commands/lists/row_list.h"
+#include "commands/names/main_window_names.h"
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
+#include "pointer_text.h"
 #include "support/fixtures.h"
-#include "windows/form1.h"
 #include "windows/look.h"
+#include "windows/main_window.h"
 
 using namespace cellgrain;
+using namespace cellgrain::main_window;
 
 namespace {
 
@@ -67,14 +70,14 @@ class TestLookAndPointers : public QObject {
     MovingDesktop desktop_;
     host::HostFactory host_;
     std::unique_ptr<SettingsStore> settings_;
-    std::unique_ptr<Form1> form_;
+    std::unique_ptr<MainWindow> form_;
 
     // A main window, loaded from `program_` and shown.
     void start() {
         form_.reset();
         settings_ = std::make_unique<SettingsStore>();
-        form_ = std::make_unique<Form1>(desktop_, *settings_, host_, program_->path());
-        form_->Form_Load();
+        form_ = std::make_unique<MainWindow>(desktop_, *settings_, host_, program_->path());
+        form_->load();
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
         // The window system reports no move to where the mouse already is: start from a corner,
@@ -87,12 +90,12 @@ class TestLookAndPointers : public QObject {
     }
     // Moves the mouse to `at` in `widget` (its middle by default), as the window system reports
     // it to the window, and answers the pointer state.
-    int moveOver(QWidget* widget, QPoint at = {-1, -1}) {
+    Pointer moveOver(QWidget* widget, QPoint at = {-1, -1}) {
         const QPoint local = at == QPoint(-1, -1) ? widget->rect().center() : at;
         QTest::mouseMove(form_->windowHandle(), widget->mapTo(form_.get(), local));
         return form_->pointerState();
     }
-    int moveOver(const char* name) { return moveOver(child(name)); }
+    Pointer moveOver(const char* name) { return moveOver(child(name)); }
     // A spot of the window's own background, left of the file list.
     QPoint background() const { return {2, 40}; }
     Qt::CursorShape shownOver(const char* name) { return child(name)->cursor().shape(); }
@@ -109,38 +112,36 @@ private slots:
     void handOverButtonsArrowOverBackgroundFramesAndLists() {
         start();
         QVERIFY(form_->childAt(background()) == nullptr);
-        for (int n = 1; n <= 23; ++n) {
-            const QByteArray name = "PushButton" + QByteArray::number(n);
-            QCOMPARE(moveOver(form_.get(), background()), pointerCode(Pointer::Arrow));
+        QCOMPARE(form_->findChildren<QPushButton*>().size(), qsizetype(kButtons.size()));
+        for (const char* name : kButtons) {
+            QCOMPARE(moveOver(form_.get(), background()), Pointer::Arrow);
             QCOMPARE(form_->cursor().shape(), Qt::ArrowCursor);
-            QVERIFY2(moveOver(name.constData()) == pointerCode(Pointer::Hand), name.constData());
+            QVERIFY2(moveOver(name) == Pointer::Hand, name);
             QCOMPARE(form_->cursor().shape(), Qt::PointingHandCursor);  // no "HAND-M.CUR"
         }
-        // Frame2's own surface, below its check boxes.
-        auto* frame = child("Frame2");
+        // The options frame's own surface, below its check boxes.
+        auto* frame = child(kOptionsFrame);
         QVERIFY(frame->childAt(frame->width() / 2, frame->height() - 3) == nullptr);
-        QCOMPARE(moveOver(frame, {frame->width() / 2, frame->height() - 3}),
-                 pointerCode(Pointer::Arrow));
+        QCOMPARE(moveOver(frame, {frame->width() / 2, frame->height() - 3}), Pointer::Arrow);
         // Every part of a list is the list: its rows, its header.
-        auto* files = child<QTableView>("ListView1");
-        moveOver("PushButton1");
-        QCOMPARE(moveOver(files->viewport()), pointerCode(Pointer::Arrow));
-        moveOver("PushButton1");
-        QCOMPARE(moveOver(child<QTableView>("ListView2")->horizontalHeader()),
-                 pointerCode(Pointer::Arrow));
+        auto* files = child<QTableView>(kFileListView);
+        moveOver(kAddFilesButton);
+        QCOMPARE(moveOver(files->viewport()), Pointer::Arrow);
+        moveOver(kAddFilesButton);
+        QCOMPARE(moveOver(child<QTableView>(kResultsListView)->horizontalHeader()), Pointer::Arrow);
     }
 
     void controlsWithoutFeedbackKeepTheHand() {
         start();
-        QCOMPARE(shownOver("Text1"), Qt::IBeamCursor);
-        QCOMPARE(moveOver("PushButton2"), pointerCode(Pointer::Hand));
-        QCOMPARE(moveOver("Text1"), pointerCode(Pointer::Hand));
-        QCOMPARE(moveOver("Check14"),
-                 pointerCode(Pointer::Hand));  // inside Frame2, over a check box
+        QCOMPARE(shownOver(kContainingTextBox), Qt::IBeamCursor);
+        QCOMPARE(moveOver(kExtractContainingButton), Pointer::Hand);
+        QCOMPARE(moveOver(kContainingTextBox), Pointer::Hand);
+        QCOMPARE(moveOver(kShowFilenameBox),
+                 Pointer::Hand);  // inside the options frame, over a check box
         // The state shows over the whole window, the text boxes too.
-        QCOMPARE(shownOver("Text1"), Qt::PointingHandCursor);
-        QCOMPARE(moveOver(form_.get(), background()), pointerCode(Pointer::Arrow));
-        QCOMPARE(shownOver("Text1"), Qt::IBeamCursor);
+        QCOMPARE(shownOver(kContainingTextBox), Qt::PointingHandCursor);
+        QCOMPARE(moveOver(form_.get(), background()), Pointer::Arrow);
+        QCOMPARE(shownOver(kContainingTextBox), Qt::IBeamCursor);
     }
 
     void theHourglassOutlastsMovesDuringARun() {
@@ -148,26 +149,27 @@ private slots:
         QVERIFY(testing::writeTwoSheetExample(workbook));
         start();
         form_->files().append(workbook);
-        child<QLineEdit>("Text1")->setText("a");
-        std::vector<int> seen;
+        child<QLineEdit>(kContainingTextBox)->setText("a");
+        std::vector<Pointer> seen;
         std::vector<Qt::CursorShape> shown;
         desktop_.duringYield = [&] {
-            for (QWidget* over : {child("PushButton3"), child("ListView2"), child("Text1")}) {
+            for (QWidget* over :
+                 {child(kExtractAllButton), child(kResultsListView), child(kContainingTextBox)}) {
                 seen.push_back(moveOver(over));
             }
             seen.push_back(moveOver(form_.get(), background()));
-            shown = {form_->cursor().shape(), shownOver("Text1")};
+            shown = {form_->cursor().shape(), shownOver(kContainingTextBox)};
         };
-        moveOver("PushButton2");
-        child<QPushButton>("PushButton2")->click();
+        moveOver(kExtractContainingButton);
+        child<QPushButton>(kExtractContainingButton)->click();
         QVERIFY(!seen.empty());
-        QCOMPARE(seen, std::vector<int>(seen.size(), pointerCode(Pointer::Busy)));
+        QCOMPARE(seen, std::vector<Pointer>(seen.size(), Pointer::Busy));
         QCOMPARE(shown, std::vector<Qt::CursorShape>({Qt::WaitCursor, Qt::WaitCursor}));
         QCOMPARE(form_->results().texts(), QStringList({"a"}));
         // Done: the arrow, and moves count again.
-        QCOMPARE(form_->pointerState(), pointerCode(Pointer::Arrow));
-        QCOMPARE(shownOver("Text1"), Qt::IBeamCursor);
-        QCOMPARE(moveOver("PushButton2"), pointerCode(Pointer::Hand));
+        QCOMPARE(form_->pointerState(), Pointer::Arrow);
+        QCOMPARE(shownOver(kContainingTextBox), Qt::IBeamCursor);
+        QCOMPARE(moveOver(kExtractContainingButton), Pointer::Hand);
     }
 
     void handPointerFile() {
@@ -188,12 +190,12 @@ private slots:
         QCOMPARE(loadHandPointer(program_->path()).has_value(), false);
         QVERIFY(writeFile(path, "not a cursor"));
         start();
-        QCOMPARE(moveOver("PushButton3"), pointerCode(Pointer::Hand));
+        QCOMPARE(moveOver(kExtractAllButton), Pointer::Hand);
         QCOMPARE(form_->cursor().shape(), Qt::PointingHandCursor);
         // A good file is the window's hand.
         QVERIFY(writeFile(path, cursorFile(2, 5, 7)));
         start();
-        QCOMPARE(moveOver("PushButton3"), pointerCode(Pointer::Hand));
+        QCOMPARE(moveOver(kExtractAllButton), Pointer::Hand);
         QCOMPARE(form_->cursor().shape(), Qt::BitmapCursor);
         QCOMPARE(form_->cursor().hotSpot(), QPoint(5, 7));
     }
@@ -210,13 +212,13 @@ private slots:
         QCOMPARE(form_->styleSheet(), sheet);
         const QColor face = form_->palette().color(QPalette::Button);
         QCOMPARE(form_->palette().color(QPalette::Window), face);
-        QCOMPARE(child("Frame2")->palette().color(QPalette::Window), face);
-        QCOMPARE(child("Check1")->palette().color(QPalette::Window), face);
+        QCOMPARE(child(kOptionsFrame)->palette().color(QPalette::Window), face);
+        QCOMPARE(child(kKeepDuplicatesBox)->palette().color(QPalette::Window), face);
 
         // A damaged skin neither stops the start nor breaks the window.
         QVERIFY(writeFile(program_->filePath("x/o.cjs"), QByteArray("\xff\xfe{{{\0}}", 8)));
         start();
-        QCOMPARE(moveOver("PushButton3"), pointerCode(Pointer::Hand));
+        QCOMPARE(moveOver(kExtractAllButton), Pointer::Hand);
         // A folder in the skin's place is no skin.
         QVERIFY(QFile::remove(program_->filePath("x/o.cjs")));
         QVERIFY(QDir(program_->path()).mkpath("x/o.cjs"));
@@ -248,10 +250,10 @@ private slots:
     void helpButtonsShowTheirMessageAndChangeNothingElse_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("text");
-        QTest::newRow("location") << "PushButton10" << cellsByLocationHelp();
-        QTest::newRow("block") << "PushButton11" << cellBlockHelp();
-        QTest::newRow("between") << "PushButton19" << textBetweenHelp();
-        QTest::newRow("sets") << "PushButton20" << textSetsHelp();
+        QTest::newRow("location") << QString(kCellsByLocationHelpButton) << cellsByLocationHelp();
+        QTest::newRow("block") << QString(kCellBlockHelpButton) << cellBlockHelp();
+        QTest::newRow("between") << QString(kTextBetweenHelpButton) << textBetweenHelp();
+        QTest::newRow("sets") << QString(kTextSetsHelpButton) << textSetsHelp();
     }
     void helpButtonsShowTheirMessageAndChangeNothingElse() {
         QFETCH(QString, button);
@@ -263,7 +265,7 @@ private slots:
             QFile file(SettingsStore::userFile());
             return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
         }();
-        const int pointer = moveOver(form_.get(), background());
+        const Pointer pointer = moveOver(form_.get(), background());
         form_->findChild<QPushButton*>(button)->click();
         QCOMPARE(desktop_.messages.size(), std::size_t(1));
         QCOMPARE(desktop_.messages[0].text, text);

@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "commands/names/splash_window_names.h"
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "windows/look.h"
@@ -13,6 +14,7 @@
 #include "windows/splash.h"
 
 using namespace cellgrain;
+namespace names = cellgrain::splash_window;
 
 namespace {
 
@@ -46,14 +48,14 @@ class TestSplash : public QObject {
     bool show() {
         SettingsStore settings;
         Splash splash(settings, desktop_, program_->path());
-        return splash.SplashShow();
+        return splash.showAtStartup();
     }
     QString stored(const QString& key) { return SettingsStore().value(key, "<absent>"); }
     // The check box of the splash on the screen.
     static QCheckBox* shownCheckBox() {
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->objectName() == "Splash" && window->isVisible()) {
-                return window->findChild<QCheckBox*>("Check1");
+            if (window->objectName() == names::kObjectName && window->isVisible()) {
+                return window->findChild<QCheckBox*>(names::kHideAtNextStartupBox);
             }
         }
         return nullptr;
@@ -66,6 +68,19 @@ private slots:
         program_ = std::make_unique<QTemporaryDir>();
         desktop_.duringWait = nullptr;
         desktop_.waited = 0;
+    }
+
+    // The splash's object names are fixed texts that scripts and tests find its parts by.
+    void partsCarryTheirFixedNames() {
+        SettingsStore settings;
+        Splash splash(settings, desktop_, program_->path());
+        QCOMPARE(splash.objectName(), QString("Splash"));
+        QCOMPARE(splash.findChildren<QLabel*>("Image1").size(), 1);
+        QCOMPARE(splash.findChild<QCheckBox*>("Check1")->text(),
+                 QString("Hide this at next startup"));
+        for (const char* line : {"Line1", "Line2", "Line3", "Line4"}) {
+            QVERIFY2(splash.findChildren<QWidget*>(line).size() == 1, line);
+        }
     }
 
     void layoutOfTheDesign() {
@@ -88,19 +103,19 @@ private slots:
             QCOMPARE(splash.windowTitle(), QString("Cellgrain"));
             const Splash::Layout layout = Splash::layoutFor({400, 250}, splash.logicalDpiX());
             QCOMPARE(splash.size(), layout.image);
-            auto* image = splash.findChild<QLabel*>("Image1");
+            auto* image = splash.findChild<QLabel*>(names::kImage);
             QCOMPARE(image->geometry(), QRect(QPoint(0, 0), layout.image));
             QCOMPARE(image->pixmap().size(), QSize(400, 250));
             QVERIFY(image->alignment() & Qt::AlignTop);  // the band is below the picture
-            auto* check = splash.findChild<QCheckBox*>("Check1");
+            auto* check = splash.findChild<QCheckBox*>(names::kHideAtNextStartupBox);
             QCOMPARE(check->text(), QString("Hide this at next startup"));
             QVERIFY(!check->isChecked());
             QCOMPARE(check->geometry(), layout.check);
             QVERIFY(check->geometry().bottom() < layout.bottomLine);  // inside the frame
-            QCOMPARE(splash.findChild<QWidget*>("Line3")->x(), layout.rightLine);
-            QCOMPARE(splash.findChild<QWidget*>("Line4")->y(), layout.bottomLine);
+            QCOMPARE(splash.findChild<QWidget*>(names::kFrameLines[2])->x(), layout.rightLine);
+            QCOMPARE(splash.findChild<QWidget*>(names::kFrameLines[3])->y(), layout.bottomLine);
         };
-        QVERIFY(splash.SplashShow());
+        QVERIFY(splash.showAtStartup());
         QVERIFY(checked);
         QCOMPARE(desktop_.waited, 4.0);
         QVERIFY(!splash.isVisible());

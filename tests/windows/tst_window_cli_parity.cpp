@@ -8,13 +8,14 @@
 
 #include "cli/cli.h"
 #include "commands/lists/row_list.h"
+#include "commands/names/between_window_names.h"
+#include "commands/names/cell_block_window_names.h"
+#include "commands/names/main_window_names.h"
+#include "commands/names/text_sets_window_names.h"
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
-#include "windows/form1.h"
-#include "windows/form2.h"
-#include "windows/form3.h"
-#include "windows/form4.h"
+#include "windows/main_window.h"
 
 using namespace cellgrain;
 
@@ -29,11 +30,11 @@ class TestWindowCliParity : public QObject {
         ScriptedDesktop desktop;
         SettingsStore settings;
         host::HostFactory host;
-        Form1 form(desktop, settings, host, program_.path());
+        MainWindow form(desktop, settings, host, program_.path());
         desktop.answers << Desktop::Answer::No;  // don't open the samples folder
-        form.PushButton21_Click();
+        form.onLoadSampleFilesClicked();
         form.findChild<QLineEdit*>(box)->setText(text);
-        form.findChild<QCheckBox*>("Check14")->setChecked(show);
+        form.findChild<QCheckBox*>(main_window::kShowFilenameBox)->setChecked(show);
         form.findChild<QPushButton*>(button)->click();
         return form.results().texts();
     }
@@ -52,23 +53,24 @@ class TestWindowCliParity : public QObject {
     }
 
     // Loads the samples into a main window, opens a command window with `open`, fills its
-    // boxes, adds the set's texts, and clicks its button.
-    QStringList viaCommandWindow(void (Form1::*open)(), const char* window,
+    // boxes, adds the set's texts with `addButton`, and clicks `button`.
+    QStringList viaCommandWindow(void (MainWindow::*open)(), const char* window,
                                  const QList<std::pair<const char*, QString>>& boxes,
-                                 const QStringList& set, const char* button, bool show) {
+                                 const QStringList& set, const char* addButton, const char* button,
+                                 bool show) {
         ScriptedDesktop desktop;
         SettingsStore settings;
         host::HostFactory host;
-        Form1 form(desktop, settings, host, program_.path());
+        MainWindow form(desktop, settings, host, program_.path());
         desktop.answers << Desktop::Answer::No;
-        form.PushButton21_Click();
-        form.findChild<QCheckBox*>("Check14")->setChecked(show);
+        form.onLoadSampleFilesClicked();
+        form.findChild<QCheckBox*>(main_window::kShowFilenameBox)->setChecked(show);
         (form.*open)();
         auto* dialog = form.findChild<QWidget*>(window);
         for (const auto& [name, text] : boxes) dialog->findChild<QLineEdit*>(name)->setText(text);
         for (const QString& text : set) {
             desktop.inputs << text;
-            dialog->findChild<QPushButton*>("PushButton2")->click();
+            dialog->findChild<QPushButton*>(addButton)->click();
         }
         dialog->findChild<QPushButton*>(button)->click();
         return form.results().texts();
@@ -85,18 +87,13 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("text");
-        QTest::newRow("containing") << "containing"
-                                    << "PushButton2"
-                                    << "Text1"
-                                    << "pack";
-        QTest::newRow("without") << "without"
-                                 << "PushButton16"
-                                 << "Text6"
-                                 << "e";
-        QTest::newRow("location") << "location"
-                                  << "PushButton8"
-                                  << "Text2"
-                                  << "A1, b2,C3";
+        using namespace main_window;
+        QTest::newRow("containing") << "containing" << QString(kExtractContainingButton)
+                                    << QString(kContainingTextBox) << "pack";
+        QTest::newRow("without") << "without" << QString(kExtractWithoutButton)
+                                 << QString(kWithoutTextBox) << "e";
+        QTest::newRow("location") << "location" << QString(kExtractByLocationButton)
+                                  << QString(kLocationsTextBox) << "A1, b2,C3";
     }
     void sameRows() {
         QFETCH(QString, command);
@@ -112,20 +109,28 @@ private slots:
 
     void sameRowsFromTheCommandWindows() {
         for (const bool show : {false, true}) {
+            namespace block_names = cell_block_window;
             const QStringList block = viaCommandWindow(
-                &Form1::PushButton4_Click, "Form4",
-                {{"Text3", "a2"}, {"Text4", "B4"}, {"Text5", "prices"}}, {}, "PushButton4", show);
+                &MainWindow::onShowCellBlockWindowClicked, block_names::kObjectName,
+                {{block_names::kUpperLeftBox, "a2"},
+                 {block_names::kBottomRightBox, "B4"},
+                 {block_names::kSheetBox, "prices"}},
+                {}, nullptr, block_names::kExtractButton, show);
             QVERIFY(!block.isEmpty());
             QCOMPARE(viaCli({"block", "a2", "B4", "prices"}, show), block);
 
-            const QStringList between =
-                viaCommandWindow(&Form1::PushButton17_Click, "Form2",
-                                 {{"Text3", "ball"}, {"Text4", ","}}, {}, "PushButton4", show);
+            namespace between_names = between_window;
+            const QStringList between = viaCommandWindow(
+                &MainWindow::onShowBetweenWindowClicked, between_names::kObjectName,
+                {{between_names::kStartTextBox, "ball"}, {between_names::kEndTextBox, ","}}, {},
+                nullptr, between_names::kExtractButton, show);
             QVERIFY(!between.isEmpty());
             QCOMPARE(viaCli({"between", "ball", ","}, show), between);
 
-            const QStringList sets = viaCommandWindow(&Form1::PushButton18_Click, "Form3", {},
-                                                      {"PEN", "pack"}, "PushButton4", show);
+            namespace sets_names = text_sets_window;
+            const QStringList sets = viaCommandWindow(
+                &MainWindow::onShowTextSetsWindowClicked, sets_names::kObjectName, {},
+                {"PEN", "pack"}, sets_names::kAddTextButton, sets_names::kExtractButton, show);
             QVERIFY(sets.size() >= 3);
             QCOMPARE(viaCli({"sets", "--text", "PEN", "--text", "pack"}, show), sets);
         }

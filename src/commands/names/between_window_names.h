@@ -15,4 +15,13 @@ inline constexpr HandlerName kClose{kObjectName, "PushButton1_Click"};
 inline constexpr const char* kStartTextKey = "Start With";
 inline constexpr const char* kEndTextKey = "End With";
 
+// Controls.
+inline constexpr const char* kStartTextLabel = "Label2";
+inline constexpr const char* kStartTextBox = "Text3";
+inline constexpr const char* kEndTextLabel = "Label6";
+inline constexpr const char* kEndTextBox = "Text4";
+inline constexpr const char* kExtractButton = "PushButton4";
+inline constexpr const char* kHelpButton = "PushButton11";
+inline constexpr const char* kCloseButton = "PushButton1";
+
 }  // namespace cellgrain::between_window

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "commands/names/handler_name.h"
 
 // The fixed names of the main window: its handlers as error reports name them, the settings keys
@@ -44,5 +46,74 @@ inline constexpr const char* kWithoutTextKey = "Text6";
 inline constexpr const char* kLocationsKey = "Text2";
 inline constexpr const char* kShowFilenameKey = "Show Filename";
 inline constexpr const char* kFolderExtensionKey = "Extension";
+
+// The lists.
+inline constexpr const char* kFileListView = "ListView1";
+inline constexpr const char* kResultsListView = "ListView2";
+
+// The file list's buttons.
+inline constexpr const char* kAddFilesButton = "PushButton1";
+inline constexpr const char* kAddFilesInFolderButton = "PushButton5";
+inline constexpr const char* kRemoveFilenamesContainingButton = "PushButton14";
+inline constexpr const char* kRemoveFilenamesNotContainingButton = "PushButton15";
+inline constexpr const char* kClearFileListButton = "PushButton7";
+inline constexpr const char* kLoadSampleFilesButton = "PushButton21";
+
+// The options frame and its two check boxes.
+inline constexpr const char* kOptionsFrame = "Frame2";
+inline constexpr const char* kKeepDuplicatesBox = "Check1";
+inline constexpr const char* kShowFilenameBox = "Check14";
+
+// The extraction commands with their text boxes, the command windows' buttons and the help
+// buttons beside them.
+inline constexpr const char* kExtractAllButton = "PushButton3";
+inline constexpr const char* kExtractContainingButton = "PushButton2";
+inline constexpr const char* kContainingTextBox = "Text1";
+inline constexpr const char* kExtractWithoutButton = "PushButton16";
+inline constexpr const char* kWithoutTextBox = "Text6";
+inline constexpr const char* kCellsByLocationHelpButton = "PushButton10";
+inline constexpr const char* kExtractByLocationButton = "PushButton8";
+inline constexpr const char* kLocationsTextBox = "Text2";
+inline constexpr const char* kCellBlockHelpButton = "PushButton11";
+inline constexpr const char* kShowCellBlockWindowButton = "PushButton4";
+inline constexpr const char* kTextBetweenHelpButton = "PushButton19";
+inline constexpr const char* kShowBetweenWindowButton = "PushButton17";
+inline constexpr const char* kTextSetsHelpButton = "PushButton20";
+inline constexpr const char* kShowTextSetsWindowButton = "PushButton18";
+
+// The results list's buttons.
+inline constexpr const char* kSaveResultsAsTextButton = "PushButton6";
+inline constexpr const char* kSaveResultsAsCommaDelimitedButton = "PushButton12";
+inline constexpr const char* kCopyResultsToClipboardButton = "PushButton13";
+inline constexpr const char* kClearResultsButton = "PushButton9";
+inline constexpr const char* kRemoveResultsContainingButton = "PushButton22";
+inline constexpr const char* kRemoveResultsNotContainingButton = "PushButton23";
+
+// Every push button of the window.
+inline constexpr std::array kButtons{
+    kAddFilesButton,
+    kAddFilesInFolderButton,
+    kRemoveFilenamesContainingButton,
+    kRemoveFilenamesNotContainingButton,
+    kClearFileListButton,
+    kLoadSampleFilesButton,
+    kExtractAllButton,
+    kExtractContainingButton,
+    kExtractWithoutButton,
+    kCellsByLocationHelpButton,
+    kExtractByLocationButton,
+    kCellBlockHelpButton,
+    kShowCellBlockWindowButton,
+    kTextBetweenHelpButton,
+    kShowBetweenWindowButton,
+    kTextSetsHelpButton,
+    kShowTextSetsWindowButton,
+    kSaveResultsAsTextButton,
+    kSaveResultsAsCommaDelimitedButton,
+    kCopyResultsToClipboardButton,
+    kClearResultsButton,
+    kRemoveResultsContainingButton,
+    kRemoveResultsNotContainingButton,
+};
 
 }  // namespace cellgrain::main_window

@@ -3,7 +3,7 @@
 #include "commands/program_folder.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
-#include "windows/form1.h"
+#include "windows/main_window.h"
 #include "windows/qt_desktop.h"
 
 int main(int argc, char* argv[]) {
@@ -18,9 +18,9 @@ int main(int argc, char* argv[]) {
     cellgrain::host::HostFactory host;
     const QString folder = cellgrain::programFolder(QCoreApplication::applicationDirPath(),
                                                     QStringLiteral(CELLGRAIN_DATA_FROM_BIN));
-    cellgrain::Form1 form(desktop, settings, host, folder);
-    desktop.setParentWidget(&form);
-    form.Form_Load();
-    form.show();
+    cellgrain::MainWindow window(desktop, settings, host, folder);
+    desktop.setParentWidget(&window);
+    window.load();
+    window.show();
     return app.exec();
 }

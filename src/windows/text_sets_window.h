@@ -12,23 +12,23 @@ namespace cellgrain {
 // "Extract Lines Containing These Text Sets": the user's set of texts (kept while the program
 // runs, never stored) and the run that keeps the cells holding any of them. Loaded once and then
 // only hidden on close, unless the main window is closing.
-class Form3 : public CommandWindow {
+class TextSetsWindow : public CommandWindow {
     Q_OBJECT
 public:
-    Form3(const CommandWorld& world, const WindowFeedback& mainFeedback, QWidget* mainWindow,
-          QString programFolder, std::function<bool()> mainClosing);
+    TextSetsWindow(const CommandWorld& world, const WindowFeedback& mainFeedback,
+                   QWidget* mainWindow, QString programFolder, std::function<bool()> mainClosing);
 
     // The load step: colours and the hand pointer; the set starts empty.
-    void Form_Load();
+    void load();
 
     QStringList textSet() const;
 
-    void PushButton2_Click();   // "Add Text"
-    void PushButton1_Click();   // "Remove Selected Text"
-    void PushButton5_Click();   // "Remove All"
-    void PushButton3_Click();   // "Close"
-    void PushButton11_Click();  // "Help"
-    void PushButton4_Click();   // "Start Extracting"
+    void onAddTextClicked();
+    void onRemoveSelectedTextClicked();
+    void onRemoveAllTextsClicked();  // "Remove All"
+    void onCloseClicked();
+    void onHelpClicked();
+    void onExtractTextSetsClicked();  // "Start Extracting"
 
     bool running() const { return running_; }
 
@@ -38,7 +38,7 @@ private:
     void handle(HandlerName handler, const std::function<void(Procedure&)>& statements);
 
     QString programFolder_;
-    QComboBox* combo1_;
+    QComboBox* textsBox_;
     bool running_ = false;
 };
 

@@ -1,0 +1,467 @@
+#include "windows/main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+#include <utility>
+
+#include "commands/desktop.h"
+#include "commands/error_report.h"
+#include "commands/extract/extract_all_cells.h"
+#include "commands/extract/extract_by_location.h"
+#include "commands/extract/extract_text_cells.h"
+#include "commands/help_messages.h"
+#include "commands/lists/file_list_commands.h"
+#include "commands/lists/list_filters.h"
+#include "commands/lists/results_export.h"
+#include "commands/lists/row_list.h"
+#include "commands/names/main_window_names.h"
+#include "commands/procedure.h"
+#include "commands/settings_store.h"
+#include "host/model/host.h"
+#include "windows/between_window.h"
+#include "windows/cell_block_window.h"
+#include "windows/list_view_events.h"
+#include "windows/look.h"
+#include "windows/pointer_feedback.h"
+#include "windows/splash.h"
+#include "windows/text_sets_window.h"
+
+namespace cellgrain {
+
+namespace {
+
+constexpr int kButtonHeight = 405;
+constexpr int kTextBoxHeight = 400;
+
+// Makes every row of a list one line high, as its item asks in the view's font and style: all
+// rows the same, so that the view never sizes them one by one.
+void fitRowsToOneLine(QTableView* view) {
+    view->ensurePolished();
+    QStyleOptionViewItem item;
+    item.initFrom(view);
+    item.font = view->font();
+    item.fontMetrics = QFontMetrics(item.font);
+    item.features = QStyleOptionViewItem::HasDisplay;
+    item.text = QStringLiteral("X");
+    view->verticalHeader()->setDefaultSectionSize(
+        view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), view).height());
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFactory& host,
+                       QString programFolder)
+    : desktop_(desktop),
+      settings_(settings),
+      host_(host),
+      programFolder_(std::move(programFolder)),
+      files_(new RowList(this)),
+      results_(new RowList(this)) {
+    using namespace main_window;
+    setObjectName(QString::fromLatin1(kObjectName));
+    setFont(programFont(kWindowPoints));
+    // Designed white; the skin, when there is one, turns it to the button face.
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    setFixedSize(twipsToPixels(this, 15000), twipsToPixels(this, 7350));
+
+    fileListView_ = addList(kFileListView, files_,
+                            "Drag and drop files here. Double-click item to remove it. Move bar to "
+                            "right and out of window to reveal full names.",
+                            120, 90, 7320, 1215);
+    addButton(kAddFilesButton, "Add Files", 120, 1380, 3600);
+    addButton(kAddFilesInFolderButton, "Add Files In Folder", 3840, 1380, 3600);
+    addButton(kRemoveFilenamesContainingButton, "Remove Filenames Containing X", 120, 1880, 3600);
+    addButton(kRemoveFilenamesNotContainingButton, "Remove Filenames Not Cont. X", 3840, 1880,
+              3600);
+    addButton(kClearFileListButton, "Clear List", 120, 2380, 3600);
+    addButton(kLoadSampleFilesButton, "Load Sample/Example Files", 3840, 2380, 3600);
+
+    auto* optionsFrame = new QGroupBox(QStringLiteral("Options"), this);
+    optionsFrame->setObjectName(QString::fromLatin1(kOptionsFrame));
+    place(optionsFrame, 120, 2800, 7320, 1045);
+    keepDuplicatesBox_ = new QCheckBox(QStringLiteral("Keep duplicate results"), optionsFrame);
+    keepDuplicatesBox_->setObjectName(QString::fromLatin1(kKeepDuplicatesBox));
+    place(keepDuplicatesBox_, 240, 420, 3360, 375);
+    showFileNameBox_ = new QCheckBox(QStringLiteral("Show filename next to results"), optionsFrame);
+    showFileNameBox_->setObjectName(QString::fromLatin1(kShowFilenameBox));
+    place(showFileNameBox_, 3720, 420, 3480, 375);
+    connect(showFileNameBox_, &QCheckBox::stateChanged, this, [this] { onShowFileNameToggled(); });
+
+    addButton(kExtractAllButton, "Extract All Cells From File", 120, 3960, 7320);
+    addButton(kExtractContainingButton, "Extract All Cells Containing This Text:", 120, 4440, 4215);
+    containingTextBox_ = addTextBox(kContainingTextBox, 4440, 4440, 3000);
+    addButton(kExtractWithoutButton, "Extract All Cells Without This Text:", 120, 4920, 4215);
+    withoutTextBox_ = addTextBox(kWithoutTextBox, 4440, 4920, 3000);
+    addButton(kCellsByLocationHelpButton, "Help >", 120, 5400, 1095);
+    addButton(kExtractByLocationButton, "Extract Cells By Location", 1320, 5400, 3015);
+    locationsTextBox_ = addTextBox(kLocationsTextBox, 4440, 5400, 3015);
+    addButton(kCellBlockHelpButton, "Help >", 120, 5880, 1095);
+    addButton(kShowCellBlockWindowButton, "Extract Cell Block (i.e. A1 to B4)", 1320, 5880, 6120);
+    addButton(kTextBetweenHelpButton, "Help >", 120, 6360, 1095);
+    addButton(kShowBetweenWindowButton, "Extract Between X and Y (Repeatedly)", 1320, 6360, 6120);
+    addButton(kTextSetsHelpButton, "Help >", 120, 6840, 1095);
+    addButton(kShowTextSetsWindowButton, "Extract Cells Containing These Text Sets", 1320, 6840,
+              6120);
+
+    resultsListView_ = addList(kResultsListView, results_,
+                               "Double-click item to remove it. Move bar to right and out of "
+                               "window to reveal full names.",
+                               7560, 120, 7320, 5670);
+    addButton(kSaveResultsAsTextButton, "Save Results As Text File", 7560, 5880, 3600);
+    addButton(kSaveResultsAsCommaDelimitedButton, "Save As Comma Delimited", 11280, 5880, 3600);
+    addButton(kCopyResultsToClipboardButton, "Copy Results To Clipboard", 7560, 6360, 3615);
+    addButton(kClearResultsButton, "Clear List", 11280, 6360, 3600);
+    addButton(kRemoveResultsContainingButton, "Remove Results Containing X", 7560, 6840, 3615);
+    addButton(kRemoveResultsNotContainingButton, "Remove Results Not Cont. X", 11280, 6840, 3615);
+
+    // Each box stores its whole text under its own key at every change.
+    const std::pair<QLineEdit*, const char*> remembered[] = {
+        {containingTextBox_, kContainingTextKey},
+        {withoutTextBox_, kWithoutTextKey},
+        {locationsTextBox_, kLocationsKey},
+    };
+    for (const auto& [box, key] : remembered) {
+        connect(box, &QLineEdit::textChanged, this,
+                [this, key = QString::fromLatin1(key)](const QString& text) {
+                    settings_.setValue(key, text);
+                });
+    }
+
+    world_.reset(new CommandWorld{desktop_, *files_, *results_, settings_, host_,
+                                  [this] { return keepDuplicatesBox_->isChecked(); },
+                                  [this] { return showFileNameBox_->isChecked(); }});
+    feedback_.setPointer = [this](Pointer pointer) { setPointerState(pointer); };
+    feedback_.enableResults = [this](bool on) { resultsListView_->setEnabled(on); };
+    feedback_.setResultsHeader = [this](const QString& text) {
+        results_->setHeaders(text, QStringLiteral("Results"));
+    };
+    feedback_.showProgress = [this](int current, int total) { showProgress(current, total); };
+    wireCommands();
+    // The hand over every push button; the arrow over the window, the options frame and the lists.
+    new PointerFeedback(
+        this, [this] { return pointerState(); },
+        [this](Pointer pointer) { setPointerState(pointer); },
+        QStringList(kButtons.begin(), kButtons.end()),
+        {kOptionsFrame, kFileListView, kResultsListView});
+}
+
+void MainWindow::wireCommands() {
+    using namespace main_window;
+    const std::pair<const char*, void (MainWindow::*)()> clicks[] = {
+        {kExtractAllButton, &MainWindow::onExtractAllClicked},
+        {kExtractContainingButton, &MainWindow::onExtractContainingClicked},
+        {kExtractWithoutButton, &MainWindow::onExtractWithoutClicked},
+        {kExtractByLocationButton, &MainWindow::onExtractByLocationClicked},
+        {kSaveResultsAsTextButton, &MainWindow::onSaveResultsAsTextClicked},
+        {kSaveResultsAsCommaDelimitedButton, &MainWindow::onSaveResultsAsCommaDelimitedClicked},
+        {kCopyResultsToClipboardButton, &MainWindow::onCopyResultsToClipboardClicked},
+        {kAddFilesButton, &MainWindow::onAddFilesClicked},
+        {kShowCellBlockWindowButton, &MainWindow::onShowCellBlockWindowClicked},
+        {kShowBetweenWindowButton, &MainWindow::onShowBetweenWindowClicked},
+        {kShowTextSetsWindowButton, &MainWindow::onShowTextSetsWindowClicked},
+        {kAddFilesInFolderButton, &MainWindow::onAddFilesInFolderClicked},
+        {kClearFileListButton, &MainWindow::onClearFileListClicked},
+        {kRemoveFilenamesContainingButton, &MainWindow::onRemoveFilenamesContainingClicked},
+        {kRemoveFilenamesNotContainingButton, &MainWindow::onRemoveFilenamesNotContainingClicked},
+        {kLoadSampleFilesButton, &MainWindow::onLoadSampleFilesClicked},
+        {kClearResultsButton, &MainWindow::onClearResultsClicked},
+        {kRemoveResultsContainingButton, &MainWindow::onRemoveResultsContainingClicked},
+        {kRemoveResultsNotContainingButton, &MainWindow::onRemoveResultsNotContainingClicked},
+        {kCellsByLocationHelpButton, &MainWindow::onCellsByLocationHelpClicked},
+        {kCellBlockHelpButton, &MainWindow::onCellBlockHelpClicked},
+        {kTextBetweenHelpButton, &MainWindow::onTextBetweenHelpClicked},
+        {kTextSetsHelpButton, &MainWindow::onTextSetsHelpClicked},
+    };
+    for (const auto& [name, handler] : clicks) {
+        connect(findChild<QPushButton*>(QString::fromLatin1(name)), &QPushButton::clicked, this,
+                handler);
+    }
+    new ListViewEvents(
+        fileListView_,
+        {[this] { onFileListDoubleClicked(); }, [this](int key) { onFileListKeyPressed(key); },
+         [this](const QMimeData& data) { return onFileListDragOver(data); },
+         [this](const QMimeData& data) { onFileListDropped(data); }});
+    new ListViewEvents(resultsListView_, {[this] { onResultsListDoubleClicked(); },
+                                          [this](int key) { onResultsListKeyPressed(key); }});
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::place(QWidget* widget, int left, int top, int width, int height) {
+    placeInTwips(this, widget, left, top, width, height);
+}
+
+QPushButton* MainWindow::addButton(const char* name, const char* caption, int left, int top,
+                                   int width) {
+    auto* button = new QPushButton(QString::fromUtf8(caption), this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(programFont(kButtonPoints));
+    place(button, left, top, width, kButtonHeight);
+    return button;
+}
+
+QLineEdit* MainWindow::addTextBox(const char* name, int left, int top, int width) {
+    auto* box = new QLineEdit(this);
+    box->setObjectName(QString::fromLatin1(name));
+    place(box, left, top, width, kTextBoxHeight);
+    return box;
+}
+
+QTableView* MainWindow::addList(const char* name, RowList* model, const char* tooltip, int left,
+                                int top, int width, int height) {
+    // A list of whole rows of one line each, with a column header and no grid or row numbers. A
+    // table view and not a tree view: a tree view lays out a record of every row whenever rows
+    // are added, which for millions of results costs more than reading them.
+    auto* view = new QTableView(this);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setModel(model);
+    view->setShowGrid(false);
+    view->setWordWrap(false);
+    view->setTabKeyNavigation(false);
+    view->setCornerButtonEnabled(false);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setToolTip(QString::fromUtf8(tooltip));
+    view->setFont(programFont(kWindowPoints));
+    QHeaderView* columns = view->horizontalHeader();
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setHighlightSections(false);
+    columns->setSectionsClickable(false);
+    columns->setStretchLastSection(false);
+    QHeaderView* rows = view->verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(0);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    fitRowsToOneLine(view);
+    place(view, left, top, width, height);
+    return view;
+}
+
+void MainWindow::setPointerState(Pointer pointer) {
+    pointer_ = pointer;
+    showPointer(this, pointer, handPointer_);
+}
+
+void MainWindow::showProgress(int current, int total) {
+    if (total <= 0) {
+        if (captionBeforeProgress_) setWindowTitle(*std::exchange(captionBeforeProgress_, {}));
+        return;
+    }
+    if (!captionBeforeProgress_) captionBeforeProgress_ = windowTitle();
+    setWindowTitle(QStringLiteral("Cellgrain \u2014 %1 of %2 workbooks").arg(current).arg(total));
+}
+
+void MainWindow::load() {
+    // 1-2: the look and the place of the window.
+    loadSkin(this, programFolder_);
+    centreWindow(this);
+    // 3: not closing.
+    closing_ = false;
+    // 4: the hand pointer, when its file is there.
+    handPointer_ = loadHandPointer(programFolder_);
+    // 5: about one start in a hundred opens the maker's home page, without waiting.
+    const int draw = static_cast<int>(desktop_.randomFraction() * 100) + 1;
+    if (draw == 7) desktop_.openUrl(QString::fromLatin1(kHomePage));
+    // 6: the splash, which returns when it has been hidden again.
+    splash_ = std::make_unique<Splash>(settings_, desktop_, programFolder_);
+    splash_->showAtStartup();
+    // 7: caption and icon.
+    setWindowTitle(QStringLiteral("Cellgrain"));
+    QApplication::setWindowIcon(programIcon());  // every window of the program
+    // 8-9: the columns of both lists; the second column of each is hidden at zero width.
+    files_->setHeaders(QStringLiteral("Excel File(s)"), QStringLiteral("Filename"));
+    results_->setHeaders(QStringLiteral("Results"), QStringLiteral("Results"));
+    for (QTableView* view : {fileListView_, resultsListView_}) {
+        fitRowsToOneLine(view);  // in the skin's style, when there is one
+        view->horizontalHeader()->setMinimumSectionSize(0);
+        view->setColumnWidth(0, twipsToPixels(this, 7000));
+        view->setColumnWidth(1, 0);
+    }
+    // 10: the show-filename option restored; only a stored value of exactly 1 checks the box.
+    bool ok = false;
+    const double show = settings_.value(main_window::kShowFilenameKey, "0").trimmed().toDouble(&ok);
+    showFileNameBox_->setChecked(ok &&
+                                 show == 1);  // a change runs the click handler, which stores it
+    // 11: the three remembered texts; each change stores the text back.
+    containingTextBox_->setText(settings_.value(main_window::kContainingTextKey));
+    withoutTextBox_->setText(settings_.value(main_window::kWithoutTextKey));
+    locationsTextBox_->setText(settings_.value(main_window::kLocationsKey));
+    // 12: can a host be created?
+    hostInstalledCheck();
+}
+
+void MainWindow::hostInstalledCheck() {
+    bool created = false;
+    try {
+        created = host_.createApplication() != nullptr;  // released at once, without Quit
+    } catch (...) {
+        created = false;
+    }
+    if (!created) {
+        desktop_.message(
+            QStringLiteral("Excel is not installed on this computer. You need to "
+                           "have it installed to use this software."));
+    }
+}
+
+void MainWindow::onShowFileNameToggled() {
+    settings_.setValue(main_window::kShowFilenameKey, showFileNameBox_->isChecked() ? "1" : "0");
+}
+
+void MainWindow::onExtractAllClicked() {
+    extractAllCellsFromFile(*world_, main_window::kExtractAll, feedback_);
+}
+
+void MainWindow::onExtractContainingClicked() {
+    extractCellsContaining(*world_, main_window::kExtractContaining, feedback_,
+                           [this] { return containingTextBox_->text(); });
+}
+
+void MainWindow::onExtractWithoutClicked() {
+    extractCellsWithout(*world_, main_window::kExtractWithout, feedback_, withoutTextBox_->text());
+}
+
+void MainWindow::onExtractByLocationClicked() {
+    extractCellsByLocation(*world_, main_window::kExtractByLocation, feedback_,
+                           locationsTextBox_->text());
+}
+
+void MainWindow::onSaveResultsAsTextClicked() {
+    saveResultsAsText(*world_, main_window::kSaveResultsAsText, feedback_);
+}
+
+void MainWindow::onSaveResultsAsCommaDelimitedClicked() {
+    saveResultsAsCommaDelimited(*world_, main_window::kSaveResultsAsCommaDelimited, feedback_);
+}
+
+void MainWindow::onCopyResultsToClipboardClicked() {
+    copyResultsToClipboard(*world_, main_window::kCopyResultsToClipboard);
+}
+
+void MainWindow::onShowCellBlockWindowClicked() {
+    Procedure(desktop_, main_window::kShowCellBlockWindow).step(100, [this] {
+        if (!cellBlockWindow_) {
+            cellBlockWindow_ = new CellBlockWindow(*world_, feedback_, this, programFolder_);
+            cellBlockWindow_->load();
+        }
+        cellBlockWindow_->show();
+    });
+}
+
+void MainWindow::onShowBetweenWindowClicked() {
+    Procedure(desktop_, main_window::kShowBetweenWindow).step(100, [this] {
+        if (!betweenWindow_) {
+            betweenWindow_ = new BetweenWindow(*world_, feedback_, this, programFolder_,
+                                               [this] { return closing_; });
+            betweenWindow_->load();
+        }
+        betweenWindow_->show();
+    });
+}
+
+void MainWindow::onShowTextSetsWindowClicked() {
+    Procedure(desktop_, main_window::kShowTextSetsWindow).step(100, [this] {
+        if (!textSetsWindow_) {
+            textSetsWindow_ = new TextSetsWindow(*world_, feedback_, this, programFolder_,
+                                                 [this] { return closing_; });
+            textSetsWindow_->load();
+        }
+        textSetsWindow_->show();
+    });
+}
+
+void MainWindow::onAddFilesClicked() { addFiles(*world_, main_window::kAddFiles); }
+
+void MainWindow::onAddFilesInFolderClicked() {
+    addFilesInFolder(*world_, main_window::kAddFilesInFolder, feedback_);
+}
+
+void MainWindow::onClearFileListClicked() { files_->clear(); }
+
+void MainWindow::onRemoveFilenamesContainingClicked() {
+    removeFilenames(*world_, main_window::kRemoveFilenamesContaining, feedback_,
+                    FilterMode::Containing);
+}
+
+void MainWindow::onRemoveFilenamesNotContainingClicked() {
+    removeFilenames(*world_, main_window::kRemoveFilenamesNotContaining, feedback_,
+                    FilterMode::NotContaining);
+}
+
+void MainWindow::onLoadSampleFilesClicked() {
+    loadSampleFiles(*world_, main_window::kLoadSampleFiles, programFolder_);
+}
+
+void MainWindow::onFileListDoubleClicked() {
+    removeSelectedRow(*files_, selectedRow(*fileListView_));
+}
+
+void MainWindow::onFileListKeyPressed(int key) {
+    if (key == Qt::Key_Delete) removeSelectedRow(*files_, selectedRow(*fileListView_));
+}
+
+bool MainWindow::onFileListDragOver(const QMimeData& data) { return dragCarriesFiles(data); }
+
+void MainWindow::onFileListDropped(const QMimeData& data) {
+    dropOnFileList(*world_, main_window::kDropOnFileList, droppedPaths(data));
+}
+
+void MainWindow::onClearResultsClicked() { results_->clear(); }
+
+void MainWindow::onRemoveResultsContainingClicked() {
+    removeResults(*world_, main_window::kRemoveResultsContaining, feedback_,
+                  FilterMode::Containing);
+}
+
+void MainWindow::onRemoveResultsNotContainingClicked() {
+    removeResults(*world_, main_window::kRemoveResultsNotContaining, feedback_,
+                  FilterMode::NotContaining);
+}
+
+void MainWindow::onResultsListDoubleClicked() {
+    removeSelectedRow(*results_, selectedRow(*resultsListView_));
+}
+
+void MainWindow::onResultsListKeyPressed(int key) {
+    if (key == Qt::Key_Delete) removeSelectedRow(*results_, selectedRow(*resultsListView_));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    desktop_.processEvents();
+    desktop_.processEvents();
+    event->accept();
+    // Closing the main window ends the program, whatever other windows exist.
+    QCoreApplication::quit();
+}
+
+void MainWindow::onCellsByLocationHelpClicked() {
+    showHelpMessage(desktop_, cellsByLocationHelp(), main_window::kCellsByLocationHelp);
+}
+
+void MainWindow::onCellBlockHelpClicked() {
+    showHelpMessage(desktop_, cellBlockHelp(), main_window::kCellBlockHelp);
+}
+
+void MainWindow::onTextBetweenHelpClicked() {
+    showHelpMessage(desktop_, textBetweenHelp(), main_window::kTextBetweenHelp);
+}
+
+void MainWindow::onTextSetsHelpClicked() {
+    showHelpMessage(desktop_, textSetsHelp(), main_window::kTextSetsHelp);
+}
+
+}  // namespace cellgrain

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QCursor>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "commands/command_context.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QMimeData;
+class QPushButton;
+class QTableView;
+
+namespace cellgrain {
+
+class BetweenWindow;
+class CellBlockWindow;
+class Desktop;
+class RowList;
+class SettingsStore;
+class Splash;
+class TextSetsWindow;
+namespace host {
+class HostFactory;
+}
+
+// The main window: the file list, the options, the extraction commands and the results list.
+// Each control carries its fixed object name from the window's table of names. The handlers are
+// thin: each calls a command over the window's CommandWorld and its own WindowFeedback.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFactory& host,
+               QString programFolder);
+    ~MainWindow() override;
+
+    // The start-up sequence, run once before the window is shown.
+    void load();
+
+    bool closingFlag() const { return closing_; }
+    Pointer pointerState() const { return pointer_; }
+    void setPointerState(Pointer pointer);
+
+    RowList& files() { return *files_; }
+    RowList& results() { return *results_; }
+    const CommandWorld& world() const { return *world_; }
+    WindowFeedback& feedback() { return feedback_; }
+    // How many workbooks the extraction commands read ahead (0: none).
+    void setReadAhead(int workbooks) { world_->readAhead = workbooks; }
+
+    // The extraction commands.
+    void onExtractAllClicked();
+    void onExtractContainingClicked();
+    void onExtractWithoutClicked();
+    void onExtractByLocationClicked();
+    // The command windows, shown modally: cell block, text between, text sets.
+    void onShowCellBlockWindowClicked();
+    void onShowBetweenWindowClicked();
+    void onShowTextSetsWindowClicked();
+    // "Show filename next to results" stores its state at every change.
+    void onShowFileNameToggled();
+
+    // The file list.
+    void onAddFilesClicked();
+    void onAddFilesInFolderClicked();
+    void onClearFileListClicked();
+    void onRemoveFilenamesContainingClicked();
+    void onRemoveFilenamesNotContainingClicked();
+    void onLoadSampleFilesClicked();
+    void onFileListDoubleClicked();
+    void onFileListKeyPressed(int key);
+    // Whether a drag over the file list may drop there: only one carrying files.
+    bool onFileListDragOver(const QMimeData& data);
+    void onFileListDropped(const QMimeData& data);
+
+    // The results list and its exports.
+    void onSaveResultsAsTextClicked();
+    void onSaveResultsAsCommaDelimitedClicked();
+    void onCopyResultsToClipboardClicked();
+    void onClearResultsClicked();
+    void onRemoveResultsContainingClicked();
+    void onRemoveResultsNotContainingClicked();
+    void onResultsListDoubleClicked();
+    void onResultsListKeyPressed(int key);
+
+    // The "Help >" buttons.
+    void onCellsByLocationHelpClicked();
+    void onCellBlockHelpClicked();
+    void onTextBetweenHelpClicked();
+    void onTextSetsHelpClicked();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QPushButton* addButton(const char* name, const char* caption, int left, int top, int width);
+    QLineEdit* addTextBox(const char* name, int left, int top, int width);
+    QTableView* addList(const char* name, RowList* model, const char* tooltip, int left, int top,
+                        int width, int height);
+    void place(QWidget* widget, int left, int top, int width, int height);
+    void hostInstalledCheck();
+    // The caption while a command reads several workbooks: "Cellgrain — 12 of 50 workbooks";
+    // the usual caption again when it is done (total 0).
+    void showProgress(int current, int total);
+    void wireCommands();
+
+    Desktop& desktop_;
+    SettingsStore& settings_;
+    host::HostFactory& host_;
+    QString programFolder_;
+
+    RowList* files_;
+    RowList* results_;
+    std::unique_ptr<CommandWorld> world_;
+    WindowFeedback feedback_;
+    BetweenWindow* betweenWindow_ = nullptr;  // loaded once, then shown and hidden
+    TextSetsWindow* textSetsWindow_ = nullptr;
+    QPointer<CellBlockWindow> cellBlockWindow_;  // unloaded by its "Close"
+    QTableView* fileListView_ = nullptr;
+    QTableView* resultsListView_ = nullptr;
+    QCheckBox* keepDuplicatesBox_ = nullptr;
+    QCheckBox* showFileNameBox_ = nullptr;
+    QLineEdit* containingTextBox_ = nullptr;
+    QLineEdit* withoutTextBox_ = nullptr;
+    QLineEdit* locationsTextBox_ = nullptr;
+    std::unique_ptr<Splash> splash_;
+    std::optional<QCursor> handPointer_;
+    std::optional<QString> captionBeforeProgress_;  // while the caption shows progress
+    bool closing_ = false;
+    Pointer pointer_ = Pointer::Arrow;
+};
+
+}  // namespace cellgrain
