@@ -41,29 +41,44 @@ CellBlockWindow::CellBlockWindow(const CommandWorld& world, const WindowFeedback
         {kCloseButton, kExtractButton, kHelpButton}, {});
 }
 
+namespace {
+
+// The steps of the window's load, numbered as its error reports name them.
+enum LoadStep : int {
+    kCentre = 100,
+    kColour = 102,
+    kTestHandPointer = 104,
+    kLoadHandPointer = 106,
+    kShowUpperLeft = 108,
+    kShowBottomRight = 110,
+    kShowSheet = 112,
+};
+
+}  // namespace
+
 void CellBlockWindow::load() {
     Procedure procedure(world_.desktop, kLoad);
     const QString cursor = programFolder_ + QStringLiteral("/HAND-M.CUR");
-    procedure.run(100, [&](int step) -> int {
+    procedure.run(kCentre, [&](int step) -> int {
         switch (step) {
-            case 100:
+            case kCentre:
                 centreWindow(this);
-                return 102;
-            case 102:
+                return kColour;
+            case kColour:
                 colourDialog(this);
-                return 104;
-            case 104:
-                return fileExists(cursor) ? 106 : 108;
-            case 106:
+                return kTestHandPointer;
+            case kTestHandPointer:
+                return fileExists(cursor) ? kLoadHandPointer : kShowUpperLeft;
+            case kLoadHandPointer:
                 handPointer_ = loadHandPointer(programFolder_);
-                return 108;
-            case 108:
+                return kShowUpperLeft;
+            case kShowUpperLeft:
                 upperLeftBox_->setText(world_.settings.value(kUpperLeftKey));
-                return 110;
-            case 110:
+                return kShowBottomRight;
+            case kShowBottomRight:
                 bottomRightBox_->setText(world_.settings.value(kBottomRightKey));
-                return 112;
-            case 112:
+                return kShowSheet;
+            case kShowSheet:
                 sheetBox_->setText(world_.settings.value(kSheetKey, "Sheet1"));
                 return Procedure::kEnd;
             default:

@@ -9,6 +9,7 @@
 #include "commands/desktop.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/row_list.h"
+#include "commands/names/main_window_names.h"
 #include "commands/procedure.h"
 #include "commands/settings_store.h"
 
@@ -98,7 +99,9 @@ void addFilesInFolder(const CommandWorld& world, HandlerName handler, WindowFeed
     });
     if (answer.isEmpty()) return;
     // Remembered even when no folder is chosen next.
-    procedure.step(104, [&] { world.settings.setValue(QStringLiteral("Extension"), answer); });
+    procedure.step(104, [&] {
+        world.settings.setValue(QString::fromLatin1(main_window::kFolderExtensionKey), answer);
+    });
     procedure.step(
         106, [&] { folder = world.desktop.browseFolder(QStringLiteral("Please select folder:")); });
     if (folder.isEmpty()) return;
