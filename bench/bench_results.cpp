@@ -9,8 +9,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/desktop.h"
+#include "commands/extract/result_rule.h"
 #include "commands/lists/list_filters.h"
 #include "commands/lists/row_list.h"
 #include "commands/scripted_desktop.h"

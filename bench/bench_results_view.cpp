@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
+#include "commands/extract/result_rule.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
+#include "commands/throttled_yield.h"
 #include "host/model/host.h"
 #include "results_workload.h"
 #include "windows/main_window.h"

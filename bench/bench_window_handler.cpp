@@ -14,7 +14,7 @@
 #include <cstdio>
 
 #include "cli/cli.h"
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"

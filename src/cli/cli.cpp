@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/desktop.h"
 #include "commands/extract/extract_all_cells.h"
 #include "commands/extract/extract_between.h"
@@ -27,6 +27,7 @@
 #include "commands/extract/extract_text_sets.h"
 #include "commands/extract/extraction_run.h"
 #include "commands/extract/read_ahead.h"
+#include "commands/file_exists.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/results_export.h"
@@ -38,6 +39,7 @@
 #include "commands/procedure.h"
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
+#include "commands/window_feedback.h"
 #include "host/core/file_name.h"
 #include "host/model/host.h"
 

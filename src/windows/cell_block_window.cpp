@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "commands/extract/extract_cell_block.h"
+#include "commands/file_exists.h"
 #include "commands/help_messages.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/names/cell_block_window_names.h"

@@ -5,7 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
+#include "commands/window_feedback.h"
 
 class QLabel;
 class QLineEdit;

@@ -13,6 +13,7 @@
 #include <QSvgRenderer>
 #include <QWidget>
 
+#include "commands/file_exists.h"
 #include "commands/lists/folder_walk.h"
 
 namespace cellgrain {

@@ -6,7 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
+#include "commands/window_feedback.h"
 
 class QCheckBox;
 class QGroupBox;

@@ -9,6 +9,8 @@ class QComboBox;
 
 namespace cellgrain {
 
+class Procedure;
+
 // "Extract Lines Containing These Text Sets": the user's set of texts (kept while the program
 // runs, never stored) and the run that keeps the cells holding any of them. Loaded once and then
 // only hidden on close, unless the main window is closing.

@@ -2,8 +2,9 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/extract/per_file_frame.h"
+#include "commands/extract/result_rule.h"
 #include "commands/procedure.h"
 #include "support/command_world.h"
 #include "support/fixtures.h"

@@ -5,10 +5,11 @@
 #include <QString>
 #include <vector>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/lists/row_list.h"
 #include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
+#include "commands/window_feedback.h"
 #include "host/model/host.h"
 
 namespace cellgrain::testing {

@@ -9,7 +9,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/help_messages.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"

@@ -1,11 +1,13 @@
 #include "commands/extract/extract_all_cells.h"
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/desktop.h"
 #include "commands/extract/extraction_run.h"
 #include "commands/extract/per_file_frame.h"
+#include "commands/extract/result_rule.h"
 #include "commands/lists/row_list.h"
 #include "commands/procedure.h"
+#include "commands/window_feedback.h"
 
 namespace cellgrain {
 

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <optional>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/desktop.h"
 #include "commands/extract/extraction_run.h"
 #include "commands/extract/per_file_frame.h"
+#include "commands/extract/result_rule.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/procedure.h"
+#include "commands/throttled_yield.h"
+#include "commands/window_feedback.h"
 
 namespace cellgrain {
 

@@ -2,10 +2,12 @@
 
 #include <memory>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/desktop.h"
 #include "commands/extract/extraction_run.h"
+#include "commands/extract/result_rule.h"
 #include "commands/procedure.h"
+#include "commands/window_feedback.h"
 #include "host/model/host.h"
 
 namespace cellgrain {

@@ -2,11 +2,13 @@
 
 #include <vector>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/desktop.h"
 #include "commands/extract/extraction_run.h"
 #include "commands/extract/per_file_frame.h"
+#include "commands/extract/result_rule.h"
 #include "commands/procedure.h"
+#include "commands/window_feedback.h"
 #include "host/model/host.h"
 
 namespace cellgrain {

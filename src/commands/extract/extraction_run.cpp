@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/desktop.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/row_list.h"
+#include "commands/throttled_yield.h"
 
 namespace cellgrain {
 

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <thread>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/extract/extraction_run.h"
 #include "commands/extract/read_ahead.h"
 #include "commands/lists/row_list.h"
+#include "commands/window_feedback.h"
 #include "host/model/host.h"
 
 namespace cellgrain {

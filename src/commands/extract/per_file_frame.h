@@ -5,10 +5,12 @@
 #include <optional>
 #include <vector>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
+#include "commands/extract/result_rule.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/handler_name.h"
 #include "commands/procedure.h"
+#include "commands/window_feedback.h"
 
 namespace cellgrain {
 

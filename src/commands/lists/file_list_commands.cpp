@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/desktop.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
 #include "commands/procedure.h"
 #include "commands/settings_store.h"
+#include "commands/throttled_yield.h"
+#include "commands/window_feedback.h"
 
 namespace cellgrain {
 

@@ -11,13 +11,12 @@
 #include <utility>
 
 #include "commands/desktop.h"
+#include "commands/throttled_yield.h"
 #include "host/core/file_name.h"
 
 namespace cellgrain {
 
 namespace {
-
-constexpr qint64 kYieldEveryMs = 15;
 
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
@@ -70,12 +69,6 @@ bool globMatch(const QString& name, const QString& pattern) {
 
 }  // namespace
 
-void ThrottledYield::operator()() {
-    if (sinceLast_.isValid() && sinceLast_.elapsed() < kYieldEveryMs) return;
-    desktop_.processEvents();
-    sinceLast_.restart();
-}
-
 bool matchesWildcard(const QString& name, const QString& pattern) {
     const QString n = name.toLower();
     const QString p = pattern.toLower();
@@ -93,8 +86,6 @@ QString joinCollapsed(const QString& folder, const QString& name) {
     path.replace(QLatin1String("//"), QLatin1String("/"));
     return path;
 }
-
-bool fileExists(const QString& path) { return host::fileKindOf(path) != host::FileKind::Missing; }
 
 bool isVisibleFolder(const QString& path) {
     QString trimmed = path;

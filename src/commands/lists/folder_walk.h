@@ -1,25 +1,11 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
 namespace cellgrain {
 
-class Desktop;
-
-// Yields to the message loop at most once every 15 ms, so that a walk calling it at every entry
-// keeps the window responsive without spending its time in the event loop. The first call always
-// yields.
-class ThrottledYield {
-public:
-    explicit ThrottledYield(Desktop& desktop) : desktop_(desktop) {}
-    void operator()();
-
-private:
-    Desktop& desktop_;
-    QElapsedTimer sinceLast_;
-};
+class ThrottledYield;
 
 // Whether `name` matches the wildcard `pattern` without regard to case: "*" stands for any run of
 // characters, "?" for any one character. As on the classic platform, a pattern ending in ".*"
@@ -40,10 +26,6 @@ QString joinCollapsed(const QString& folder, const QString& name);
 // Whether `path` is a folder that a listing of its parent would show as one: a directory (links
 // followed) whose name isn't hidden.
 bool isVisibleFolder(const QString& path);
-
-// The file-exists test: true when the file system reports a modification time for `path`; false
-// for a missing file, a bad path or a missing folder. It never reports an error.
-bool fileExists(const QString& path);
 
 // The folder listing: the names of the files in `folder` (with or without a trailing "/") that
 // match `pattern`, hidden ones included, sorted by name without regard to case. Only regular

@@ -1,9 +1,10 @@
 #include "commands/lists/list_filters.h"
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/desktop.h"
 #include "commands/lists/row_list.h"
 #include "commands/procedure.h"
+#include "commands/window_feedback.h"
 
 namespace cellgrain {
 

@@ -4,11 +4,14 @@
 #include <stdexcept>
 #include <vector>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/desktop.h"
+#include "commands/file_exists.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/row_list.h"
 #include "commands/procedure.h"
+#include "commands/throttled_yield.h"
+#include "commands/window_feedback.h"
 #include "host/core/file_name.h"
 
 namespace cellgrain {

@@ -1,7 +1,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/extract/extract_between.h"
 #include "commands/extract/extract_cell_block.h"
 #include "commands/extract/extract_text_sets.h"

@@ -1,7 +1,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/extract/extract_all_cells.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"

@@ -1,7 +1,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/extract/extract_all_cells.h"
 #include "commands/extract/extract_by_location.h"
 #include "commands/extract/extract_text_cells.h"

@@ -6,7 +6,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/extract/extract_all_cells.h"
 #include "commands/extract/extract_between.h"
 #include "commands/extract/extract_by_location.h"

@@ -9,7 +9,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/extract/extraction_run.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/list_filters.h"

@@ -7,8 +7,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "commands/file_exists.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/scripted_desktop.h"
+#include "commands/throttled_yield.h"
 
 using namespace cellgrain;
 

@@ -3,11 +3,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
 #include "commands/lists/results_export.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
 #include "commands/scripted_desktop.h"
+#include "commands/window_feedback.h"
 #include "support/command_world.h"
 
 using namespace cellgrain;

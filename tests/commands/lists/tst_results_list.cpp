@@ -3,7 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "commands/command_context.h"
+#include "commands/command_world.h"
+#include "commands/extract/result_rule.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/list_filters.h"
 #include "commands/lists/row_list.h"

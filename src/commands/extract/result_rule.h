@@ -5,49 +5,11 @@
 #include <optional>
 
 #include "commands/lists/row_list.h"
-#include "commands/pointer.h"
-#include "commands/procedure.h"
 
 namespace cellgrain {
 
-class Desktop;
-class SettingsStore;
-namespace host {
-class HostFactory;
-}
-
-// How many workbooks the extraction commands read ahead of the one they work on, unless told.
-inline constexpr int kDefaultReadAhead = 3;
-
-// What every user command works on, whichever window it runs from: the two lists, the two options
-// (read afresh at each use, as the user may change them while a command yields), the settings,
-// the host and the person at the screen. The main window, the command-line companion and the
-// tests each build one.
-struct CommandWorld {
-    Desktop& desktop;
-    RowList& files;
-    RowList& results;
-    SettingsStore& settings;
-    host::HostFactory& host;
-    std::function<bool()> keepDuplicates;  // "Keep duplicate results"
-    std::function<bool()> showFilename;    // "Show filename next to results"
-    // How many workbooks the extraction commands read ahead on other threads while they work on
-    // one (the files are still opened one by one, in list order); 0 reads each at its turn.
-    int readAhead = kDefaultReadAhead;
-};
-
-// What a command shows on the window it runs from. Each window gives its own: the command windows
-// set their own pointer, and some commands disable the results view or retitle it while they work.
-// Nothing is shown where no window is (the command-line companion).
-struct WindowFeedback {
-    std::function<void(Pointer)> setPointer = [](Pointer) {};
-    std::function<void(bool)> enableResults = [](bool) {};
-    std::function<void(const QString&)> setResultsHeader = [](const QString&) {};
-    std::function<void()> closeWindow = [] {};
-    // How far a command that reads several workbooks is: workbook `current` of `total`; (0, 0)
-    // when it is done with them.
-    std::function<void(int current, int total)> showProgress = [](int, int) {};
-};
+struct CommandWorld;
+class Procedure;
 
 // The rule of adding a result, as steps of a command's table. With the duplicate test:
 //   testKeepDuplicates   "Keep duplicate results" checked: on to the kept branch, else

@@ -1,7 +1,8 @@
-#include "commands/command_context.h"
+#include "commands/extract/result_rule.h"
 
 #include <algorithm>
 
+#include "commands/command_world.h"
 #include "commands/lists/row_list.h"
 #include "commands/procedure.h"
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+
+namespace cellgrain {
+
+class Desktop;
+class RowList;
+class SettingsStore;
+namespace host {
+class HostFactory;
+}
+
+// How many workbooks the extraction commands read ahead of the one they work on, unless told.
+inline constexpr int kDefaultReadAhead = 3;
+
+// What every user command works on, whichever window it runs from: the two lists, the two options
+// (read afresh at each use, as the user may change them while a command yields), the settings,
+// the host and the person at the screen. The main window, the command-line companion and the
+// tests each build one.
+struct CommandWorld {
+    Desktop& desktop;
+    RowList& files;
+    RowList& results;
+    SettingsStore& settings;
+    host::HostFactory& host;
+    std::function<bool()> keepDuplicates;  // "Keep duplicate results"
+    std::function<bool()> showFilename;    // "Show filename next to results"
+    // How many workbooks the extraction commands read ahead on other threads while they work on
+    // one (the files are still opened one by one, in list order); 0 reads each at its turn.
+    int readAhead = kDefaultReadAhead;
+};
+
+}  // namespace cellgrain
