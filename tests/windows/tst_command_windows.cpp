@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "commands/lists/row_list.h"
-#include "commands/scripted_desktop.h"
+#include "support/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "support/fixtures.h"

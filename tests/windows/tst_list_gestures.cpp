@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "commands/lists/row_list.h"
-#include "commands/scripted_desktop.h"
+#include "support/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "windows/form1.h"

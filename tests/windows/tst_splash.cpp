@@ -6,7 +6,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "commands/scripted_desktop.h"
+#include "support/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "windows/look.h"
 #include "windows/qt_desktop.h"

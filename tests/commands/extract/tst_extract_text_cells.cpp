@@ -7,7 +7,7 @@
 #include "commands/extract/extract_text_cells.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
-#include "commands/scripted_desktop.h"
+#include "support/scripted_desktop.h"
 #include "host/model/host.h"
 #include "support/command_world.h"
 #include "support/fixtures.h"

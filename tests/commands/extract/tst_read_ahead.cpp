@@ -19,7 +19,7 @@
 #include "commands/names/cell_block_window_names.h"
 #include "commands/names/main_window_names.h"
 #include "commands/names/text_sets_window_names.h"
-#include "commands/scripted_desktop.h"
+#include "support/scripted_desktop.h"
 #include "host/core/workbook_data.h"
 #include "host/open/workbook_file.h"
 #include "support/command_world.h"

@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "commands/lists/folder_walk.h"
-#include "commands/scripted_desktop.h"
+#include "support/scripted_desktop.h"
 
 using namespace cellgrain;
 

@@ -7,7 +7,7 @@
 #include "commands/lists/results_export.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
-#include "commands/scripted_desktop.h"
+#include "support/scripted_desktop.h"
 #include "support/command_world.h"
 
 using namespace cellgrain;
