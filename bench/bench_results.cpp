@@ -13,10 +13,10 @@
 #include "commands/desktop.h"
 #include "commands/lists/list_filters.h"
 #include "commands/lists/row_list.h"
-#include "support/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "results_workload.h"
+#include "support/scripted_desktop.h"
 
 namespace {
 

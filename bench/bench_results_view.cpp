@@ -13,10 +13,10 @@
 #include "commands/command_context.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/row_list.h"
-#include "support/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "results_workload.h"
+#include "support/scripted_desktop.h"
 #include "windows/form1.h"
 
 namespace {

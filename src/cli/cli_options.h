@@ -12,11 +12,11 @@ struct CliCommand;
 
 // What the command line asks of one command.
 struct CliOptions {
-    bool showFilename = false;    // --show-filename
-    bool keepDuplicates = false;  // --keep-duplicates
-    bool nul = false;             // -0, --null
-    bool jsonl = false;           // --jsonl
-    bool force = false;           // --force
+    bool showFilename = false;                  // --show-filename
+    bool keepDuplicates = false;                // --keep-duplicates
+    bool nul = false;                           // -0, --null
+    bool jsonl = false;                         // --jsonl
+    bool force = false;                         // --force
     QString extension = QStringLiteral("xl*");  // --ext
     QString saveText, saveCsv;                  // --save-text, --save-csv
     int readAhead = kDefaultReadAhead;          // --read-ahead, --no-read-ahead

@@ -10,8 +10,7 @@
 
 namespace cellgrain {
 
-CliSession::CliSession(QTextStream& out, QTextStream& err, CliOptions options,
-                       Terminals terminals)
+CliSession::CliSession(QTextStream& out, QTextStream& err, CliOptions options, Terminals terminals)
     : out_(out),
       err_(err),
       options_(std::move(options)),

@@ -74,8 +74,8 @@ private:
     RowList files_, results_;
     CommandWorld world_;
     WindowFeedback window_;
-    bool running_ = false;  // the command runs (the files are listed)
-    bool busy_ = false;     // the command shows the busy pointer
+    bool running_ = false;    // the command runs (the files are listed)
+    bool busy_ = false;       // the command shows the busy pointer
     int workbookIndex_ = -1;  // the position of the workbook of the progress count
 };
 

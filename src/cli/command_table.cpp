@@ -19,7 +19,9 @@ namespace {
 
 // Each extraction command runs the window's own handler, named as the window names it, with the
 // command's arguments in place of the window's boxes.
-void all(CliSession& s) { extractAllCellsFromFile(s.world(), main_window::kExtractAll, s.window()); }
+void all(CliSession& s) {
+    extractAllCellsFromFile(s.world(), main_window::kExtractAll, s.window());
+}
 
 void containing(CliSession& s) {
     extractCellsContaining(s.world(), main_window::kExtractContaining, s.window(),

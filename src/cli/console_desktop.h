@@ -21,8 +21,7 @@ public:
     const QString& workbook() const { return workbook_; }
 
     void errorReport(const ErrorReport& report) override;
-    Answer message(const QString& text, const QString& title, Icon icon,
-                   Buttons buttons) override;
+    Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons) override;
     QString inputBox(const QString&, const QString&) override { return {}; }
     QStringList openFiles(const QString&, const QString&) override { return {}; }
     QString saveFile(const QString&, const QString&) override { return {}; }

@@ -35,8 +35,8 @@ void FailureLog::message(const QString& text, const QString& title, bool failure
 
 void FailureLog::tell(const QString& file, const QString& what) {
     progress_.clear();
-    err_ << "cellgrain-cli: " << (file.isEmpty() ? QString() : host::shownText(file) + ": ")
-         << what << '\n';
+    err_ << "cellgrain-cli: " << (file.isEmpty() ? QString() : host::shownText(file) + ": ") << what
+         << '\n';
     err_.flush();
 }
 

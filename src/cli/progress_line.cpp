@@ -11,7 +11,8 @@ void ProgressLine::show(int current, int total) {
     if (width_ > 0 && sinceDrawn_.isValid() && sinceDrawn_.elapsed() < 100 && current < total) {
         return;
     }
-    const QString line = QStringLiteral("cellgrain-cli: %1 of %2 workbooks").arg(current).arg(total);
+    const QString line =
+        QStringLiteral("cellgrain-cli: %1 of %2 workbooks").arg(current).arg(total);
     if (rowsFirst_) rowsFirst_->flush();
     err_ << '\r' << line;  // the counts only grow, so the line covers the last one
     err_.flush();

@@ -114,8 +114,7 @@ QString jsonString(const QString& text) {
     return out + '"';
 }
 
-RecordWriter::RecordWriter(QTextStream& out, Format format, bool onTerminal,
-                           ProgressLine& progress)
+RecordWriter::RecordWriter(QTextStream& out, Format format, bool onTerminal, ProgressLine& progress)
     : out_(out), format_(format), onTerminal_(onTerminal), progress_(progress) {
     if (!onTerminal && out.device() && out.encoding() == QStringConverter::Utf8 &&
         !out.generateByteOrderMark()) {

@@ -7,9 +7,9 @@
 
 #include "commands/command_context.h"
 #include "commands/lists/row_list.h"
-#include "support/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
+#include "support/scripted_desktop.h"
 
 namespace cellgrain::testing {
 

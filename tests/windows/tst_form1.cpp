@@ -8,10 +8,10 @@
 
 #include "commands/error_report.h"
 #include "commands/lists/row_list.h"
-#include "support/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "support/fixtures.h"
+#include "support/scripted_desktop.h"
 #include "windows/form1.h"
 
 using namespace cellgrain;

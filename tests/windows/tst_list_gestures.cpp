@@ -8,9 +8,9 @@
 #include <QtTest>
 
 #include "commands/lists/row_list.h"
-#include "support/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
+#include "support/scripted_desktop.h"
 #include "windows/form1.h"
 
 using namespace cellgrain;

@@ -12,10 +12,10 @@
 #include "commands/command_context.h"
 #include "commands/help_messages.h"
 #include "commands/lists/row_list.h"
-#include "support/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "support/fixtures.h"
+#include "support/scripted_desktop.h"
 #include "windows/form1.h"
 #include "windows/look.h"
 

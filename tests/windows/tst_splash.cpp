@@ -6,8 +6,8 @@
 #include <QtTest>
 #include <functional>
 
-#include "support/scripted_desktop.h"
 #include "commands/settings_store.h"
+#include "support/scripted_desktop.h"
 #include "windows/look.h"
 #include "windows/qt_desktop.h"
 #include "windows/splash.h"

@@ -8,9 +8,9 @@
 
 #include "cli/cli.h"
 #include "commands/lists/row_list.h"
-#include "support/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
+#include "support/scripted_desktop.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form3.h"

@@ -136,9 +136,8 @@ void saveResultsAsText(const CommandWorld& world, HandlerName handler, WindowFee
     const QString path = chooseTarget(world, procedure);
     if (path.isEmpty()) return;
     procedure.step(106, [&] { window.setPointer(Pointer::Busy); });
-    procedure.step(108, [&] {
-        writeResults(world.results, ResultsFormat::TableText, path, world.desktop);
-    });
+    procedure.step(
+        108, [&] { writeResults(world.results, ResultsFormat::TableText, path, world.desktop); });
     procedure.step(110, [&] { window.setPointer(Pointer::Arrow); });
 }
 
