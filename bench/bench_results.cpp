@@ -14,10 +14,10 @@
 #include "commands/extract/result_rule.h"
 #include "commands/lists/list_filters.h"
 #include "commands/lists/row_list.h"
-#include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "results_workload.h"
+#include "support/scripted_desktop.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
-#include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "commands/throttled_yield.h"
 #include "host/model/host.h"
 #include "results_workload.h"
+#include "support/scripted_desktop.h"
 #include "windows/main_window.h"
 
 namespace {

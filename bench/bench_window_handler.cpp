@@ -18,9 +18,9 @@
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
-#include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
+#include "support/scripted_desktop.h"
 #include "windows/main_window.h"
 
 namespace {

@@ -2,16 +2,27 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "host/core/host_error.h"
 
 namespace cellgrain {
 
-// One failing step of a guarded handler, as the error report tells it.
+// One failing step of a guarded handler: the text the error report shows, and what failed as
+// separate fields, so that a desktop may tell it its own way without reading the text.
 struct ErrorReport {
-    QString description;  // what failed
+    QString description;  // what failed, as the error report shows it
     QString window, handler;
     int step = 0;
     QString subject;        // the file the handler was working on, when it was on one
     bool followOn = false;  // the failure follows from an earlier one (no workbook to read)
+    // When a workbook reader refused: the kind of its refusal and the file it names (empty when
+    // it names none).
+    std::optional<host::HostError::Kind> kind;
+    QString file;
+    // What is wrong, told without the file the reader names (the whole description when the
+    // failure names no file).
+    QString detail;
 };
 
 // Everything the program asks of the person at the screen and of the desktop, behind one small

@@ -13,7 +13,13 @@ QString errorReportText(const QString& description, const QString& window, const
 
 void showErrorReport(Desktop& desktop, const QString& description, const QString& window,
                      const QString& handler, int step) {
-    desktop.errorReport({description, window, handler, step, {}, false});
+    ErrorReport report;
+    report.description = description;
+    report.window = window;
+    report.handler = handler;
+    report.step = step;
+    report.detail = description;
+    desktop.errorReport(report);
 }
 
 void Desktop::errorReport(const ErrorReport& report) {

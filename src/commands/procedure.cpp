@@ -22,6 +22,25 @@ QString currentFailure() {
     }
 }
 
+// Adds to `report` what the reader says of the exception being handled, as fields: the kind of
+// its refusal, the file it names, and what is wrong told without that file. Any other failure
+// names no file, so its detail is the whole description. Called only while an exception is being
+// handled.
+void addReaderFields(ErrorReport& report) {
+    report.detail = report.description;
+    try {
+        throw;
+    } catch (const host::HostError& error) {
+        report.kind = error.kind();
+        report.file = error.file();
+        // The same refusal where it happened but not naming the file.
+        host::HostError unnamed(error.kind(), error.detail());
+        unnamed.inPart(error.part());
+        report.detail = unnamed.message();
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 Procedure::UnknownStep::UnknownStep(const QString& where) : std::logic_error(where.toStdString()) {}
@@ -38,7 +57,15 @@ int Procedure::endWithMessage(const QString& text) {
 
 void Procedure::report(int step, const QString& description, bool followOn) {
     ++failures_;
-    desktop_.errorReport({description, window_, handler_, step, subject_, followOn});
+    ErrorReport failure;
+    failure.description = description;
+    failure.window = window_;
+    failure.handler = handler_;
+    failure.step = step;
+    failure.subject = subject_;
+    failure.followOn = followOn;
+    addReaderFields(failure);  // report() is called only from the handlers of a failing step
+    desktop_.errorReport(failure);
 }
 
 int Procedure::failed(int step) {

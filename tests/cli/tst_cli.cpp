@@ -57,6 +57,48 @@ private slots:
         QCOMPARE(location.status, 1);
     }
 
+    // A workbook without the block's sheet is a failure of that workbook: one line naming the
+    // program and the file, for each such file, and the run goes on. A message shown before any
+    // workbook is read names none.
+    void missingSheetNamesProgramAndFile() {
+        const QString other = dir_.filePath("other.xlsx");
+        QVERIFY(testing::XlsxFixture(other).sheet("prices").text(0, 0, "p").close());
+        const Run run({"block", "A1", "A1", "prices", twoSheets_, other, twoSheets_});
+        QCOMPARE(run.out, QString("p\n"));
+        QCOMPARE(run.err, "cellgrain-cli: " + twoSheets_ + ": Sheet does not exist\n" +
+                              "cellgrain-cli: " + twoSheets_ + ": Sheet does not exist\n");
+        QCOMPARE(run.status, 1);
+
+        const Run one({"block", "A1", "A1", "nowhere", twoSheets_});
+        QCOMPARE(one.err, "cellgrain-cli: " + twoSheets_ + ": Sheet does not exist\n");
+        QCOMPARE(one.status, 1);
+
+        // A file that doesn't open has no sheet either.
+        const QString missing = dir_.filePath("missing.xlsx");
+        QCOMPARE(Run({"block", "A1", "A1", "S1", missing}).err,
+                 "cellgrain-cli: " + missing + ": No such file or directory\n" +
+                     "cellgrain-cli: " + missing + ": Sheet does not exist\n");
+
+        const Run unfilled({"block", "A1", "A1", "", twoSheets_});
+        QCOMPARE(unfilled.err, QString("Fill out Upper Left, Lower Right, and Sheet Name.\n"));
+        QCOMPARE(unfilled.status, 1);
+    }
+
+    // A file that isn't a workbook is told in the reader's words, once, without the window's
+    // "Can't open" and without the handler and step.
+    void readerFailuresAreToldByTheirFields() {
+        const QString text = dir_.filePath("notes.xlsx");
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("just some text");
+        file.close();
+        for (const char* command : {"all", "dump"}) {
+            const Run run({command, text});
+            QCOMPARE(run.err, "cellgrain-cli: " + text + ": not a workbook: it is a text file\n");
+            QCOMPARE(run.status, 1);
+        }
+    }
+
     // A pipe given by name would make the run wait for ever: it is refused unopened.
     void nonRegularFilesAreRefused() {
         const QString fifo = dir_.filePath("pipe.xlsx");
@@ -257,11 +299,31 @@ private slots:
         QVERIFY(refused.err.contains(csv + " exists; --force overwrites it"));
         c.seek(0);
         QCOMPARE(c.readAll(), QByteArray("a,b,c,\r\n"));
+        // --force answers the question the window asks before overwriting; it is still shown.
         const Run forced({"containing", "c", "--save-csv", csv, "--force", twoSheets_});
         QCOMPARE(forced.status, 0);
+        QCOMPARE(forced.err, "Are you sure you wish to overwrite " + csv + " ?\n");
         c.close();
         QVERIFY(c.open(QIODevice::ReadOnly));
         QCOMPARE(c.readAll(), QByteArray("c,\r\n"));
+    }
+
+    // A file that can't be written is one failure line naming it; the other export still runs.
+    void failedSavesAreToldOnce() {
+        const QString plain = dir_.filePath("plain-file");
+        QFile file(plain);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString csv = dir_.filePath("fine.csv");
+        const Run run({"all", "--save-text", plain + "/sub.txt", "--save-csv", csv, twoSheets_});
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY(run.err.startsWith("cellgrain-cli: Can't create \"" + plain + "/sub.txt\": "));
+        QVERIFY(QFile::exists(csv));
+        QFile written(csv);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("a,b,c,\r\n"));
     }
 
     // Asked for, the progress line is drawn on standard error for each workbook, redrawn in

@@ -8,7 +8,7 @@
 #include "commands/names/cell_block_window_names.h"
 #include "commands/names/text_sets_window_names.h"
 #include "commands/program_folder.h"
-#include "commands/scripted_desktop.h"
+#include "support/scripted_desktop.h"
 
 using namespace cellgrain;
 

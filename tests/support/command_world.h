@@ -7,10 +7,10 @@
 
 #include "commands/command_world.h"
 #include "commands/lists/row_list.h"
-#include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "commands/window_feedback.h"
 #include "host/model/host.h"
+#include "support/scripted_desktop.h"
 
 namespace cellgrain::testing {
 

@@ -9,10 +9,10 @@
 
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
-#include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "pointer_text.h"
+#include "support/scripted_desktop.h"
 #include "windows/main_window.h"
 
 using namespace cellgrain;

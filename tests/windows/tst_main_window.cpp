@@ -11,10 +11,10 @@
 #include "commands/lists/row_list.h"
 #include "commands/names/cell_block_window_names.h"
 #include "commands/names/main_window_names.h"
-#include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "support/fixtures.h"
+#include "support/scripted_desktop.h"
 #include "windows/main_window.h"
 
 using namespace cellgrain;

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "commands/names/splash_window_names.h"
-#include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
+#include "support/scripted_desktop.h"
 #include "windows/look.h"
 #include "windows/qt_desktop.h"
 #include "windows/splash.h"

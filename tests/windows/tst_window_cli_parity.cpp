@@ -12,9 +12,9 @@
 #include "commands/names/cell_block_window_names.h"
 #include "commands/names/main_window_names.h"
 #include "commands/names/text_sets_window_names.h"
-#include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
+#include "support/scripted_desktop.h"
 #include "windows/main_window.h"
 
 using namespace cellgrain;

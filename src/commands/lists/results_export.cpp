@@ -1,7 +1,5 @@
 #include "commands/lists/results_export.h"
 
-#include <QSaveFile>
-#include <stdexcept>
 #include <vector>
 
 #include "commands/command_world.h"
@@ -47,34 +45,17 @@ QString chooseTarget(const CommandWorld& world, Procedure& procedure) {
     bool go = true;
     procedure.step(104, [&] {
         if (!fileExists(path)) return;
-        go =
-            world.desktop.message(
-                QStringLiteral("Are you sure you wish to overwrite ") + path + QStringLiteral(" ?"),
-                {}, Desktop::Icon::None, Desktop::Buttons::YesNo) == Desktop::Answer::Yes;
+        go = world.desktop.message(overwriteQuestion(path), {}, Desktop::Icon::None,
+                                   Desktop::Buttons::YesNo) == Desktop::Answer::Yes;
     });
     return go ? path : QString();
 }
 
-[[noreturn]] void throwFileError(const QSaveFile& file, const QString& what) {
-    throw std::runtime_error(QStringLiteral("Can't %1 \"%2\": %3")
-                                 .arg(what, file.fileName(), file.errorString())
-                                 .toStdString());
-}
-
-void open(QSaveFile& file) {
-    if (!file.open(QIODevice::WriteOnly)) throwFileError(file, QStringLiteral("create"));
-}
-
-// Writes `text` in UTF-8 and replaces the target with it; nothing is replaced on any failure. A
-// file name's bytes that aren't UTF-8 are written as the replacement character.
-void writeAndCommit(QSaveFile& file, const QString& text) {
-    if (!file.isOpen()) throwFileError(file, QStringLiteral("write"));
-    const QByteArray bytes = host::shownText(text).toUtf8();
-    if (file.write(bytes) != bytes.size()) throwFileError(file, QStringLiteral("write"));
-    if (!file.commit()) throwFileError(file, QStringLiteral("write"));
-}
-
 }  // namespace
+
+QString overwriteQuestion(const QString& path) {
+    return QStringLiteral("Are you sure you wish to overwrite ") + path + QStringLiteral(" ?");
+}
 
 QString tableText(const RowList& list, bool header, Desktop& desktop) {
     // The rows as they stand now, so that the export can yield without the list changing under
@@ -119,32 +100,67 @@ QString commaDelimitedText(const RowList& list, Desktop& desktop) {
     return out + kLineEnd;
 }
 
+QString resultsText(const RowList& results, ResultsFormat format, Desktop& desktop) {
+    switch (format) {
+        case ResultsFormat::TableText:
+            return tableText(results, true, desktop) + kLineEnd;
+        case ResultsFormat::CommaDelimited:
+            return commaDelimitedText(results, desktop);
+    }
+    return {};
+}
+
+void ResultsFile::fail(const char* what) const {
+    throw ResultsWriteError(QStringLiteral("Can't %1 \"%2\": %3")
+                                .arg(QLatin1String(what), file_.fileName(), file_.errorString())
+                                .toStdString());
+}
+
+void ResultsFile::create() {
+    if (!file_.open(QIODevice::WriteOnly)) fail("create");
+}
+
+void ResultsFile::replaceWith(const QString& text) {
+    if (!file_.isOpen()) fail("write");
+    const QByteArray bytes = host::shownText(text).toUtf8();
+    if (file_.write(bytes) != bytes.size()) fail("write");
+    if (!file_.commit()) fail("write");
+}
+
+void writeResults(const RowList& results, ResultsFormat format, const QString& path,
+                  Desktop& desktop) {
+    ResultsFile file(path);
+    file.create();
+    file.replaceWith(resultsText(results, format, desktop));
+}
+
 void saveResultsAsText(const CommandWorld& world, HandlerName handler, WindowFeedback& window) {
     Procedure procedure(world.desktop, handler);
     const QString path = chooseTarget(world, procedure);
     if (path.isEmpty()) return;
     procedure.step(106, [&] { window.setPointer(Pointer::Busy); });
-    procedure.step(108, [&] {
-        QSaveFile file(path);
-        open(file);
-        writeAndCommit(file, tableText(world.results, true, world.desktop) + kLineEnd);
-    });
+    procedure.step(
+        108, [&] { writeResults(world.results, ResultsFormat::TableText, path, world.desktop); });
     procedure.step(110, [&] { window.setPointer(Pointer::Arrow); });
 }
 
+// Its steps create the file, make the text and write it one after the other, each reported under
+// its own number: a file that can't be created is reported at 106 and again at 110.
 void saveResultsAsCommaDelimited(const CommandWorld& world, HandlerName handler,
                                  WindowFeedback& window) {
     Procedure procedure(world.desktop, handler);
     const QString path = chooseTarget(world, procedure);
     if (path.isEmpty()) return;
-    QSaveFile file(path);
+    ResultsFile file(path);
     procedure.step(106, [&] {
         window.setPointer(Pointer::Busy);
-        open(file);
+        file.create();
     });
     QString text;
-    procedure.step(108, [&] { text = commaDelimitedText(world.results, world.desktop); });
-    procedure.step(110, [&] { writeAndCommit(file, text); });
+    procedure.step(108, [&] {
+        text = resultsText(world.results, ResultsFormat::CommaDelimited, world.desktop);
+    });
+    procedure.step(110, [&] { file.replaceWith(text); });
     procedure.step(112, [&] { window.setPointer(Pointer::Arrow); });
 }
 

@@ -32,6 +32,9 @@ public:
 
     Kind kind() const { return kind_; }
     QString detail() const { return detail_; }
+    // Where it happened, as inFile and inPart gave it; empty when not given.
+    const QString& file() const { return file_; }
+    const QString& part() const { return part_; }
 
     // Adds where the failure happened; the innermost context is kept first.
     HostError& inFile(const QString& path) {

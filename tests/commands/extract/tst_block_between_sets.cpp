@@ -9,10 +9,10 @@
 #include "commands/names/between_window_names.h"
 #include "commands/names/cell_block_window_names.h"
 #include "commands/names/text_sets_window_names.h"
-#include "commands/scripted_desktop.h"
 #include "host/model/host.h"
 #include "support/command_world.h"
 #include "support/fixtures.h"
+#include "support/scripted_desktop.h"
 
 using namespace cellgrain;
 using testing::XlsxFixture;

@@ -7,10 +7,10 @@
 #include "commands/extract/extract_text_cells.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
-#include "commands/scripted_desktop.h"
 #include "host/model/host.h"
 #include "support/command_world.h"
 #include "support/fixtures.h"
+#include "support/scripted_desktop.h"
 
 using namespace cellgrain;
 using testing::XlsxFixture;

@@ -19,11 +19,11 @@
 #include "commands/names/cell_block_window_names.h"
 #include "commands/names/main_window_names.h"
 #include "commands/names/text_sets_window_names.h"
-#include "commands/scripted_desktop.h"
 #include "host/core/workbook_data.h"
 #include "host/open/workbook_file.h"
 #include "support/command_world.h"
 #include "support/fixtures.h"
+#include "support/scripted_desktop.h"
 
 using namespace cellgrain;
 

@@ -15,10 +15,10 @@
 #include "commands/lists/list_filters.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
-#include "commands/scripted_desktop.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "support/command_world.h"
+#include "support/scripted_desktop.h"
 
 using namespace cellgrain;
 

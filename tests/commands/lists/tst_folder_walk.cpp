@@ -9,8 +9,8 @@
 
 #include "commands/file_exists.h"
 #include "commands/lists/folder_walk.h"
-#include "commands/scripted_desktop.h"
 #include "commands/throttled_yield.h"
+#include "support/scripted_desktop.h"
 
 using namespace cellgrain;
 

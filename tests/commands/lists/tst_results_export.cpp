@@ -7,9 +7,9 @@
 #include "commands/lists/results_export.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
-#include "commands/scripted_desktop.h"
 #include "commands/window_feedback.h"
 #include "support/command_world.h"
+#include "support/scripted_desktop.h"
 
 using namespace cellgrain;
 
@@ -201,6 +201,51 @@ private slots:
         QVERIFY(QFileInfo(folder + "/inside").isDir());
         QCOMPARE(QDir(dir_.path()).entryList({"taken*"}, QDir::AllEntries | QDir::Hidden),
                  QStringList({"taken.txt"}));  // no temporary file left behind
+    }
+
+    // writeResults writes what the window's exports write, without a dialog or a question: it
+    // replaces an existing file, and a file it can't write is an exception naming it, with the
+    // target left as it was.
+    void writeResultsAsTheWindowWrites() {
+        World w;
+        fill(w, {"abc", "1,5"});
+        struct Case {
+            ResultsFormat format;
+            void (*exporter)(const CommandWorld&, HandlerName, WindowFeedback&);
+            const char* name;
+        };
+        for (const auto& [format, exporter, name] :
+             {Case{ResultsFormat::TableText, saveResultsAsText, "direct.txt"},
+              Case{ResultsFormat::CommaDelimited, saveResultsAsCommaDelimited, "direct.csv"}}) {
+            const QString path = dir_.filePath(name);
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("older and longer than the results are");
+            old.close();
+            writeResults(w.results, format, path, w.desktop);
+            QCOMPARE(readAll(path), exportTo(w, exporter, QString("window-") + name));
+        }
+        QVERIFY(w.desktop.messages.empty());
+
+        const QString plain = dir_.filePath("plain-target");
+        QFile file(plain);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old");
+        file.close();
+        try {
+            writeResults(w.results, ResultsFormat::TableText, plain + "/below.txt", w.desktop);
+            QFAIL("a path below a plain file was written");
+        } catch (const ResultsWriteError& error) {
+            QVERIFY(error.description().startsWith("Can't create \"" + plain + "/below.txt\": "));
+            QVERIFY(error.description().size() > plain.size() + 30);  // says why
+        }
+        const QString folder = dir_.filePath("folder-target.csv");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY_THROWS_EXCEPTION(
+            ResultsWriteError,
+            writeResults(w.results, ResultsFormat::CommaDelimited, folder, w.desktop));
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(readAll(plain), bytes("old"));
     }
 
     // Rows added while an export yields don't reach the file it is writing.

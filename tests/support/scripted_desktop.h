@@ -83,7 +83,7 @@ public:
 
 // A desktop with nobody at the screen: messages are counted (and handed to `onMessage`, when
 // set) but not kept, questions are answered No, prompts and dialogs are cancelled, and nothing is
-// opened or waited for. The command-line companion and the benchmarks run on it.
+// opened or waited for. The benchmarks run on it.
 class HeadlessDesktop : public ScriptedDesktop {
 public:
     HeadlessDesktop() {

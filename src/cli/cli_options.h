@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "commands/command_world.h"
+
+namespace cellgrain {
+
+struct CliCommand;
+
+// What the command line asks of one command.
+struct CliOptions {
+    bool showFilename = false;                  // --show-filename
+    bool keepDuplicates = false;                // --keep-duplicates
+    bool nul = false;                           // -0, --null
+    bool jsonl = false;                         // --jsonl
+    bool force = false;                         // --force
+    QString extension = QStringLiteral("xl*");  // --ext
+    QString saveText, saveCsv;                  // --save-text, --save-csv
+    int readAhead = kDefaultReadAhead;          // --read-ahead, --no-read-ahead
+    // --progress or --no-progress, the last one given; unset, the line is shown when standard
+    // error is a terminal.
+    std::optional<bool> progress;
+    QStringList texts;      // --text, in the order given
+    QStringList arguments;  // the command's positional arguments
+    QStringList files;      // every operand after them
+
+    // Whether the results go into files instead of to standard output.
+    bool saves() const { return !saveText.isEmpty() || !saveCsv.isEmpty(); }
+};
+
+// Reads the arguments that follow the command's name into `options`. Answers the usage error,
+// when there is one: an option the command doesn't take or without its value, a missing
+// positional argument, no files. "--" ends the options.
+std::optional<QString> parseOptions(const CliCommand& command, const QStringList& arguments,
+                                    CliOptions& options);
+
+}  // namespace cellgrain

@@ -1,0 +1,122 @@
+#include "cli/cli_session.h"
+
+#include <new>
+
+#include "cli/command_table.h"
+#include "commands/file_exists.h"
+#include "commands/lists/file_list_commands.h"
+#include "commands/lists/folder_walk.h"
+#include "commands/names/main_window_names.h"
+#include "host/core/file_name.h"
+
+namespace cellgrain {
+
+CliSession::CliSession(QTextStream& out, QTextStream& err, CliOptions options, Terminals terminals)
+    : out_(out),
+      err_(err),
+      options_(std::move(options)),
+      progress_(err, options_.progress.value_or(terminals.err), terminals.out ? &out : nullptr),
+      writer_(out, {.nul = options_.nul, .jsonl = options_.jsonl}, terminals.out, progress_),
+      log_(err, progress_),
+      desktop_(log_),
+      world_{desktop_,
+             files_,
+             results_,
+             settings_,
+             host_,
+             [this] { return options_.keepDuplicates; },
+             [this] { return options_.showFilename; },
+             options_.readAhead},
+      window_{.setPointer = [this](Pointer pointer) { pointerShown(pointer); },
+              .showProgress = [this](int current, int total) { readingWorkbook(current, total); }} {
+    // The captions the window gives its results list, which the text export writes first.
+    results_.setHeaders(QStringLiteral("Results"), QStringLiteral("Results"));
+}
+
+int CliSession::run(const CliCommand& command) {
+    for (const QString& target : {options_.saveText, options_.saveCsv}) {
+        if (!target.isEmpty() && !options_.force && fileExists(target)) {
+            err_ << "cellgrain-cli: " << host::shownText(target)
+                 << " exists; --force overwrites it\n";
+            return 1;
+        }
+    }
+    listFiles();
+    // Rows that nothing reads back (no duplicate test, no export) go out as they come, so that a
+    // large run holds none of them.
+    const bool streamed = command.fillsResults && !options_.saves() &&
+                          (!command.testsDuplicates || options_.keepDuplicates);
+    if (streamed) {
+        results_.setSink([this](const QString& text, const ResultOrigin& origin) {
+            writer_.write(text, origin);
+        });
+    }
+    running_ = true;
+    busy_ = false;
+    command.run(*this);
+    running_ = false;
+    updateWorkbook();
+    writer_.flush();
+    progress_.clear();
+    if (command.fillsResults && !streamed) deliverResults();
+    out_.flush();
+    if (out_.status() != QTextStream::Ok) {
+        err_ << "cellgrain-cli: can't write to standard output; the output is incomplete\n";
+        return 1;
+    }
+    return log_.failures() > 0 ? 1 : 0;
+}
+
+void CliSession::listFiles() {
+    for (const QString& file : std::as_const(options_.files)) {
+        const host::FileKind kind = host::fileKindOf(file);
+        if (kind == host::FileKind::Folder) {
+            addFilesInFolder(world_, main_window::kAddFilesInFolder, window_, file,
+                             options_.extension);
+        } else if (kind == host::FileKind::Other) {
+            log_.fileFailure(file, QStringLiteral("not a regular file (a pipe, socket or device)"));
+        } else {
+            files_.append(file);
+        }
+    }
+}
+
+void CliSession::deliverResults() {
+    if (!options_.saveText.isEmpty()) save(options_.saveText, ResultsFormat::TableText);
+    if (!options_.saveCsv.isEmpty()) save(options_.saveCsv, ResultsFormat::CommaDelimited);
+    if (options_.saves()) return;
+    for (int i = 0; i < results_.count(); ++i) writer_.write(results_.text(i), results_.origin(i));
+    writer_.flush();
+    out_.flush();
+}
+
+void CliSession::save(const QString& path, ResultsFormat format) {
+    // The window asks before it overwrites a file; --force has answered Yes.
+    if (fileExists(path)) log_.message(overwriteQuestion(path), {}, false);
+    try {
+        writeResults(results_, format, path, desktop_);
+    } catch (const ResultsWriteError& error) {
+        log_.fileFailure({}, error.description());
+    } catch (const std::bad_alloc&) {
+        log_.fileFailure({}, QStringLiteral("Out of memory"));
+    }
+}
+
+void CliSession::readingWorkbook(int current, int total) {
+    workbookIndex_ = total > 0 ? current - 1 : -1;
+    updateWorkbook();
+    progress_.show(current, total);
+}
+
+void CliSession::pointerShown(Pointer pointer) {
+    busy_ = pointer == Pointer::Busy;
+    updateWorkbook();
+}
+
+void CliSession::updateWorkbook() {
+    const int index = workbookIndex_ >= 0 ? workbookIndex_ : (files_.count() == 1 ? 0 : -1);
+    const bool reading = running_ && busy_ && index >= 0 && index < files_.count();
+    desktop_.setWorkbook(reading ? files_.text(index) : QString());
+}
+
+}  // namespace cellgrain

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace cellgrain {
+
+class CliSession;
+
+// The options a command may take, as the usage line shows them.
+enum CliOption {
+    kShowFilename = 1,
+    kKeepDuplicates = 2,
+    kNull = 4,
+    kExtension = 8,
+    kSave = 16,  // --save-text, --save-csv and --force
+    kJsonl = 32,
+    kTexts = 64,       // --text TEXT, once or more: the text set
+    kWorkbooks = 128,  // --read-ahead N, --no-read-ahead, --progress, --no-progress
+};
+// What every command that fills the results list takes.
+inline constexpr int kResultOptions =
+    kShowFilename | kKeepDuplicates | kNull | kExtension | kSave | kJsonl | kWorkbooks;
+
+// One command of the companion: its name, the arguments it takes before FILE..., the options it
+// takes, and what it does in a session whose files are listed.
+struct CliCommand {
+    const char* name;
+    QStringList positional;  // the names of the arguments before FILE...
+    int options;             // CliOption flags
+    void (*run)(CliSession& session);
+    bool fillsResults = true;     // its output is the results list
+    bool testsDuplicates = true;  // it may ask the exact-text test of the results list
+
+    bool takes(CliOption option) const { return (options & option) != 0; }
+};
+
+// Every command, in the order the usage lists them.
+const std::vector<CliCommand>& cliCommands();
+// The command of that name, or none.
+const CliCommand* findCliCommand(const QString& name);
+
+// One command's line of the usage, without the leading "usage: ".
+QString usageLine(const CliCommand& command);
+// The usage of every command, with how a folder given as FILE is read.
+QString usageText();
+// What --help shows: the usage and every option explained.
+QString helpText();
+
+}  // namespace cellgrain

@@ -1,0 +1,24 @@
+#include "cli/console_desktop.h"
+
+#include "cli/failure_log.h"
+
+namespace cellgrain {
+
+void ConsoleDesktop::errorReport(const ErrorReport& report) { log_.report(report); }
+
+Desktop::Answer ConsoleDesktop::message(const QString& text, const QString& title, Icon,
+                                        Buttons buttons) {
+    // A question is no failure; nobody answers it.
+    if (buttons == Buttons::YesNo) {
+        log_.message(text, title, false);
+        return Answer::No;
+    }
+    if (!workbook_.isEmpty() && title.isEmpty()) {
+        log_.fileFailure(workbook_, text);
+    } else {
+        log_.message(text, title, true);
+    }
+    return Answer::Ok;
+}
+
+}  // namespace cellgrain

@@ -1,0 +1,78 @@
+#include "cli/dump_command.h"
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+#include "cli/cli_session.h"
+#include "cli/progress_line.h"
+#include "cli/record_writer.h"
+#include "commands/extract/extraction_run.h"
+#include "commands/extract/read_ahead.h"
+#include "commands/procedure.h"
+#include "host/model/host.h"
+
+namespace cellgrain {
+
+namespace {
+
+char typeLetter(host::Value::Type type) {
+    switch (type) {
+        case host::Value::Type::Text:
+            return 's';
+        case host::Value::Type::Boolean:
+            return 'b';
+        case host::Value::Type::Date:
+            return 'd';
+        case host::Value::Type::Error:
+            return 'e';
+        default:
+            return 'n';
+    }
+}
+
+}  // namespace
+
+void runDump(CliSession& s) {
+    const RowList& files = s.files();
+    const int count = files.count();
+    const int readAheadCount = s.world().readAhead;
+    std::unique_ptr<ReadAhead> readAhead;
+    if (readAheadCount > 0 && count > 1) {
+        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        readAhead = std::make_unique<ReadAhead>(files.texts(), readAheadCount,
+                                                std::min(readAheadCount, cores));
+    }
+    QTextStream& out = s.out();
+    for (int f = 0; f < count; ++f) {
+        const QString path = files.text(f);
+        if (count > 1) s.progress().show(f + 1, count);
+        Procedure procedure(s.desktop(), {"cellgrain-cli", "dump"});
+        procedure.setSubject(path);
+        std::unique_ptr<host::Application> app;
+        host::Application::Reader reader;
+        if (readAhead) reader = [&readAhead](const QString& p) { return readAhead->take(p); };
+        if (!procedure.step(100, [&] { app = openWorkbook(s.host(), path, std::move(reader)); })) {
+            continue;
+        }
+        procedure.step(102, [&] {
+            const host::Workbook& book = app->workbook(app->workbookCount());
+            for (int k = 1; k <= book.worksheetCount(); ++k) {
+                const host::Worksheet sheet = book.worksheet(k);
+                const QString prefix =
+                    "{\"file\":" + jsonString(path) + ",\"sheet\":" + jsonString(sheet.name());
+                for (const host::StoredCell& cell : sheet.storedCells()) {
+                    const host::Value value = cell.value();
+                    out << prefix << ",\"cell\":\"" << host::columnName(cell.column())
+                        << cell.row() + 1 << "\",\"type\":\"" << typeLetter(value.type())
+                        << "\",\"value\":" << jsonString(value.toText())
+                        << ",\"text\":" << jsonString(cell.text()) << "}\n";
+                }
+            }
+        });
+    }
+    s.progress().clear();
+    out.flush();
+}
+
+}  // namespace cellgrain

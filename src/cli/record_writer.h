@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+#include <QStringEncoder>
+#include <QTextStream>
+#include <string>
+
+namespace cellgrain {
+
+class ProgressLine;
+struct ResultOrigin;
+
+// A text as a JSON string, quotes included.
+QString jsonString(const QString& text);
+
+// Writes results to standard output, one record each: the row as one line (or NUL-ended), or a
+// JSON object naming file, sheet and cell. With line-ended records a backslash becomes "\\", a
+// line feed "\n", a carriage return "\r", and every other control character but the tab "\xHH",
+// so every record is one line and reads back unambiguously. With NUL-ended records a row stands
+// as it is, except that a NUL in it becomes U+2400 (the symbol for NUL), so no cell can end a
+// record early.
+//
+// Rows are gathered and handed on in chunks; a terminal sees each at once. When standard output
+// is a device that takes UTF-8 and no terminal, rows go to it as bytes of their own, past the
+// stream (the very bytes the stream would write, after whatever the stream held before), plain
+// ASCII ones copied eight characters at a time.
+class RecordWriter {
+public:
+    struct Format {
+        bool nul = false;    // NUL-ended records
+        bool jsonl = false;  // JSON objects
+    };
+
+    // On a terminal, each record first clears `progress`.
+    RecordWriter(QTextStream& out, Format format, bool onTerminal, ProgressLine& progress);
+
+    // Writes one result as one record.
+    void write(const QString& text, const ResultOrigin& origin);
+    // Hands the records written so far to standard output; a failed write marks the stream.
+    void flush();
+
+private:
+    // The same as write(), through the stream (a terminal, JSON, or a stream on no device).
+    void writeThroughStream(const QString& text, const ResultOrigin& origin);
+    // Where the next `size` bytes of rows go, with room for them.
+    char* room(std::size_t size) {
+        if (bytes_.size() - used_ < size) grow(size);
+        return bytes_.data() + used_;
+    }
+    void grow(std::size_t size);
+
+    QTextStream& out_;
+    Format format_;
+    bool onTerminal_;
+    ProgressLine& progress_;
+    // Records written and not yet handed on: to `out_`, or as bytes straight to `device_`.
+    QString rows_;
+    QIODevice* device_ = nullptr;
+    std::string bytes_;  // its first `used_` bytes; the rest is room for the next records
+    std::size_t used_ = 0;
+    QStringEncoder encoder_{QStringEncoder::Utf8};
+    // The start of a JSON record for the file and sheet of the last one written.
+    QString jsonFile_, jsonSheet_, jsonPrefix_;
+};
+
+}  // namespace cellgrain
