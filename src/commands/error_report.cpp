@@ -11,17 +11,6 @@ QString errorReportText(const QString& description, const QString& window, const
            kSupportAddress;
 }
 
-void showErrorReport(Desktop& desktop, const QString& description, const QString& window,
-                     const QString& handler, int step) {
-    ErrorReport report;
-    report.description = description;
-    report.window = window;
-    report.handler = handler;
-    report.step = step;
-    report.detail = description;
-    desktop.errorReport(report);
-}
-
 void Desktop::errorReport(const ErrorReport& report) {
     message(errorReportText(report.description, report.window, report.handler, report.step),
             QStringLiteral("Application Error"), Icon::Warning, Buttons::Ok);

@@ -17,8 +17,4 @@ inline constexpr const char* kHomePage = "https://cellgrain.app/";
 QString errorReportText(const QString& description, const QString& window, const QString& handler,
                         int step);
 
-// Shows the error report: title "Application Error", warning icon, OK.
-void showErrorReport(Desktop& desktop, const QString& description, const QString& window,
-                     const QString& handler, int step);
-
 }  // namespace cellgrain

@@ -365,7 +365,7 @@ void MainWindow::onShowBetweenWindowClicked() {
     Procedure(desktop_, main_window::kShowBetweenWindow).step(100, [this] {
         if (!betweenWindow_) {
             betweenWindow_ = new BetweenWindow(*world_, feedback_, this, programFolder_,
-                                               [this] { return closing_; });
+                                               [this] { return closingFlag(); });
             betweenWindow_->load();
         }
         betweenWindow_->show();
@@ -376,7 +376,7 @@ void MainWindow::onShowTextSetsWindowClicked() {
     Procedure(desktop_, main_window::kShowTextSetsWindow).step(100, [this] {
         if (!textSetsWindow_) {
             textSetsWindow_ = new TextSetsWindow(*world_, feedback_, this, programFolder_,
-                                                 [this] { return closing_; });
+                                                 [this] { return closingFlag(); });
             textSetsWindow_->load();
         }
         textSetsWindow_->show();

@@ -84,7 +84,12 @@ private slots:
                  QStringList{"Can't open \"book.xlsx\": not a workbook: text\r\nin "
                              "Gleanbook.Window.Handler_Click at line 104\r\rPlease email "
                              "screenshot of this message to support@cellgrain.app"});
-        showErrorReport(desktop, "plain", "W", "H", 7);
+        ErrorReport plain;
+        plain.description = "plain";
+        plain.window = "W";
+        plain.handler = "H";
+        plain.step = 7;
+        desktop.errorReport(plain);
         QCOMPARE(desktop.messages.back().title, QString("Application Error"));
     }
 

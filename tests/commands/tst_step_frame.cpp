@@ -125,7 +125,9 @@ private slots:
                                          "Results - Looking at: " + dir_.filePath("missing.xlsx"),
                                          "Results"}));
         // Hourglass three times and the arrow once per file.
-        QCOMPARE(w.pointers, std::vector<int>({11, 11, 11, 0, 11, 11, 11, 0}));
+        QCOMPARE(w.pointers, std::vector<Pointer>({Pointer::Busy, Pointer::Busy, Pointer::Busy,
+                                                   Pointer::Arrow, Pointer::Busy, Pointer::Busy,
+                                                   Pointer::Busy, Pointer::Arrow}));
     }
 
     // The rule's steps as the tables number them: which row is added, and which steps ran.

@@ -10,6 +10,7 @@
 #include "commands/settings_store.h"
 #include "commands/window_feedback.h"
 #include "host/model/host.h"
+#include "support/pointer_text.h"
 #include "support/scripted_desktop.h"
 
 namespace cellgrain::testing {
@@ -25,12 +26,12 @@ struct TestWorld {
     HostT host;
     bool keep = false;  // "Keep duplicate results"
     bool show = false;  // "Show filename next to results"
-    std::vector<int> pointers;
+    std::vector<Pointer> pointers;
     std::vector<bool> resultsEnabled;
     QStringList headers;
     CommandWorld world{
         desktop, files, results, settings, host, [this] { return keep; }, [this] { return show; }};
-    WindowFeedback window{[this](Pointer p) { pointers.push_back(pointerCode(p)); },
+    WindowFeedback window{[this](Pointer p) { pointers.push_back(p); },
                           [this](bool on) { resultsEnabled.push_back(on); },
                           [this](const QString& text) { headers << text; }};
 };

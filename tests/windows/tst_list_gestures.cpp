@@ -11,7 +11,7 @@
 #include "commands/names/main_window_names.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
-#include "pointer_text.h"
+#include "support/pointer_text.h"
 #include "support/scripted_desktop.h"
 #include "windows/main_window.h"
 

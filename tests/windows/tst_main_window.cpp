@@ -54,8 +54,12 @@ private slots:
                  QString("File not found\r\nin Gleanbook.Form1.PushButton3_Click at line 112\r\r"
                          "Please email screenshot of this message to support@cellgrain.app"));
         ScriptedDesktop desktop;
-        showErrorReport(desktop, "x", cell_block_window::kLoad.window,
-                        cell_block_window::kLoad.handler, 100);
+        ErrorReport report;
+        report.description = "x";
+        report.window = cell_block_window::kLoad.window;
+        report.handler = cell_block_window::kLoad.handler;
+        report.step = 100;
+        desktop.errorReport(report);
         QCOMPARE(desktop.messages.size(), std::size_t(1));
         QCOMPARE(desktop.messages[0].title, QString("Application Error"));
         QCOMPARE(desktop.messages[0].icon, Desktop::Icon::Warning);

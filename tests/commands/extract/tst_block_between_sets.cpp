@@ -87,7 +87,8 @@ private slots:
                              "sheet1");
             QCOMPARE(w.results.texts(), QStringList({"x, y, z"}));
             QCOMPARE(origins(w), QStringList({"Sheet1!A1 in " + block_}));
-            QCOMPARE(w.pointers, std::vector<int>({11, 11, 11, 0}));
+            QCOMPARE(w.pointers, std::vector<Pointer>({Pointer::Busy, Pointer::Busy, Pointer::Busy,
+                                                       Pointer::Arrow}));
         }
         World one;
         one.files.append(block_);
@@ -247,8 +248,8 @@ private slots:
         QCOMPARE(origins(w), QStringList({"S!A1 in " + cells}));
         QCOMPARE(w.headers, QStringList({"Results - Looking at: " + cells, "Results"}));
         QCOMPARE(w.resultsEnabled, std::vector<bool>({false, true, false, true, false, true}));
-        QCOMPARE(w.pointers.front(), pointerCode(Pointer::Busy));
-        QCOMPARE(w.pointers.back(), pointerCode(Pointer::Arrow));
+        QCOMPARE(w.pointers.front(), Pointer::Busy);
+        QCOMPARE(w.pointers.back(), Pointer::Arrow);
 
         World kept;  // one row per matching entry when duplicates are kept
         kept.keep = true;
@@ -289,7 +290,8 @@ private slots:
                  QStringList({"Fill out combobox text to use to extract lines."}));
         QCOMPARE(closed, 1);
         QCOMPARE(emptySet.headers, QStringList({"Results"}));
-        QCOMPARE(emptySet.pointers, std::vector<int>({11, 0, 0}));
+        QCOMPARE(emptySet.pointers,
+                 std::vector<Pointer>({Pointer::Busy, Pointer::Arrow, Pointer::Arrow}));
     }
 };
 

@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(w.results.texts(), QStringList({"a", "b", "c", "12", " ", "3/15/2024"}));
         QVERIFY(w.desktop.messages.empty());
         QCOMPARE(w.host.created, 2);  // one host object per workbook
-        QCOMPARE(w.pointers.back(), pointerCode(Pointer::Arrow));
+        QCOMPARE(w.pointers.back(), Pointer::Arrow);
     }
 
     // Each row keeps its own text and origin, though the loop reuses its room from cell to cell:

@@ -75,7 +75,7 @@ private slots:
             QCOMPARE(w.results.texts(), QStringList({"abc", "ABC def"}));
             QVERIFY(w.desktop.messages.empty());
             QVERIFY(w.desktop.yields > 0);
-            QCOMPARE(w.pointers.back(), pointerCode(Pointer::Arrow));
+            QCOMPARE(w.pointers.back(), Pointer::Arrow);
         }
         // One blank passes the empty test and finds the cells holding a blank.
         World blank;
@@ -184,7 +184,7 @@ private slots:
         extractCellsByLocation(w.world, main_window::kExtractByLocation, w.window, " C 2 ,c3");
         QCOMPARE(w.results.texts(),
                  QStringList({"Sheet1!C2 s1c2", "Sheet2!C2 s2c2", "Sheet1!c3 s1c3", "Sheet2!c3 "}));
-        QCOMPARE(w.pointers, std::vector<int>({11, 0}));
+        QCOMPARE(w.pointers, std::vector<Pointer>({Pointer::Busy, Pointer::Arrow}));
 
         World shown;
         shown.show = true;

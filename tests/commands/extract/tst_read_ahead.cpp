@@ -46,7 +46,7 @@ using Command = std::function<void(World&)>;
 // it showed on its window.
 struct Seen {
     QStringList rows, origins, messages, headers;
-    std::vector<int> pointers;
+    std::vector<Pointer> pointers;
     QList<std::pair<int, int>> progress;
 
     explicit Seen(const World& w, QList<std::pair<int, int>> shown)

@@ -128,8 +128,7 @@ private slots:
         QCOMPARE(w.desktop.prompts, QStringList({kExtensionPrompt}));
         QCOMPARE(w.desktop.defaults, QStringList({"xl*"}));
         QCOMPARE(w.settings.value("Extension"), answer);
-        QCOMPARE(w.pointers,
-                 std::vector<int>({pointerCode(Pointer::Busy), pointerCode(Pointer::Arrow)}));
+        QCOMPARE(w.pointers, std::vector<Pointer>({Pointer::Busy, Pointer::Arrow}));
         QVERIFY(w.desktop.messages.empty());
     }
 
@@ -179,7 +178,7 @@ private slots:
         QCOMPARE(w.desktop.messages[0].title, QString("Application Error"));
         QVERIFY(w.desktop.messages[0].text.contains(dir.path() + "/locked/"));
         QVERIFY(w.desktop.messages[0].text.contains("PushButton5_Click at line 120"));
-        QCOMPARE(w.pointers.back(), pointerCode(Pointer::Arrow));
+        QCOMPARE(w.pointers.back(), Pointer::Arrow);
         // The drop reports it too, and goes on with its next item.
         QCOMPARE(dropped.desktop.messages.size(), std::size_t(1));
         QVERIFY(dropped.desktop.messages[0].text.contains("ListView1_OLEDragDrop at line 108"));
@@ -309,9 +308,9 @@ private slots:
                                                      ? "Remove entries containing: "
                                                      : "Remove entries not containing: "}));
         QCOMPARE(w.desktop.defaults, QStringList({""}));
-        QCOMPARE(w.pointers, answer.isEmpty() ? std::vector<int>{}
-                                              : std::vector<int>({pointerCode(Pointer::Busy),
-                                                                  pointerCode(Pointer::Arrow)}));
+        QCOMPARE(w.pointers, answer.isEmpty()
+                                 ? std::vector<Pointer>{}
+                                 : std::vector<Pointer>({Pointer::Busy, Pointer::Arrow}));
         QVERIFY(w.desktop.messages.empty());
         // The exact-text test follows the rows that are left.
         for (const char* row : {"/data/abc/one.xlsx", "/data/other.xlsx"}) {

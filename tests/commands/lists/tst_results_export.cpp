@@ -65,7 +65,7 @@ private slots:
         QCOMPARE(exportTo(empty, saveResultsAsText, "empty.txt"),
                  bytes("Results\tResults\t\r\n\r\n"));
         QVERIFY(empty.desktop.messages.empty());
-        QCOMPARE(empty.pointers, std::vector<int>({11, 0}));
+        QCOMPARE(empty.pointers, std::vector<Pointer>({Pointer::Busy, Pointer::Arrow}));
 
         World two;
         fill(two, {"abc", "abcdefghij"});
@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(text.desktop.messages.size(), std::size_t(1));
         QVERIFY(text.desktop.messages[0].text.startsWith("Can't create \"" + plain + "/new.txt\""));
         QVERIFY(text.desktop.messages[0].text.contains("PushButton6_Click at line 108"));
-        QCOMPARE(text.pointers, std::vector<int>({11, 0}));
+        QCOMPARE(text.pointers, std::vector<Pointer>({Pointer::Busy, Pointer::Arrow}));
         QCOMPARE(readAll(plain), bytes("old"));
 
         World csv;

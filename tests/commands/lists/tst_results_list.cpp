@@ -123,8 +123,7 @@ private slots:
                       FilterMode::Containing);
         QCOMPARE(w.results.texts(), QStringList({kPath + " South"}));
         QCOMPARE(w.desktop.prompts, QStringList({"Remove results containing this text: "}));
-        QCOMPARE(w.pointers,
-                 std::vector<int>({pointerCode(Pointer::Busy), pointerCode(Pointer::Arrow)}));
+        QCOMPARE(w.pointers, std::vector<Pointer>({Pointer::Busy, Pointer::Arrow}));
 
         // A text found in every row's path removes every row.
         w.add("West");
@@ -164,8 +163,7 @@ private slots:
         QCOMPARE(empty.desktop.messages[0].text, QString("There are no results to remove."));
         QCOMPARE(empty.desktop.messages[0].title, QString());
         QCOMPARE(empty.desktop.messages[0].buttons, Desktop::Buttons::Ok);
-        QCOMPARE(empty.pointers,
-                 std::vector<int>({pointerCode(Pointer::Busy), pointerCode(Pointer::Arrow)}));
+        QCOMPARE(empty.pointers, std::vector<Pointer>({Pointer::Busy, Pointer::Arrow}));
     }
 
     // In a batch the rows are the list's at once, but views hear of them in one insertion: when
