@@ -90,7 +90,8 @@ public:
     // Runs the frame's step `step`, answering the next one; nothing when `step` is the command's.
     std::optional<int> handle(int step);
 
-    // Makes `step` of the command one that shows `text` (OK only) and ends the run.
+    // Makes `step` of the command, one outside its steps for a workbook, one that shows `text`
+    // (OK only) and ends the run.
     void endWith(int step, const QString& text) { endings_.push_back({step, text}); }
 
     Procedure& procedure() { return procedure_; }
@@ -103,11 +104,11 @@ public:
             // The command's own steps (those of a workbook's cells) skip the frame's at once.
             if (!isCommandStep(step)) {
                 if (const auto next = handle(step)) return *next;
+                for (const Ending& ending : endings_) {
+                    if (ending.step == step) return procedure_.endWithMessage(ending.text);
+                }
             }
             if (rule && rule->holds(step)) return rule->run(step, &procedure_);
-            for (const Ending& ending : endings_) {
-                if (ending.step == step) return procedure_.endWithMessage(ending.text);
-            }
             return body(step);
         });
     }
