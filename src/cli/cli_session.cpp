@@ -27,8 +27,7 @@ CliSession::CliSession(QTextStream& out, QTextStream& err, CliOptions options, T
              [this] { return options_.keepDuplicates; },
              [this] { return options_.showFilename; },
              options_.readAhead},
-      window_{.setPointer = [this](Pointer pointer) { pointerShown(pointer); },
-              .showProgress = [this](int current, int total) { readingWorkbook(current, total); }} {
+      window_{.showProgress = [this](int current, int total) { progress_.show(current, total); }} {
     // The captions the window gives its results list, which the text export writes first.
     results_.setHeaders(QStringLiteral("Results"), QStringLiteral("Results"));
 }
@@ -51,11 +50,7 @@ int CliSession::run(const CliCommand& command) {
             writer_.write(text, origin);
         });
     }
-    running_ = true;
-    busy_ = false;
     command.run(*this);
-    running_ = false;
-    updateWorkbook();
     writer_.flush();
     progress_.clear();
     if (command.fillsResults && !streamed) deliverResults();
@@ -100,23 +95,6 @@ void CliSession::save(const QString& path, ResultsFormat format) {
     } catch (const std::bad_alloc&) {
         log_.fileFailure({}, QStringLiteral("Out of memory"));
     }
-}
-
-void CliSession::readingWorkbook(int current, int total) {
-    workbookIndex_ = total > 0 ? current - 1 : -1;
-    updateWorkbook();
-    progress_.show(current, total);
-}
-
-void CliSession::pointerShown(Pointer pointer) {
-    busy_ = pointer == Pointer::Busy;
-    updateWorkbook();
-}
-
-void CliSession::updateWorkbook() {
-    const int index = workbookIndex_ >= 0 ? workbookIndex_ : (files_.count() == 1 ? 0 : -1);
-    const bool reading = running_ && busy_ && index >= 0 && index < files_.count();
-    desktop_.setWorkbook(reading ? files_.text(index) : QString());
 }
 
 }  // namespace cellgrain

@@ -57,11 +57,6 @@ private:
     void listFiles();
     void deliverResults();
     void save(const QString& path, ResultsFormat format);
-    // What the command shows on its window tells which workbook it reads: the one of the
-    // progress count, or the only one listed, while the pointer is busy.
-    void readingWorkbook(int current, int total);
-    void pointerShown(Pointer pointer);
-    void updateWorkbook();
 
     QTextStream& out_;
     QTextStream& err_;
@@ -75,9 +70,6 @@ private:
     RowList files_, results_;
     CommandWorld world_;
     WindowFeedback window_;
-    bool running_ = false;    // the command runs (the files are listed)
-    bool busy_ = false;       // the command shows the busy pointer
-    int workbookIndex_ = -1;  // the position of the workbook of the progress count
 };
 
 }  // namespace cellgrain

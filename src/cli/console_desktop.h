@@ -17,7 +17,7 @@ public:
     explicit ConsoleDesktop(FailureLog& log) : log_(log) {}
 
     // The workbook a command reads from now on; the empty text when it reads none.
-    void setWorkbook(const QString& file) { workbook_ = file; }
+    void setSubject(const QString& file) override { workbook_ = file; }
     const QString& workbook() const { return workbook_; }
 
     void errorReport(const ErrorReport& report) override;

@@ -61,6 +61,9 @@ public:
     virtual double randomFraction() = 0;
     // Keeps yielding to the message loop for `seconds` (measured on a monotonic clock).
     virtual void wait(double seconds) = 0;
+    // The workbook a command's run works on from now on; the empty text when it works on none
+    // any more. A window says nothing of it; a desktop without one names it in what it shows.
+    virtual void setSubject(const QString& /*file*/) {}
 };
 
 }  // namespace cellgrain

@@ -49,6 +49,15 @@ int Procedure::unknownStep(int step) const {
     throw UnknownStep(QStringLiteral("%1.%2 has no step %3").arg(window_, handler_).arg(step));
 }
 
+Procedure::~Procedure() {
+    if (!subject_.isEmpty()) desktop_.setSubject({});
+}
+
+void Procedure::setSubject(const QString& file) {
+    subject_ = file;
+    desktop_.setSubject(file);
+}
+
 int Procedure::endWithMessage(const QString& text) {
     onFailure_ = kEnd;
     desktop_.message(text);

@@ -46,6 +46,9 @@ public:
         : desktop_(desktop),
           window_(QString::fromLatin1(handler.window)),
           handler_(QString::fromLatin1(handler.handler)) {}
+    ~Procedure();
+    Procedure(const Procedure&) = delete;
+    Procedure& operator=(const Procedure&) = delete;
 
     // `body` is any callable taking and answering a step number; called directly, so that the
     // steps of a long run cost no call through a std::function.
@@ -76,7 +79,8 @@ public:
     bool step(int number, const std::function<void()>& statement);
 
     // The file the handler works on from now on, named by its reports.
-    void setSubject(const QString& file) { subject_ = file; }
+    // The desktop is told too, and told again when the handler ends.
+    void setSubject(const QString& file);
 
     // How many error reports this handler has shown.
     int failures() const { return failures_; }

@@ -118,10 +118,10 @@ private slots:
         QCOMPARE(console.desktop.message("Fill out the boxes.", {}, Desktop::Icon::None,
                                          Desktop::Buttons::Ok),
                  Desktop::Answer::Ok);
-        console.desktop.setWorkbook("book.xlsx");
+        console.desktop.setSubject("book.xlsx");
         console.desktop.message("Sheet does not exist", {}, Desktop::Icon::None,
                                 Desktop::Buttons::Ok);
-        console.desktop.setWorkbook({});
+        console.desktop.setSubject({});
         QCOMPARE(console.desktop.message("Overwrite?\rReally?", {}, Desktop::Icon::None,
                                          Desktop::Buttons::YesNo),
                  Desktop::Answer::No);
