@@ -9,36 +9,35 @@ namespace cellgrain {
 
 namespace {
 
-// The description of the exception being handled, as the error report shows it.
-QString currentFailure() {
+// The exception being handled, as its error report tells it: the description, whether it follows
+// from an earlier failure, and for a reader's refusal its kind, the file it names and what is
+// wrong told without that file (any other failure names no file, so its detail is the whole
+// description). Rethrows an unknown step and what isn't a std::exception.
+ErrorReport currentFailure() {
+    ErrorReport report;
     try {
         throw;
-    } catch (const host::HostError& error) {
-        return error.message();
-    } catch (const std::bad_alloc&) {
-        return QStringLiteral("Out of memory");
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    }
-}
-
-// Adds to `report` what the reader says of the exception being handled, as fields: the kind of
-// its refusal, the file it names, and what is wrong told without that file. Any other failure
-// names no file, so its detail is the whole description. Called only while an exception is being
-// handled.
-void addReaderFields(ErrorReport& report) {
-    report.detail = report.description;
-    try {
+    } catch (const Procedure::UnknownStep&) {
         throw;
+    } catch (const Procedure::FollowOn& failure) {
+        report.description = QString::fromUtf8(failure.what());
+        report.followOn = true;
     } catch (const host::HostError& error) {
+        report.description = error.message();
         report.kind = error.kind();
         report.file = error.file();
         // The same refusal where it happened but not naming the file.
         host::HostError unnamed(error.kind(), error.detail());
         unnamed.inPart(error.part());
         report.detail = unnamed.message();
-    } catch (...) {
+        return report;
+    } catch (const std::bad_alloc&) {
+        report.description = QStringLiteral("Out of memory");
+    } catch (const std::exception& error) {
+        report.description = QString::fromUtf8(error.what());
     }
+    report.detail = report.description;
+    return report;
 }
 
 }  // namespace
@@ -64,29 +63,18 @@ int Procedure::endWithMessage(const QString& text) {
     return kEnd;
 }
 
-void Procedure::report(int step, const QString& description, bool followOn) {
+void Procedure::reportCurrentFailure(int step) {
+    ErrorReport failure = currentFailure();
     ++failures_;
-    ErrorReport failure;
-    failure.description = description;
     failure.window = window_;
     failure.handler = handler_;
     failure.step = step;
     failure.subject = subject_;
-    failure.followOn = followOn;
-    addReaderFields(failure);  // report() is called only from the handlers of a failing step
     desktop_.errorReport(failure);
 }
 
 int Procedure::failed(int step) {
-    try {
-        throw;
-    } catch (const UnknownStep&) {
-        throw;
-    } catch (const FollowOn& failure) {
-        report(step, QString::fromUtf8(failure.what()), true);
-    } catch (const std::exception&) {
-        report(step, currentFailure(), false);
-    }
+    reportCurrentFailure(step);
     return onFailure_;
 }
 
@@ -94,13 +82,8 @@ bool Procedure::step(int number, const std::function<void()>& statement) {
     try {
         statement();
         return true;
-    } catch (const UnknownStep&) {
-        throw;
-    } catch (const FollowOn& failure) {
-        report(number, QString::fromUtf8(failure.what()), true);
-        return false;
-    } catch (const std::exception&) {
-        report(number, currentFailure(), false);
+    } catch (...) {
+        reportCurrentFailure(number);
         return false;
     }
 }

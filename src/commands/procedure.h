@@ -86,7 +86,9 @@ public:
     int failures() const { return failures_; }
 
 private:
-    void report(int step, const QString& description, bool followOn);
+    // Inside a handler of a step's failure: shows the error report of step `step`; rethrows an
+    // unknown step and what isn't a std::exception.
+    void reportCurrentFailure(int step);
     // Inside a handler of the failure of step `step` of `run`: reports it and answers where the
     // handler goes on; rethrows an unknown step and what isn't a std::exception.
     int failed(int step);
