@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -78,33 +78,67 @@ WorkbookData readWorkbook(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
-// Reads an opened file mapped, or whole when it can't be mapped.
-WorkbookData readMapped(QFile& file) {
-    const qint64 size = file.size();
-    if (size > 0) {
-        if (uchar* mapped = file.map(0, size)) {
-            return readWorkbook({mapped, static_cast<std::size_t>(size)});
-        }
-    }
-    // Files that can't be mapped (pipes, some network shares) and files whose size says nothing
-    // (those of /proc) are read whole; reading one byte past the cap tells a file that exceeds it.
-    // One that can't be read is refused as unreadable, not as empty.
-    constexpr qint64 kMaxUnmapped = qint64(2048) << 20;
+// Closes a descriptor on every way out.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { ::close(fd_); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+HostError unreadable(int error) {
+    return HostError(HostError::Kind::Unreadable, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Reads a regular file whole into memory. The file is read, not mapped: a mapped file that shrinks
+// while it is parsed (rewritten on a share, a download replaced) faults with SIGBUS and takes the
+// program down, where a read file is a snapshot that nothing outside can change. A file whose size
+// or modification time differs after the read than before was changed while it was read, and what
+// was read may mix two versions; it is refused in those words.
+QByteArray readWhole(int fd, const struct stat& before) {
+    // Files whose size says nothing (those of /proc) are read too; reading one byte past the cap
+    // tells a file that exceeds it, and memory grows with what the file holds, not with the cap.
+    constexpr qint64 kMaxFile = qint64(2048) << 20;
     constexpr qint64 kChunk = 1 << 20;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     QByteArray all;
+    // One byte more than the size, so that the read which finds the end needs no growth.
+    all.resize(static_cast<qsizetype>(std::min<qint64>(before.st_size, kMaxFile) + 1));
+    qsizetype filled = 0;
     for (;;) {
-        // Read in chunks, so memory grows with what the file holds, not with the cap.
-        const qsizetype at = all.size();
-        all.resize(at + kChunk);
-        const qint64 n = file.read(all.data() + at, kChunk);
-        if (n < 0) throw HostError(HostError::Kind::Unreadable, file.errorString());
-        all.resize(at + static_cast<qsizetype>(n));
-        checkCap(static_cast<std::uint64_t>(all.size()), kMaxUnmapped,
-                 [] { return QStringLiteral("the file is larger than 2 GB"); });
+        if (filled == all.size()) {
+            all.resize(filled + static_cast<qsizetype>(kChunk));
+        }
+        const ssize_t n =
+            ::read(fd, all.data() + filled, static_cast<std::size_t>(all.size() - filled));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw unreadable(errno);
+        }
         if (n == 0) break;
+        filled += n;
+        checkCap(static_cast<std::uint64_t>(filled), kMaxFile,
+                 [] { return QStringLiteral("the file is larger than 2 GB"); });
     }
-    return readWorkbook({reinterpret_cast<const std::uint8_t*>(all.constData()),
-                         static_cast<std::size_t>(all.size())});
+    all.resize(filled);
+    struct stat after {};
+    if (::fstat(fd, &after) != 0) throw unreadable(errno);
+    const bool sizeSays = before.st_size > 0;
+    if (after.st_size != before.st_size || (sizeSays && filled != before.st_size) ||
+        !sameTime(after.st_mtim, before.st_mtim)) {
+        throw HostError(HostError::Kind::Unreadable,
+                        QStringLiteral("the file changed while it was read"));
+    }
+    return all;
 }
 
 }  // namespace
@@ -113,17 +147,11 @@ WorkbookData readWorkbookFile(const QString& path) {
     // Opened by its bytes, so that a name that isn't valid UTF-8 opens too; without waiting, so
     // that a pipe can't hold the run.
     const int fd = ::open(fileNameToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        throw HostError(HostError::Kind::Unreadable, QString::fromLocal8Bit(std::strerror(errno)))
-            .inFile(path);
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw HostError(HostError::Kind::Unreadable, file.errorString()).inFile(path);
-    }
+    if (fd < 0) throw unreadable(errno).inFile(path);
+    const FileDescriptor file(fd);
     struct stat status {};
-    if (fstat(fd, &status) == 0 && !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0) throw unreadable(errno).inFile(path);
+    if (!S_ISREG(status.st_mode)) {
         throw HostError(HostError::Kind::Unreadable,
                         S_ISDIR(status.st_mode)
                             ? QStringLiteral("it is a folder, not a file")
@@ -131,7 +159,9 @@ WorkbookData readWorkbookFile(const QString& path) {
             .inFile(path);
     }
     try {
-        WorkbookData data = readMapped(file);
+        const QByteArray bytes = readWhole(fd, status);
+        WorkbookData data = readWorkbook({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                          static_cast<std::size_t>(bytes.size())});
         // A format without sheet names: the classic host names the one sheet after the file.
         const QString base = QFileInfo(path).completeBaseName().left(31);
         if (data.sheetNamedAfterFile && data.sheets.size() == 1 && !base.isEmpty()) {

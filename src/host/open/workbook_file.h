@@ -21,8 +21,9 @@ Container sniffContainer(std::span<const std::uint8_t> bytes);
 // refusal; a file of a kind the host does not read is named.
 WorkbookData readWorkbook(std::span<const std::uint8_t> bytes);
 
-// Reads the workbook file at `path` read-only (the file is mapped, never written). A format that
-// stores no sheet name gives its one sheet the file's name without its extension.
+// Reads the workbook file at `path` read-only, whole into memory (never mapped, never written); a
+// file changed while it is read is refused. A format that stores no sheet name gives its one
+// sheet the file's name without its extension.
 WorkbookData readWorkbookFile(const QString& path);
 
 }  // namespace cellgrain::host
