@@ -44,6 +44,36 @@ constexpr std::uint16_t kBoundSheet = 0x0085, kSheetHdr = 0x008F;
 
 [[noreturn]] void damaged(const QString& what) { throw HostError::damaged(what); }
 
+// The fewest bytes a cell record holds: its head (row, column and format: `head` bytes) and what
+// its value needs; a label's string is checked as it is read.
+constexpr std::size_t cellRecordSize(std::uint16_t type, std::size_t head) {
+    switch (type) {
+        case kInteger2:
+        case kBoolErr2:
+            return head + 2;
+        case kNumber2:
+        case kNumber:
+        case kFormula2:
+        case kFormula3:
+        case kFormula4:
+            return head + 8;
+        case kRk:
+            return head + 4;
+        case kBoolErr:
+            return head + 2;
+        default:
+            return head;
+    }
+}
+
+// A cell record shorter than its value: the workbook is damaged there, and is refused rather than
+// read without that cell.
+[[noreturn]] void cellCutShort(std::span<const std::uint8_t> d) {
+    constexpr const char* kWhat = "a cell record is cut short";
+    if (d.size() >= 4) throw HostError::damagedCell(kWhat, le16(d, 0), le16(d, 2));
+    damaged(kWhat);
+}
+
 // The built-in number formats of Excel 2 to 4, by their position in the format list, each with
 // the id Excel 5 and later give the same format. Excel writes them as the first FORMAT records of
 // every file; a writer that leaves them out still means them. The codes are compared with what a
@@ -255,7 +285,8 @@ private:
             // whose second byte holds the number format's index in its low 6 bits, BIFF3 and
             // BIFF4 a 2-byte XF index.
             const std::size_t head = biff2Cell ? 7 : 6;
-            if (!cell || d.size() < head) {
+            if (cell && d.size() < cellRecordSize(r.type, head)) cellCutShort(d);
+            if (!cell) {
                 if (pendingString && (r.type == kString2 || r.type == kString)) {
                     QString text = r.type == kString2 ? byteString8(d, 0, "a formula's text")
                                                       : byteString16(d, 0, "a formula's text");
@@ -270,16 +301,16 @@ private:
             const std::uint32_t key = biff2Cell ? (d[5] & 0x3Fu) : le16(d, 4);
             switch (r.type) {
                 case kInteger2:  // INTEGER: an unsigned 16-bit value
-                    if (d.size() >= 9) addNumber(sheet, row, col, key, le16(d, 7));
+                    addNumber(sheet, row, col, key, le16(d, 7));
                     break;
                 case kNumber2:  // NUMBER: an IEEE 754 double
-                    if (d.size() >= 15) addNumber(sheet, row, col, key, leDouble(d, 7));
+                    addNumber(sheet, row, col, key, leDouble(d, 7));
                     break;
                 case kNumber:
-                    if (d.size() >= 14) addNumber(sheet, row, col, key, leDouble(d, 6));
+                    addNumber(sheet, row, col, key, leDouble(d, 6));
                     break;
                 case kRk:  // RK, BIFF3 on
-                    if (d.size() >= 10) addNumber(sheet, row, col, key, rkNumber(le32(d, 6)));
+                    addNumber(sheet, row, col, key, rkNumber(le32(d, 6)));
                     break;
                 case kLabel2:  // LABEL: a byte string with a 1-byte count
                     addText(sheet, row, col, key, byteString8(d, 7, "a text cell"));
@@ -289,15 +320,14 @@ private:
                     addText(sheet, row, col, key, byteString16(d, 6, "a text cell"));
                     break;
                 case kBoolErr2:  // BOOLERR: the value, then whether it is an error
-                    if (d.size() >= 9) addBoolOrError(sheet, row, col, key, d[8] != 0, d[7]);
+                    addBoolOrError(sheet, row, col, key, d[8] != 0, d[7]);
                     break;
                 case kBoolErr:
-                    if (d.size() >= 8) addBoolOrError(sheet, row, col, key, d[7] != 0, d[6]);
+                    addBoolOrError(sheet, row, col, key, d[7] != 0, d[6]);
                     break;
                 case kFormula2:  // FORMULA: the cached result, 8 bytes after the cell's head
                 case kFormula3:
                 case kFormula4: {
-                    if (d.size() < head + 8) break;
                     const auto result = d.subspan(head, 8);
                     if (result[6] != 0xFF || result[7] != 0xFF) {
                         addNumber(sheet, row, col, key, leDouble(result, 0));

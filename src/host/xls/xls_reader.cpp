@@ -41,6 +41,37 @@ constexpr std::uint16_t kBofGlobals = 0x0005;
 
 [[noreturn]] void damaged(const QString& what) { throw HostError::damaged(what); }
 
+// The fewest bytes a cell record holds: its row, column and cell format, then what its value needs
+// (a LABEL's string is checked as it is read, a MULRK needs one cell and its last column). Zero for
+// records that are not cells.
+constexpr std::size_t cellRecordSize(std::uint16_t type) {
+    switch (type) {
+        case kLabelSst:
+        case kRk:
+            return 10;
+        case kLabel:
+        case kRString:
+            return 6;
+        case kNumber:
+        case kFormula:
+            return 14;
+        case kMulRk:
+            return 12;
+        case kBoolErr:
+            return 8;
+        default:
+            return 0;
+    }
+}
+
+// A cell record shorter than its value: the workbook is damaged there, and is refused rather than
+// read without that cell.
+[[noreturn]] void cellCutShort(std::span<const std::uint8_t> d) {
+    constexpr const char* kWhat = "a cell record is cut short";
+    if (d.size() >= 4) throw HostError::damagedCell(kWhat, le16(d, 0), le16(d, 2));
+    damaged(kWhat);
+}
+
 struct Record {
     std::uint16_t type = 0;
     std::size_t offset = 0;  // of the record header in the stream
@@ -459,10 +490,12 @@ private:
         Record r;
         int depth = 0;
         // A FORMULA whose result is a string: the text follows in a STRING record.
+        // The cell of a formula whose text result the next STRING record holds.
         struct Pending {
-            std::uint32_t row, col, xf;
+            bool waiting = false;
+            std::uint32_t row = 0, col = 0, xf = 0;
         };
-        std::optional<Pending> pendingString;
+        Pending pendingString;
         while (records.next(r)) {
             if (r.type == kRecordBof) {
                 ++depth;
@@ -478,39 +511,36 @@ private:
             const std::uint32_t row = d.size() >= 6 ? le16(d, 0) : 0;
             const std::uint32_t col = d.size() >= 6 ? le16(d, 2) : 0;
             const std::uint32_t xf = d.size() >= 6 ? le16(d, 4) : 0;
+            if (d.size() < cellRecordSize(r.type)) cellCutShort(d);
             switch (r.type) {
                 case kLabelSst:  // MS-XLS 2.4.149: isst indexes the SST
-                    pendingString.reset();
-                    if (d.size() >= 10) {
-                        const std::uint32_t isst = le32(d, 6);
-                        if (isst >= sst_.size()) {
-                            throw HostError::damagedCell(
-                                HostError::sharedStringPastTable(isst, sst_.size()), row, col);
-                        }
+                    pendingString.waiting = false;
+                    if (const std::uint32_t isst = le32(d, 6); isst >= sst_.size()) {
+                        throw HostError::damagedCell(
+                            HostError::sharedStringPastTable(isst, sst_.size()), row, col);
+                    } else {
                         addText(sheet, row, col, xf, sst_[isst]);
                     }
                     break;
                 case kLabel:    // MS-XLS 2.4.148
                 case kRString:  // MS-XLS 2.4.218: the string, then formatting runs
                 {
-                    pendingString.reset();
-                    if (d.size() < 6) break;
+                    pendingString.waiting = false;
                     ContinuedReader in(stream_, r, "a text cell");
                     in.skip(6);
                     addText(sheet, row, col, xf, data_.addString(readString(in)));
                     break;
                 }
                 case kNumber:  // MS-XLS 2.4.180
-                    pendingString.reset();
-                    if (d.size() >= 14) addNumber(sheet, row, col, xf, leDouble(d, 6));
+                    pendingString.waiting = false;
+                    addNumber(sheet, row, col, xf, leDouble(d, 6));
                     break;
                 case kRk:  // MS-XLS 2.4.220
-                    pendingString.reset();
-                    if (d.size() >= 10) addNumber(sheet, row, col, xf, rkNumber(le32(d, 6)));
+                    pendingString.waiting = false;
+                    addNumber(sheet, row, col, xf, rkNumber(le32(d, 6)));
                     break;
                 case kMulRk: {  // MS-XLS 2.4.175: rw, colFirst, (ixfe, RK) each, colLast
-                    pendingString.reset();
-                    if (d.size() < 6) break;
+                    pendingString.waiting = false;
                     const std::size_t count = (d.size() - 6) / 6;
                     for (std::size_t k = 0; k < count; ++k) {
                         addNumber(sheet, row, col + static_cast<std::uint32_t>(k),
@@ -519,30 +549,29 @@ private:
                     break;
                 }
                 case kBoolErr:  // MS-XLS 2.4.24: value, then fError
-                    pendingString.reset();
-                    if (d.size() >= 8) addBoolOrError(sheet, row, col, xf, d[7] != 0, d[6]);
+                    pendingString.waiting = false;
+                    addBoolOrError(sheet, row, col, xf, d[7] != 0, d[6]);
                     break;
                 case kFormula:  // MS-XLS 2.4.127: the cached result (FormulaValue, 2.5.133)
-                    pendingString.reset();
-                    if (d.size() < 14) break;
+                    pendingString.waiting = false;
                     if (d[12] != 0xFF || d[13] != 0xFF) {
                         addNumber(sheet, row, col, xf, leDouble(d, 6));
                     } else if (d[6] == 0) {
-                        pendingString = Pending{row, col, xf};
+                        pendingString = Pending{true, row, col, xf};
                     } else if (d[6] == 1 || d[6] == 2) {
                         addBoolOrError(sheet, row, col, xf, d[6] == 2, d[8]);
                     }
                     // 3: the empty string, which leaves the cell empty.
                     break;
                 case kString:  // MS-XLS 2.4.268: a string formula's result
-                    if (pendingString) {
+                    if (pendingString.waiting) {
                         ContinuedReader in(stream_, r, "a formula's text");
                         QString text = readString(in);
                         if (!text.isEmpty()) {
-                            addText(sheet, pendingString->row, pendingString->col,
-                                    pendingString->xf, data_.addString(std::move(text)));
+                            addText(sheet, pendingString.row, pendingString.col, pendingString.xf,
+                                    data_.addString(std::move(text)));
                         }
-                        pendingString.reset();
+                        pendingString.waiting = false;
                     }
                     break;
                 case kWsBool:  // MS-XLS 2.4.351: fDialog marks a dialog sheet

@@ -224,6 +224,29 @@ private slots:
         QTest::newRow("cell beyond the last column")
             << EarlyBiffSheet(4).number(6, 0xFFFF, 0, 1).bytes() << HostError::Kind::Damaged
             << "a cell lies beyond the sheet's last column at row 7, column 65536";
+        // A cell record too short for its value, in each version's records: damage, not a cell
+        // to leave out. Row 3, column 2 is where each says it is.
+        const QByteArray head2 = QByteArray("\2\0\1\0", 4) + QByteArray(3, '\0');
+        const QByteArray head34 = QByteArray("\2\0\1\0", 4) + QByteArray(2, '\0');
+        const struct {
+            const char* name;
+            int version;
+            unsigned type;
+            QByteArray body;
+        } cutCells[] = {{"INTEGER", 2, 0x0002, head2 + '\1'},
+                        {"NUMBER (Excel 2)", 2, 0x0003, head2 + QByteArray(7, '\0')},
+                        {"BOOLERR (Excel 2)", 2, 0x0005, head2 + '\1'},
+                        {"FORMULA (Excel 2)", 2, 0x0006, head2 + QByteArray(7, '\0')},
+                        {"NUMBER", 3, 0x0203, head34 + QByteArray(7, '\0')},
+                        {"RK", 4, 0x027E, head34 + QByteArray(3, '\0')},
+                        {"BOOLERR", 3, 0x0205, head34 + '\1'},
+                        {"FORMULA", 4, 0x0406, head34 + QByteArray(7, '\0')},
+                        {"NUMBER without its format", 3, 0x0203, QByteArray("\2\0\1\0", 4)}};
+        for (const auto& cut : cutCells) {
+            QTest::newRow(qPrintable(QString(cut.name) + " cut short"))
+                << EarlyBiffSheet(cut.version).record(cut.type, cut.body).bytes()
+                << HostError::Kind::Damaged << "a cell record is cut short at row 3, column 2";
+        }
     }
     void refusals() {
         QFETCH(QByteArray, bytes);

@@ -375,6 +375,24 @@ private slots:
                               rec(0x00BD, le16(0) + le16(16383) + le16(0) + le32(2) + le16(0) +
                                               le32(2) + le16(16384))}})
             << "a cell lies beyond the sheet's last column at row 1, column 16385";
+        // A cell record too short for its value is damage, not a cell to leave out.
+        const struct {
+            const char* name;
+            unsigned type;
+            QByteArray body;
+        } cutCells[] = {{"NUMBER", 0x0203, cell(1, 1, 0) + f64(1).left(7)},
+                        {"RK", 0x027E, cell(1, 1, 0) + le16(0)},
+                        {"LABELSST", 0x00FD, cell(1, 1, 0) + le16(0)},
+                        {"BOOLERR", 0x0205, cell(1, 1, 0) + '\1'},
+                        {"FORMULA", 0x0006, cell(1, 1, 0) + f64(1).left(4)},
+                        {"MULRK", 0x00BD, cell(1, 1, 0) + le16(1)},
+                        {"LABEL without its column", 0x0204, le16(1)}};
+        for (const auto& cut : cutCells) {
+            QTest::newRow(qPrintable(QString(cut.name) + " cut short"))
+                << workbook(oneString, {{"Data", 0, 0, rec(cut.type, cut.body)}})
+                << (cut.body.size() >= 4 ? "a cell record is cut short at row 2, column 2"
+                                         : "a cell record is cut short");
+        }
     }
     void refusesDamagedStreams() {
         QFETCH(QByteArray, stream);
