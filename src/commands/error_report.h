@@ -8,8 +8,6 @@ class Desktop;
 
 // The address that every error report asks the user to write to.
 inline constexpr const char* kSupportAddress = "support@cellgrain.app";
-// The maker's home page.
-inline constexpr const char* kHomePage = "https://cellgrain.app/";
 
 // The text of the error report a guarded handler shows when one of its steps fails:
 // "<description>\r\nin Gleanbook.<window>.<handler> at line <step>\r\rPlease email screenshot

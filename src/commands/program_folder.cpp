@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace cellgrain {
 
@@ -15,6 +16,13 @@ QString programFolder(const QString& executableFolder, const QString& dataFromEx
         if (QFileInfo(data).isDir()) return data;
     }
     return executableFolder;
+}
+
+QString homePage(const QString& programFolder) {
+    const QString page =
+        QDir::cleanPath(programFolder + QStringLiteral("/../doc/cellgrain/index.html"));
+    if (!QFileInfo(page).isFile()) return {};
+    return QUrl::fromLocalFile(page).toString();
 }
 
 }  // namespace cellgrain

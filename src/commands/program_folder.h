@@ -14,4 +14,11 @@ namespace cellgrain {
 // A relative path to the data folder keeps an installed tree movable to another prefix.
 QString programFolder(const QString& executableFolder, const QString& dataFromExecutable);
 
+// The address of the page about Cellgrain that the program opens now and then: the copy installed
+// beside the other documentation ("share/doc/cellgrain/index.html" for a program folder of
+// "share/cellgrain"), or in a build tree the copy the build writes ("doc/cellgrain/index.html"
+// beside "src"). Empty when the page isn't there: nothing is opened, and never an address on the
+// network.
+QString homePage(const QString& programFolder);
+
 }  // namespace cellgrain

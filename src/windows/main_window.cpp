@@ -24,6 +24,7 @@
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
 #include "commands/procedure.h"
+#include "commands/program_folder.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "windows/between_window.h"
@@ -272,9 +273,11 @@ void MainWindow::load() {
     closing_ = false;
     // 4: the hand pointer, when its file is there.
     handPointer_ = loadHandPointer(programFolder_);
-    // 5: about one start in a hundred opens the maker's home page, without waiting.
+    // 5: about one start in a hundred opens the page about Cellgrain, without waiting.
     const int draw = static_cast<int>(desktop_.randomFraction() * 100) + 1;
-    if (draw == 7) desktop_.openUrl(QString::fromLatin1(kHomePage));
+    if (draw == 7) {
+        if (const QString page = homePage(programFolder_); !page.isEmpty()) desktop_.openUrl(page);
+    }
     // 6: the splash, which returns when it has been hidden again.
     splash_ = std::make_unique<Splash>(settings_, desktop_, programFolder_);
     splash_->showAtStartup();

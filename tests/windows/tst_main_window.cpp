@@ -200,9 +200,16 @@ private slots:
         NoHost noHost;
         SettingsStore settings;
         s.desktop.nextRandom = 0.06;  // draws 7
-        MainWindow form(s.desktop, settings, noHost, s.programFolder.path());
+        // The page lies with the documentation: "doc/cellgrain" beside the program folder.
+        const QDir root(s.programFolder.path());
+        QVERIFY(root.mkpath("cellgrain") && root.mkpath("doc/cellgrain"));
+        QFile page(root.filePath("doc/cellgrain/index.html"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.close();
+        MainWindow form(s.desktop, settings, noHost, root.filePath("cellgrain"));
         form.load();
-        QCOMPARE(s.desktop.openedUrls, QStringList({QString(kHomePage)}));
+        QCOMPARE(s.desktop.openedUrls,
+                 QStringList({QUrl::fromLocalFile(page.fileName()).toString()}));
         QCOMPARE(s.desktop.texts(),
                  QStringList({"Excel is not installed on this computer. You need to have it "
                               "installed to use this software."}));
@@ -213,6 +220,16 @@ private slots:
         MainWindow quietWindow(quiet.desktop, settings2, quiet.host, quiet.programFolder.path());
         quietWindow.load();
         QVERIFY(quiet.desktop.openedUrls.isEmpty());
+
+        // Drawn, but without the page installed: nothing opens, least of all an address on the
+        // network.
+        Session noPage;
+        SettingsStore settings3;
+        noPage.desktop.nextRandom = 0.06;
+        MainWindow noPageWindow(noPage.desktop, settings3, noPage.host,
+                                noPage.programFolder.path());
+        noPageWindow.load();
+        QVERIFY(noPage.desktop.openedUrls.isEmpty());
         QVERIFY(quiet.desktop.messages.empty());
     }
 
