@@ -37,6 +37,11 @@ void CommandWindow::closeEvent(QCloseEvent* event) {
     hide();
 }
 
+void CommandWindow::showEvent(QShowEvent* event) {
+    fitTextsToControls(this);
+    QDialog::showEvent(event);
+}
+
 void CommandWindow::place(QWidget* widget, int left, int top, int width, int height) {
     placeInTwips(this, widget, left, top, width, height);
 }

@@ -35,6 +35,8 @@ protected:
     // is closing: the window keeps its state for the next use.
     void hideOnClose(std::function<bool()> mainClosing) { mainClosing_ = std::move(mainClosing); }
     void closeEvent(QCloseEvent* event) override;
+    // Fits each control's text to its place before the window is first seen.
+    void showEvent(QShowEvent* event) override;
 
     QPushButton* addButton(const char* name, const QString& caption, int left, int top, int width,
                            int height = 405);

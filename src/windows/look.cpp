@@ -8,10 +8,14 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QSvgRenderer>
 #include <QWidget>
+#include <algorithm>
 
 #include "commands/file_exists.h"
 #include "commands/lists/folder_walk.h"
@@ -104,6 +108,49 @@ QFont programFont(double points) {
     font.setPointSizeF(points);
     font.setBold(true);
     return font;
+}
+
+namespace {
+
+// The room a control's text has, and the width its text takes in the control's font.
+int textRoom(QPushButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+}
+int textRoom(QCheckBox* box) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    return box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
+}
+int textRoom(QLabel* label) { return label->contentsRect().width(); }
+
+int textWidth(const QWidget* control, const QString& text) {
+    return control->fontMetrics().size(Qt::TextShowMnemonic, text).width();
+}
+
+template <typename Control>
+void fitText(Control* control) {
+    constexpr double kSmallestPoints = 6;
+    const QString text = control->text();
+    if (text.isEmpty() || control->width() <= 0) return;
+    QFont font = control->font();
+    while (textWidth(control, text) > textRoom(control) && font.pointSizeF() > kSmallestPoints) {
+        font.setPointSizeF(std::max(kSmallestPoints, font.pointSizeF() - 0.5));
+        control->setFont(font);
+    }
+}
+
+}  // namespace
+
+void fitTextsToControls(QWidget* window) {
+    for (QPushButton* button : window->findChildren<QPushButton*>()) fitText(button);
+    for (QCheckBox* box : window->findChildren<QCheckBox*>()) fitText(box);
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->wordWrap() && label->textFormat() != Qt::RichText) fitText(label);
+    }
 }
 
 void placeInTwips(const QWidget* window, QWidget* widget, int left, int top, int width,

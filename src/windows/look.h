@@ -25,6 +25,13 @@ inline constexpr double kWindowPoints = 9;
 inline constexpr double kButtonPoints = 11.25;
 QFont programFont(double points);
 
+// Shrinks the face of each push button, check box and one-line label of `window` whose text is
+// wider than the room its control gives it, half a point at a time, until it fits (or reaches 6
+// points). The layout is measured in Arial, whose metric twin Liberation Sans is normally there;
+// where the desktop falls back to a wider face, labels stay whole instead of being clipped. A text
+// that fits keeps its face.
+void fitTextsToControls(QWidget* window);
+
 // Gives `widget` a place given in twips, at the logical dpi of `window`.
 void placeInTwips(const QWidget* window, QWidget* widget, int left, int top, int width, int height);
 

@@ -155,6 +155,7 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFact
         [this](Pointer pointer) { setPointerState(pointer); },
         QStringList(kButtons.begin(), kButtons.end()),
         {kOptionsFrame, kFileListView, kResultsListView});
+    fitTextsToControls(this);
 }
 
 void MainWindow::wireCommands() {
@@ -268,6 +269,7 @@ void MainWindow::showProgress(int current, int total) {
 void MainWindow::load() {
     // 1-2: the look and the place of the window.
     loadSkin(this, programFolder_);
+    fitTextsToControls(this);
     centreWindow(this);
     // 3: not closing.
     closing_ = false;

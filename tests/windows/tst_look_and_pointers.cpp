@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -231,6 +232,40 @@ private slots:
         start();
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(form_->pos(), screen.topLeft() + centredTopLeft(screen.size(), form_->size()));
+    }
+
+    // In the face the layout is measured in, every text fits and keeps its size; in a wider face
+    // (a desktop without Liberation Sans falls back to one), each text shrinks until it is whole.
+    void labelsStayWholeInAWiderFace() {
+        start();
+        auto controls = [&] {
+            QList<QAbstractButton*> all;
+            for (auto* b : form_->findChildren<QPushButton*>()) all << b;
+            for (auto* b : form_->findChildren<QCheckBox*>()) all << b;
+            return all;
+        };
+        auto whole = [](QAbstractButton* control) {
+            return control->fontMetrics().size(Qt::TextShowMnemonic, control->text()).width() <=
+                   control->width();
+        };
+        for (QAbstractButton* control : controls()) {
+            const double points =
+                qobject_cast<QPushButton*>(control) ? kButtonPoints : kWindowPoints;
+            QVERIFY2(control->font().pointSizeF() == points, qPrintable(control->text()));
+            QVERIFY2(whole(control), qPrintable(control->text()));
+        }
+        for (QAbstractButton* control : controls()) {
+            QFont wider = control->font();
+            wider.setPointSizeF(wider.pointSizeF() * 1.4);
+            wider.setLetterSpacing(QFont::PercentageSpacing, 110);
+            control->setFont(wider);
+        }
+        QVERIFY(!whole(child<QPushButton>(main_window::kExtractContainingButton)));
+        fitTextsToControls(form_.get());
+        for (QAbstractButton* control : controls()) {
+            QVERIFY2(whole(control), qPrintable(control->text()));
+            QVERIFY(control->font().pointSizeF() >= 6);
+        }
     }
 
     void everyWindowCarriesTheProgramIcon() {
