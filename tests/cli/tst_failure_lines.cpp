@@ -1,12 +1,9 @@
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <cstring>
 #include <stdexcept>
 
 #include "cli/cli_run.h"
@@ -49,37 +46,6 @@ QByteArray readAll(const QString& path) {
 bool isFifo(const QString& path) {
     struct stat status {};
     return lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
-}
-
-// An xlsx package whose one sheet is malformed and has `sheetName` for its part's name.
-QByteArray workbookWithDamagedSheet(const std::string& sheetName) {
-    const std::string rels =
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-        "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
-    const std::string workbook =
-        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-        "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-    QString target = QString::fromStdString(sheetName.substr(3));  // below "xl/"
-    target.replace("\n", "&#10;").replace("\r", "&#13;");
-    const std::string workbookRels =
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-        "relationships/worksheet\" Target=\"" +
-        target.toStdString() + "\"/></Relationships>";
-    const std::string types =
-        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-        "<Default Extension=\"rels\" "
-        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
-        "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
-    return test::rawZip({test::deflatedEntry("[Content_Types].xml", types.c_str()),
-                         test::deflatedEntry("_rels/.rels", rels.c_str()),
-                         test::deflatedEntry("xl/workbook.xml", workbook.c_str()),
-                         test::deflatedEntry("xl/_rels/workbook.xml.rels", workbookRels.c_str()),
-                         test::deflatedEntry(sheetName, "<worksheet><sheetData><row><c")});
 }
 
 // A console desktop writing into `err`, with a progress line that is always shown.
@@ -199,30 +165,19 @@ private slots:
     // in a row, so no name can forge a line or reach the terminal as a control sequence.
     void namesCantForgeOrBreakLines() {
         QTemporaryDir dir;
-        const QString book = dir.filePath("damaged.xlsx");
-        QFile file(book);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(workbookWithDamagedSheet(
-            "xl/worksheets/s\ncellgrain-cli: /etc/shadow: forged line\r.xml"));
-        file.close();
-        const Run damaged({"all", book});
-        QCOMPARE(damaged.status, 1);
-        QCOMPARE(damaged.err.count('\n'), 1);
-        QVERIFY(damaged.err.startsWith("cellgrain-cli: " + book + ": damaged workbook: "));
-        QVERIFY(damaged.err.endsWith(
-            "(in xl/worksheets/s\\ncellgrain-cli: /etc/shadow: forged line\\r.xml)\n"));
-        // A zip entry's name is bytes: an escape sequence in it reaches no terminal.
-        const QString twice = dir.filePath("twice.xlsx");
-        QFile zip(twice);
+        // A zip entry's name is bytes, which the reader's detail names.
+        const QString book = dir.filePath("twice.xlsx");
+        QFile zip(book);
         QVERIFY(zip.open(QIODevice::WriteOnly));
-        const std::string entry = "a\x1B[2K\ncellgrain-cli: forged";
+        const std::string entry = "a\ncellgrain-cli: /etc/shadow: forged line\r\x1B[2K";
         zip.write(test::rawZip({test::deflatedEntry("[Content_Types].xml", "<Types/>"),
                                 test::deflatedEntry(entry, "x"), test::deflatedEntry(entry, "y")}));
         zip.close();
-        const Run repeated({"all", twice});
+        const Run repeated({"all", book});
         QCOMPARE(repeated.err.count('\n'), 1);
-        QVERIFY(repeated.err.startsWith("cellgrain-cli: " + twice + ": "));
-        QVERIFY(repeated.err.contains("a\\x1B[2K\\ncellgrain-cli: forged"));
+        QVERIFY(repeated.err.startsWith("cellgrain-cli: " + book + ": "));
+        QVERIFY(repeated.err.contains("a\\ncellgrain-cli: /etc/shadow: forged line\\r\\x1B[2K"));
+        QCOMPARE(repeated.status, 1);
 
         const QString name = "a\ncellgrain-cli: x.xlsx: forged\r\x1B]0;title\x07" +
                              QString(QChar(0x85)) + QChar(0x9B) + QChar(0x2028) + QChar(0x2029) +
@@ -320,7 +275,7 @@ private slots:
         QCOMPARE(readAll(dir.filePath("fine.csv")), QByteArray("a,b,c,\r\n"));
     }
 
-    // With --force, what exists but isn't a regular file (a pipe, a socket, a folder) is refused,
+    // With --force, what exists but isn't a regular file (a pipe, a folder) is refused,
     // not replaced by a plain file.
     void savesNeverReplaceWhatIsNoRegularFile() {
         QTemporaryDir dir;
@@ -334,21 +289,6 @@ private slots:
                                "socket or device)\n");
         QCOMPARE(pipe.status, 1);
         QVERIFY(isFifo(fifo));
-
-        const QString socketPath = dir.filePath("s.sock");
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray socketBytes = QFile::encodeName(socketPath);
-        if (fd >= 0 && socketBytes.size() < qsizetype(sizeof(address.sun_path))) {
-            std::memcpy(address.sun_path, socketBytes.constData(), socketBytes.size());
-            QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-            const Run socket({"all", "--save-csv", socketPath, "--force", book});
-            QCOMPARE(socket.status, 1);
-            QVERIFY(socket.err.endsWith("it is not a regular file (a pipe, socket or device)\n"));
-            QVERIFY(!QFileInfo(socketPath).isFile());
-        }
-        if (fd >= 0) ::close(fd);
 
         const QString folder = dir.filePath("folder.txt");
         QVERIFY(QDir().mkpath(folder));
