@@ -8,6 +8,8 @@
 #include "cli/cli_options.h"
 #include "cli/cli_session.h"
 #include "cli/command_table.h"
+#include "cli/record_writer.h"
+#include "host/core/file_name.h"
 
 namespace cellgrain {
 
@@ -35,7 +37,9 @@ int Cli::run(const QStringList& arguments) {
     }
     const CliCommand* command = findCliCommand(arguments.first());
     if (!command) {
-        err_ << "cellgrain-cli: unknown command " << arguments.first() << '\n' << usage();
+        err_ << "cellgrain-cli: unknown command " << oneLine(host::shownText(arguments.first()))
+             << '\n'
+             << usage();
         return 2;
     }
     const QStringList options = arguments.mid(1, arguments.indexOf(QLatin1String("--")) - 1);
@@ -47,7 +51,8 @@ int Cli::run(const QStringList& arguments) {
     CliOptions parsed;
     if (const auto problem = parseOptions(*command, arguments.mid(1), parsed)) {
         // A usage error after the command's name shows the command's own usage line.
-        err_ << "cellgrain-cli: " << *problem << "\nusage: " << usageLine(*command)
+        err_ << "cellgrain-cli: " << oneLine(host::shownText(*problem))
+             << "\nusage: " << usageLine(*command)
              << "Try 'cellgrain-cli --help' for more information.\n";
         return 2;
     }

@@ -80,6 +80,11 @@ std::optional<QString> parseOptions(const CliCommand& command, const QStringList
         return "missing " + command.positional.mid(operands.size()).join(' ');
     }
     options.arguments = operands.mid(0, needed);
+    // The windows refuse an empty box ("Fill out text."); here it is a mistake in the command
+    // line.
+    for (qsizetype i = 0; i < needed; ++i) {
+        if (options.arguments[i].isEmpty()) return command.positional[i] + " is empty";
+    }
     options.files = operands.mid(needed);
     if (options.files.isEmpty()) return QStringLiteral("no files given");
     return std::nullopt;

@@ -32,8 +32,8 @@ struct CliOptions {
 };
 
 // Reads the arguments that follow the command's name into `options`. Answers the usage error,
-// when there is one: an option the command doesn't take or without its value, a missing
-// positional argument, no files. "--" ends the options.
+// when there is one: an option the command doesn't take or without its value, a missing or
+// empty positional argument, no files. "--" ends the options.
 std::optional<QString> parseOptions(const CliCommand& command, const QStringList& arguments,
                                     CliOptions& options);
 

@@ -35,12 +35,22 @@ CliSession::CliSession(QTextStream& out, QTextStream& err, CliOptions options, T
 int CliSession::run(const CliCommand& command) {
     for (const QString& target : {options_.saveText, options_.saveCsv}) {
         if (!target.isEmpty() && !options_.force && fileExists(target)) {
-            err_ << "cellgrain-cli: " << host::shownText(target)
-                 << " exists; --force overwrites it\n";
+            log_.fileFailure(target, QStringLiteral("the file exists; --force overwrites it"));
             return 1;
         }
     }
     listFiles();
+    // A target that saving would destroy (one of the files listed, given or found in a folder,
+    // or no regular file) is refused before any workbook is read; writeResults refuses it too.
+    for (const QString& target : {options_.saveText, options_.saveCsv}) {
+        if (target.isEmpty()) continue;
+        try {
+            refuseUnsafeTarget(target, files_);
+        } catch (const ResultsWriteError& error) {
+            tellSaveFailure(error);
+            return 1;
+        }
+    }
     // Rows that nothing reads back (no duplicate test, no export) go out as they come, so that a
     // large run holds none of them.
     const bool streamed = command.fillsResults && !options_.saves() &&
@@ -86,15 +96,19 @@ void CliSession::deliverResults() {
 }
 
 void CliSession::save(const QString& path, ResultsFormat format) {
-    // The window asks before it overwrites a file; --force has answered Yes.
-    if (fileExists(path)) log_.message(overwriteQuestion(path), {}, false);
+    // The window asks before it overwrites a file; --force has answered Yes, and nothing is asked.
     try {
-        writeResults(results_, format, path, desktop_);
+        writeResults(results_, format, path, files_, desktop_);
     } catch (const ResultsWriteError& error) {
-        log_.fileFailure({}, error.description());
+        tellSaveFailure(error);
     } catch (const std::bad_alloc&) {
-        log_.fileFailure({}, QStringLiteral("Out of memory"));
+        log_.fileFailure(path, QStringLiteral("can't save the results there: Out of memory"));
     }
+}
+
+void CliSession::tellSaveFailure(const ResultsWriteError& error) {
+    log_.fileFailure(error.path(),
+                     QStringLiteral("can't save the results there: ") + error.reason());
 }
 
 }  // namespace cellgrain

@@ -57,6 +57,8 @@ private:
     void listFiles();
     void deliverResults();
     void save(const QString& path, ResultsFormat format);
+    // One failure line naming the target: "FILE: can't save the results there: why".
+    void tellSaveFailure(const ResultsWriteError& error);
 
     QTextStream& out_;
     QTextStream& err_;

@@ -71,14 +71,16 @@ constexpr const char* kHelpDetails =
     "  --version            show the version\n"
     "\n"
     "Rows go to standard output, one per line. So that every line is one row, a backslash\n"
-    "in a row is written \\\\, a line feed \\n, a carriage return \\r and any other control\n"
-    "character but the tab \\xHH. With -0 rows are written as they are and end with NUL; a\n"
-    "NUL inside a row becomes U+2400 (the symbol for NUL). --jsonl writes JSON strings.\n"
+    "in a row is written \\\\, a line feed \\n, a carriage return \\r, any other control\n"
+    "character but the tab \\xHH and the line and paragraph separators \\u2028 and \\u2029.\n"
+    "With -0 rows are written as they are and end with NUL; a NUL inside a row becomes U+2400\n"
+    "(the symbol for NUL). --jsonl writes JSON strings.\n"
     "\n"
     "A file that fails gives one line on standard error, \"cellgrain-cli: FILE: what is\n"
-    "wrong\", and the run goes on; pipes, sockets and devices are refused unopened. Exit\n"
-    "status: 0 success, 1 when anything failed (a write error on standard output included),\n"
-    "2 for a usage error. See cellgrain-cli(1).\n";
+    "wrong\", with names escaped as rows are, and the run goes on; pipes, sockets and devices\n"
+    "are refused unopened. A save never replaces a file being read or anything but a regular\n"
+    "file. Exit status: 0 success, 1 when anything failed (a write error on standard output\n"
+    "included), 2 for a usage error. See cellgrain-cli(1).\n";
 
 }  // namespace
 

@@ -8,9 +8,10 @@ void ConsoleDesktop::errorReport(const ErrorReport& report) { log_.report(report
 
 Desktop::Answer ConsoleDesktop::message(const QString& text, const QString& title, Icon,
                                         Buttons buttons) {
-    // A question is no failure; nobody answers it.
+    // Nobody is at the screen to answer a question: it is answered No and told as such, one line
+    // that asks nothing; it is no failure.
     if (buttons == Buttons::YesNo) {
-        log_.message(text, title, false);
+        log_.message(text + QStringLiteral(" (answered No)"), title, false);
         return Answer::No;
     }
     if (!workbook_.isEmpty() && title.isEmpty()) {

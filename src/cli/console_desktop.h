@@ -7,8 +7,8 @@ namespace cellgrain {
 class FailureLog;
 
 // The companion's desktop, with nobody at the screen: error reports and messages become lines
-// on standard error (see FailureLog), questions are shown and answered No, prompts and dialogs
-// are cancelled, and nothing is opened, copied or waited for.
+// on standard error (see FailureLog), questions are answered No and told as answered, prompts
+// and dialogs are cancelled, and nothing is opened, copied or waited for.
 //
 // A message shown while a command reads a workbook (the cell block's "Sheet does not exist") is
 // a failure of that workbook and names it, as every failure line does.

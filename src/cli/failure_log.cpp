@@ -1,20 +1,39 @@
 #include "cli/failure_log.h"
 
 #include "cli/progress_line.h"
+#include "cli/record_writer.h"
 #include "commands/desktop.h"
 #include "host/core/file_name.h"
 
 namespace cellgrain {
 
+QString joinedLines(const QString& text) {
+    QString joined;
+    joined.reserve(text.size());
+    bool inBreak = false;
+    for (const QChar c : text) {
+        if (c == u'\r' || c == u'\n') {
+            inBreak = true;
+            continue;
+        }
+        if (inBreak && !joined.isEmpty()) joined += u' ';
+        inBreak = false;
+        joined += c;
+    }
+    return joined;
+}
+
 void FailureLog::report(const ErrorReport& report) {
     ++failures_;
     if (report.followOn) return;
     const QString& file = report.file.isEmpty() ? report.subject : report.file;
-    // A report made without the fields tells its whole description.
-    QString what = report.kind || !report.detail.isEmpty() ? report.detail : report.description;
+    // A reader's detail is told as it is: a line break in it comes from the file (a part's name)
+    // and is escaped. Any other failure is the window's text, whose line breaks are joined; a
+    // report made without the fields tells its whole description.
+    const QString what = report.kind               ? report.detail
+                         : report.detail.isEmpty() ? joinedLines(report.description)
+                                                   : joinedLines(report.detail);
     if (!told_.insert(file + '\n' + what).second) return;
-    // One line, whatever line breaks the window's text holds.
-    what.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace('\r', ' ');
     tell(file, what);
 }
 
@@ -25,18 +44,15 @@ void FailureLog::fileFailure(const QString& file, const QString& what) {
 
 void FailureLog::message(const QString& text, const QString& title, bool failure) {
     if (failure) ++failures_;
-    progress_.clear();
-    QString shown = text;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
-    if (!title.isEmpty()) shown = title + ": " + shown;
-    err_ << shown << '\n';
-    err_.flush();
+    const QString joined = joinedLines(text);
+    tell({}, title.isEmpty() ? joined : joinedLines(title) + QStringLiteral(": ") + joined);
 }
 
 void FailureLog::tell(const QString& file, const QString& what) {
     progress_.clear();
-    err_ << "cellgrain-cli: " << (file.isEmpty() ? QString() : host::shownText(file) + ": ") << what
-         << '\n';
+    err_ << "cellgrain-cli: ";
+    if (!file.isEmpty()) err_ << oneLine(host::shownText(file)) << ": ";
+    err_ << oneLine(host::shownText(what)) << '\n';
     err_.flush();
 }
 

@@ -15,10 +15,12 @@ namespace cellgrain {
 
 namespace {
 
-// Whether `u` stands in a record as it is (see RecordWriter).
+// Whether `u` stands in a record as it is (see RecordWriter): in a line, no control character
+// but the tab (C0, DEL and C1), no line or paragraph separator, and no backslash.
 constexpr bool plainInRecord(char16_t u, bool nulEnded) {
     if (nulEnded) return u != 0;
-    return u != '\\' && u != 0x7F && (u >= 0x20 || u == '\t');
+    if (u < 0x80) return u != '\\' && u != 0x7F && (u >= 0x20 || u == '\t');
+    return u > 0x9F && u != 0x2028 && u != 0x2029;
 }
 
 // For each ASCII character, whether it stands in a record as it is.
@@ -64,9 +66,9 @@ std::size_t copyPlainAscii(const char16_t* chars, std::size_t length, char* byte
     return i;
 }
 
-// Appends a row as one record, with its end (see RecordWriter).
-void appendRecord(QString& to, const QString& row, bool nulEnded) {
-    const auto* begin = reinterpret_cast<const char16_t*>(row.constData());
+// Appends a row as one record, without its end (see RecordWriter).
+void appendEscaped(QString& to, QStringView row, bool nulEnded) {
+    const auto* begin = reinterpret_cast<const char16_t*>(row.data());
     const char16_t* const end = begin + row.size();
     const char16_t* first =
         std::find_if_not(begin, end, [nulEnded](char16_t u) { return plainInRecord(u, nulEnded); });
@@ -83,14 +85,26 @@ void appendRecord(QString& to, const QString& row, bool nulEnded) {
             to += QLatin1String("\\n");
         } else if (u == '\r') {
             to += QLatin1String("\\r");
+        } else if (u > 0xFF) {
+            to += QString::asprintf("\\u%04X", unsigned(u));  // U+2028, U+2029
         } else {
             to += QString::asprintf("\\x%02X", unsigned(u));
         }
     }
+}
+
+void appendRecord(QString& to, const QString& row, bool nulEnded) {
+    appendEscaped(to, row, nulEnded);
     to += QChar(nulEnded ? u'\0' : u'\n');
 }
 
 }  // namespace
+
+QString oneLine(QStringView text) {
+    QString line;
+    appendEscaped(line, text, false);
+    return line;
+}
 
 QString jsonString(const QString& text) {
     QString out = QStringLiteral("\"");

@@ -11,15 +11,21 @@ namespace cellgrain {
 class ProgressLine;
 struct ResultOrigin;
 
+// A text as one line of the line-ended records (see RecordWriter), without its end: what
+// standard error shows of file names, details and messages too, so that none can break or forge
+// a line, or reach the terminal as a control sequence.
+QString oneLine(QStringView text);
+
 // A text as a JSON string, quotes included.
 QString jsonString(const QString& text);
 
 // Writes results to standard output, one record each: the row as one line (or NUL-ended), or a
 // JSON object naming file, sheet and cell. With line-ended records a backslash becomes "\\", a
-// line feed "\n", a carriage return "\r", and every other control character but the tab "\xHH",
-// so every record is one line and reads back unambiguously. With NUL-ended records a row stands
-// as it is, except that a NUL in it becomes U+2400 (the symbol for NUL), so no cell can end a
-// record early.
+// line feed "\n", a carriage return "\r", every other control character but the tab (C0, DEL
+// and C1) "\xHH", and the line and paragraph separators "\u2028" and "\u2029", so every record
+// is one line, even to a program that takes those for line ends, and reads back unambiguously. With
+// NUL-ended records a row stands as it is, except that a NUL in it becomes U+2400 (the symbol for
+// NUL), so no cell can end a record early.
 //
 // Rows are gathered and handed on in chunks; a terminal sees each at once. When standard output
 // is a device that takes UTF-8 and no terminal, rows go to it as bytes of their own, past the

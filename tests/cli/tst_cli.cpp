@@ -80,8 +80,9 @@ private slots:
                      "cellgrain-cli: " + missing + ": Sheet does not exist\n");
 
         const Run unfilled({"block", "A1", "A1", "", twoSheets_});
-        QCOMPARE(unfilled.err, QString("Fill out Upper Left, Lower Right, and Sheet Name.\n"));
-        QCOMPARE(unfilled.status, 1);
+        QVERIFY(
+            unfilled.err.startsWith("cellgrain-cli: SHEET is empty\nusage: cellgrain-cli block"));
+        QCOMPARE(unfilled.status, 2);
     }
 
     // A file that isn't a workbook is told in the reader's words, once, without the window's
@@ -143,6 +144,19 @@ private slots:
                     .close());
         QCOMPARE(Run({"all", path}).out,
                  QString("two\\nlines\nback\\\\slash\ttab\nnul\\x00here\n"));
+        // C1 controls and the line and paragraph separators, which some programs take for line
+        // ends and a terminal for control sequences, are escaped too; -0 keeps them.
+        const QString wide = dir_.filePath("separators.xlsx");
+        QVERIFY(testing::XlsxFixture(wide)
+                    .sheet("S")
+                    .text(0, 0, QString("next") + QChar(0x85) + "csi" + QChar(0x9B) + "end")
+                    .text(1, 0, QString("line") + QChar(0x2028) + "para" + QChar(0x2029) + "é")
+                    .close());
+        QCOMPARE(Run({"all", wide}).out,
+                 QString("next\\x85csi\\x9Bend\nline\\u2028para\\u2029é\n"));
+        QCOMPARE(Run({"all", "-0", wide}).out, QString("next") + QChar(0x85) + "csi" + QChar(0x9B) +
+                                                   "end" + QChar(0) + "line" + QChar(0x2028) +
+                                                   "para" + QChar(0x2029) + "é" + QChar(0));
         QCOMPARE(Run({"all", "-0", path}).out, QString("two\nlines") + QChar(0) +
                                                    "back\\slash\ttab" + QChar(0) + "nul" +
                                                    QChar(0x2400) + "here" + QChar(0));
@@ -296,13 +310,14 @@ private slots:
 
         const Run refused({"containing", "c", "--save-csv", csv, twoSheets_});
         QCOMPARE(refused.status, 1);
-        QVERIFY(refused.err.contains(csv + " exists; --force overwrites it"));
+        QCOMPARE(refused.err,
+                 "cellgrain-cli: " + csv + ": the file exists; --force overwrites it\n");
         c.seek(0);
         QCOMPARE(c.readAll(), QByteArray("a,b,c,\r\n"));
-        // --force answers the question the window asks before overwriting; it is still shown.
+        // --force answers the question the window asks before overwriting: nothing is asked.
         const Run forced({"containing", "c", "--save-csv", csv, "--force", twoSheets_});
         QCOMPARE(forced.status, 0);
-        QCOMPARE(forced.err, "Are you sure you wish to overwrite " + csv + " ?\n");
+        QCOMPARE(forced.err, QString());
         c.close();
         QVERIFY(c.open(QIODevice::ReadOnly));
         QCOMPARE(c.readAll(), QByteArray("c,\r\n"));
@@ -319,7 +334,8 @@ private slots:
         QCOMPARE(run.status, 1);
         QCOMPARE(run.out, QString());
         QCOMPARE(run.err.count('\n'), 1);
-        QVERIFY(run.err.startsWith("cellgrain-cli: Can't create \"" + plain + "/sub.txt\": "));
+        QVERIFY(run.err.startsWith("cellgrain-cli: " + plain +
+                                   "/sub.txt: can't save the results there: "));
         QVERIFY(QFile::exists(csv));
         QFile written(csv);
         QVERIFY(written.open(QIODevice::ReadOnly));

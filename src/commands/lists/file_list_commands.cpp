@@ -31,14 +31,17 @@ QString withoutTrailingSlash(const QString& folder) {
 }
 
 // Appends the files of every folder of `collection` whose names match `pattern`, skipping the
-// temporary ones; `collapse` joins folder and name as the dialogs do, else with a plain "/".
-// Folders that can't be read are added to `problems`.
-void appendListedFiles(RowList& files, const QStringList& collection, const QString& pattern,
-                       bool collapse, QStringList& problems, ThrottledYield& yield) {
+// temporary ones and links that lead out of `root`, the folder walked; `collapse` joins folder
+// and name as the dialogs do, else with a plain "/". Folders that can't be read are added to
+// `problems`.
+void appendListedFiles(RowList& files, const QStringList& collection, const QString& root,
+                       const QString& pattern, bool collapse, QStringList& problems,
+                       ThrottledYield& yield) {
+    const QByteArray within = realPathOf(root);
     for (const QString& folder : collection) {
         const QString current = withoutTrailingSlash(folder);
         QString error;
-        const QStringList names = listFolder(current, pattern, &error, &yield);
+        const QStringList names = listFolder(current, pattern, &error, &yield, within);
         if (!error.isEmpty()) problems << error;
         for (const QString& name : names) {
             if (isTemporaryName(name)) continue;
@@ -56,8 +59,8 @@ int addFilesBelow(const CommandWorld& world, WindowFeedback& window, Procedure& 
     procedure.step(112, [&] { problems = walkFolders(collection, true, yield); });
     // The answer exactly as typed: "xl*" lists "*.xl*", "*" lists "*.*".
     procedure.step(116, [&] {
-        appendListedFiles(world.files, collection, QStringLiteral("*.") + extension, true, problems,
-                          yield);
+        appendListedFiles(world.files, collection, folder, QStringLiteral("*.") + extension, true,
+                          problems, yield);
     });
     procedure.step(120, [&] { throwIfUnreadable(problems); });
     procedure.step(122, [&] { window.setPointer(Pointer::Arrow); });
@@ -148,7 +151,7 @@ void dropOnFileList(const CommandWorld& world, HandlerName handler, const QStrin
         QStringList collection{item + u'/'}, problems;
         procedure.step(104, [&] { problems = walkFolders(collection, true, yield); });
         procedure.step(106, [&] {
-            appendListedFiles(world.files, collection, QStringLiteral("*.*"), false, problems,
+            appendListedFiles(world.files, collection, item, QStringLiteral("*.*"), false, problems,
                               yield);
         });
         procedure.step(108, [&] { throwIfUnreadable(problems); });

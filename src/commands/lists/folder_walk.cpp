@@ -1,14 +1,17 @@
 #include "commands/lists/folder_walk.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "commands/desktop.h"
 #include "commands/throttled_yield.h"
@@ -44,6 +47,26 @@ bool statusAt(DIR* dir, const char* name, struct stat& status) {
 
 bool mayBe(unsigned char type, unsigned char wanted) {
     return type == wanted || type == DT_LNK || type == DT_UNKNOWN;
+}
+
+bool isLink(DIR* dir, const dirent* entry) {
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return false;
+    struct stat status {};
+    return fstatat(dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISLNK(status.st_mode);
+}
+
+// Whether the link `name` of the folder `folder` (ending in "/") leads inside `root`, a real
+// path; never when the place it leads to can't be had.
+bool leadsInside(const QString& folder, const char* name, const QByteArray& root) {
+    if (root.isEmpty()) return false;
+    const QByteArray path = host::fileNameToBytes(folder) + name;
+    const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.constData(), nullptr),
+                                                           &std::free);
+    if (!real) return false;
+    const QByteArrayView target(real.get());
+    return target == root ||
+           (target.startsWith(root) && (root.endsWith('/') || target[root.size()] == '/'));
 }
 
 bool globMatch(const QString& name, const QString& pattern) {
@@ -96,8 +119,14 @@ bool isVisibleFolder(const QString& path) {
     return stat(host::fileNameToBytes(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+QByteArray realPathOf(const QString& path) {
+    const std::unique_ptr<char, decltype(&std::free)> real(
+        realpath(host::fileNameToBytes(path).constData(), nullptr), &std::free);
+    return real ? QByteArray(real.get()) : QByteArray();
+}
+
 QStringList listFolder(const QString& folder, const QString& pattern, QString* error,
-                       ThrottledYield* yield) {
+                       ThrottledYield* yield, const QByteArray& within) {
     QStringList names;
     const QString dirPath = folder.endsWith(u'/') ? folder : folder + u'/';
     DirHandle dir(opendir(host::fileNameToBytes(dirPath).constData()));
@@ -119,6 +148,10 @@ QStringList listFolder(const QString& folder, const QString& pattern, QString* e
             (!statusAt(dir.get(), entry->d_name, status) || !S_ISREG(status.st_mode))) {
             continue;
         }
+        if (!within.isEmpty() && isLink(dir.get(), entry) &&
+            !leadsInside(dirPath, entry->d_name, within)) {
+            continue;
+        }
         names << name;
     }
     sortNames(names);
@@ -137,10 +170,14 @@ QStringList walkFolders(QStringList& collection, bool deeper, ThrottledYield& yi
         }
     }
 
-    QStringList level = collection;
-    while (!level.isEmpty()) {
-        QStringList below;
-        for (const QString& parent : std::as_const(level)) {
+    // Each folder of a level with the real path of the given folder it lies below.
+    std::vector<std::pair<QString, QByteArray>> level;
+    for (const QString& folder : std::as_const(collection)) {
+        level.emplace_back(folder, realPathOf(folder));
+    }
+    while (!level.empty()) {
+        std::vector<std::pair<QString, QByteArray>> below;
+        for (const auto& [parent, root] : level) {
             DirHandle dir(opendir(host::fileNameToBytes(parent).constData()));
             yield();
             if (!dir) {
@@ -158,15 +195,18 @@ QStringList walkFolders(QStringList& collection, bool deeper, ThrottledYield& yi
                 if (!statusAt(dir.get(), entry->d_name, status) || !S_ISDIR(status.st_mode)) {
                     continue;
                 }
+                if (isLink(dir.get(), entry) && !leadsInside(parent, entry->d_name, root)) continue;
                 if (!entered.insert({status.st_dev, status.st_ino}).second) continue;
                 names << name;
             }
             sortNames(names);
-            for (const QString& name : std::as_const(names)) below << parent + name + u'/';
+            for (const QString& name : std::as_const(names)) {
+                below.emplace_back(parent + name + u'/', root);
+            }
         }
-        for (const QString& folder : std::as_const(below)) {
+        for (const auto& folder : below) {
             yield();
-            collection << folder;
+            collection << folder.first;
         }
         if (!deeper) break;
         level = std::move(below);

@@ -1,5 +1,7 @@
 #include "commands/lists/results_export.h"
 
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "commands/command_world.h"
@@ -110,13 +112,40 @@ QString resultsText(const RowList& results, ResultsFormat format, Desktop& deskt
     return {};
 }
 
+ResultsWriteError::ResultsWriteError(const char* verb, const QString& path, const QString& reason)
+    : std::runtime_error(QStringLiteral("Can't %1 \"%2\": %3")
+                             .arg(QLatin1String(verb), path, reason)
+                             .toStdString()),
+      path_(path),
+      reason_(reason) {}
+
+void refuseUnsafeTarget(const QString& path, const RowList& inputs) {
+    struct stat target {};
+    if (stat(host::fileNameToBytes(path).constData(), &target) != 0) return;  // a new file
+    if (S_ISDIR(target.st_mode)) {
+        throw ResultsWriteError("create", path, QStringLiteral("it is a folder"));
+    }
+    if (!S_ISREG(target.st_mode)) {
+        throw ResultsWriteError(
+            "create", path, QStringLiteral("it is not a regular file (a pipe, socket or device)"));
+    }
+    // The same device and inode: the same file, whatever name or link it was reached by.
+    for (int i = 0; i < inputs.count(); ++i) {
+        struct stat input {};
+        if (stat(host::fileNameToBytes(inputs.text(i)).constData(), &input) == 0 &&
+            input.st_dev == target.st_dev && input.st_ino == target.st_ino) {
+            throw ResultsWriteError("create", path,
+                                    QStringLiteral("it is one of the files being read"));
+        }
+    }
+}
+
 void ResultsFile::fail(const char* what) const {
-    throw ResultsWriteError(QStringLiteral("Can't %1 \"%2\": %3")
-                                .arg(QLatin1String(what), file_.fileName(), file_.errorString())
-                                .toStdString());
+    throw ResultsWriteError(what, file_.fileName(), file_.errorString());
 }
 
 void ResultsFile::create() {
+    refuseUnsafeTarget(file_.fileName(), inputs_);
     if (!file_.open(QIODevice::WriteOnly)) fail("create");
 }
 
@@ -128,8 +157,8 @@ void ResultsFile::replaceWith(const QString& text) {
 }
 
 void writeResults(const RowList& results, ResultsFormat format, const QString& path,
-                  Desktop& desktop) {
-    ResultsFile file(path);
+                  const RowList& inputs, Desktop& desktop) {
+    ResultsFile file(path, inputs);
     file.create();
     file.replaceWith(resultsText(results, format, desktop));
 }
@@ -139,8 +168,9 @@ void saveResultsAsText(const CommandWorld& world, HandlerName handler, WindowFee
     const QString path = chooseTarget(world, procedure);
     if (path.isEmpty()) return;
     procedure.step(106, [&] { window.setPointer(Pointer::Busy); });
-    procedure.step(
-        108, [&] { writeResults(world.results, ResultsFormat::TableText, path, world.desktop); });
+    procedure.step(108, [&] {
+        writeResults(world.results, ResultsFormat::TableText, path, world.files, world.desktop);
+    });
     procedure.step(110, [&] { window.setPointer(Pointer::Arrow); });
 }
 
@@ -151,7 +181,7 @@ void saveResultsAsCommaDelimited(const CommandWorld& world, HandlerName handler,
     Procedure procedure(world.desktop, handler);
     const QString path = chooseTarget(world, procedure);
     if (path.isEmpty()) return;
-    ResultsFile file(path);
+    ResultsFile file(path, world.files);
     procedure.step(106, [&] {
         window.setPointer(Pointer::Busy);
         file.create();

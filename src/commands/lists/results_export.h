@@ -37,22 +37,35 @@ QString resultsText(const RowList& results, ResultsFormat format, Desktop& deskt
 
 // Why a results file couldn't be written: what() and description() say which file and what
 // went wrong, as "Can't create "<path>": <reason>" (or "Can't write" when writing or replacing
-// it failed).
+// it failed); path() and reason() are the two apart.
 class ResultsWriteError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    ResultsWriteError(const char* verb, const QString& path, const QString& reason);
     QString description() const { return QString::fromUtf8(what()); }
+    const QString& path() const { return path_; }
+    const QString& reason() const { return reason_; }
+
+private:
+    QString path_, reason_;
 };
+
+// Refuses a target that saving would destroy, before anything is written: one of `inputs` (the
+// very file, however it is reached: a link to it, another hard link), or anything that exists
+// but is no regular file (a folder, a pipe, a socket, a device, which replacing would turn into
+// a plain file). Throws ResultsWriteError ("Can't create") naming the target.
+void refuseUnsafeTarget(const QString& path, const RowList& inputs);
 
 // The file an export writes: replaced by the new text only when the whole of it has been
 // written, and left as it was on any failure. A file name's bytes that aren't UTF-8 are written
 // as the replacement character.
 class ResultsFile {
 public:
-    explicit ResultsFile(const QString& path) : file_(path) {}
+    // `inputs` are the files the results were read from (the file list), which the file may not
+    // be.
+    ResultsFile(const QString& path, const RowList& inputs) : file_(path), inputs_(inputs) {}
 
     // Makes the file that takes the text (beside the target, which stays as it is); throws
-    // ResultsWriteError when it can't.
+    // ResultsWriteError when it can't or the target is refused (see refuseUnsafeTarget).
     void create();
     // Writes `text` in UTF-8 and replaces the target with it; throws ResultsWriteError when the
     // file wasn't created or writing or replacing fails.
@@ -62,16 +75,18 @@ private:
     [[noreturn]] void fail(const char* what) const;
 
     QSaveFile file_;
+    const RowList& inputs_;
 };
 
 // Writes the results in `format` to `path`, as the window's exports do: created, written and
-// replaced in one go (see ResultsFile). Throws ResultsWriteError.
+// replaced in one go (see ResultsFile), never over one of `inputs`. Throws ResultsWriteError.
 void writeResults(const RowList& results, ResultsFormat format, const QString& path,
-                  Desktop& desktop);
+                  const RowList& inputs, Desktop& desktop);
 
 // "Save Results As Text File": the save dialog, the overwrite question for an existing file, then
 // the table text with its header line and one more CR LF, in UTF-8. The file is replaced only
-// when the whole text has been written; a failed or cancelled export leaves it as it was.
+// when the whole text has been written; a failed or cancelled export leaves it as it was, and a
+// file of the file list or one that is no regular file is refused (see refuseUnsafeTarget).
 void saveResultsAsText(const CommandWorld& world, HandlerName handler, WindowFeedback& window);
 
 // "Save As Comma Delimited": the same dialog and question, then the comma-delimited text.

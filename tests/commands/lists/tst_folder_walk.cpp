@@ -155,21 +155,40 @@ private slots:
                  QStringList({"b/", "A/", "b/b1/", "b/b2/", "A/a1/", "A/a1/deep/"}));
     }
 
-    void linkLoopsEndAndLinkedFoldersAreEnteredOnce() {
+    // Links inside the walked folder are followed, each folder entered once, so loops end; a
+    // link that leads out of it (to a folder or a file) is not, wherever it stands in the tree.
+    void linksStayInsideTheWalkedFolder() {
         QTemporaryDir dir, outside;
         const QString root = dir.path() + '/';
-        mkdirs(root, {"sub"});
+        mkdirs(root, {"sub/deep"});
         mkdirs(outside.path(), {"more"});
-        QVERIFY(QFile::link(root, root + "sub/up"));               // back to the top
-        QVERIFY(QFile::link(root + "sub", root + "again"));        // a second way into sub
-        QVERIFY(QFile::link(outside.path(), root + "elsewhere"));  // a folder elsewhere
+        touch(root + "sub/deep/in.xlsx");
+        touch(outside.path() + "/out.xlsx");
+        touch(outside.path() + "/more/far.xlsx");
+        QVERIFY(QFile::link(root, root + "sub/up"));                          // back to the top
+        QVERIFY(QFile::link(root + "sub/deep", root + "again"));              // a second way in
+        QVERIFY(QFile::link("../sub/deep/in.xlsx", root + "sub/near.xlsx"));  // a file inside
+        QVERIFY(QFile::link(outside.path(), root + "elsewhere"));             // a folder elsewhere
+        QVERIFY(QFile::link(outside.path() + "/more", root + "sub/deep/far"));
+        QVERIFY(QFile::link(outside.path() + "/out.xlsx", root + "sub/out.xlsx"));
+        QVERIFY(QFile::link("../", root + "sub/deep/parent"));  // relative, still inside
 
         ScriptedDesktop desktop;
         ThrottledYield yield(desktop);
         QStringList collection{root};
         QVERIFY(walkFolders(collection, true, yield).isEmpty());
-        QCOMPARE(relative(root, collection),
-                 QStringList({"", "again/", "elsewhere/", "elsewhere/more/"}));
+        QCOMPARE(relative(root, collection), QStringList({"", "again/", "sub/"}));
+        const QByteArray within = realPathOf(root);
+        QCOMPARE(listFolder(root + "sub", "*.xlsx", nullptr, nullptr, within),
+                 QStringList({"near.xlsx"}));
+        // A listing that isn't a walk's (the sample files) follows every link.
+        QCOMPARE(listFolder(root + "sub", "*.xlsx"), QStringList({"near.xlsx", "out.xlsx"}));
+
+        // The walk may start at a link: what counts is where it leads.
+        QVERIFY(QFile::link(root, outside.path() + "/to-root"));
+        QStringList viaLink{outside.path() + "/to-root/"};
+        walkFolders(viaLink, true, yield);
+        QCOMPARE(viaLink.size(), 3);
     }
 
     void unreadableFolderIsReportedAndTheWalkGoesOn() {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -203,6 +205,60 @@ private slots:
                  QStringList({"taken.txt"}));  // no temporary file left behind
     }
 
+    // The window's exports refuse what saving would destroy: a file of the file list, however
+    // the target reaches it, and a target that isn't a regular file. The report says why, and
+    // the file stays as it was.
+    void exportsNeverReplaceAnInputOrWhatIsNoRegularFile() {
+        const QString book = dir_.filePath("listed.xlsx"), link = dir_.filePath("listed-link.txt");
+        QFile file(book);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("workbook");
+        file.close();
+        QVERIFY(QFile::link(book, link));
+        const QString fifo = dir_.filePath("pipe.csv");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        struct Case {
+            void (*exporter)(const CommandWorld&, HandlerName, WindowFeedback&);
+            QString target, reason;
+        };
+        for (const auto& [exporter, target, reason] :
+             {Case{saveResultsAsText, book, "it is one of the files being read"},
+              Case{saveResultsAsCommaDelimited, link, "it is one of the files being read"},
+              Case{saveResultsAsCommaDelimited, fifo,
+                   "it is not a regular file (a pipe, socket or device)"}}) {
+            World w;
+            fill(w, {"abc"});
+            w.files.append(dir_.filePath("other.xlsx"));
+            w.files.append(book);
+            w.desktop.saveAnswers.enqueue(target);
+            w.desktop.answers.enqueue(Desktop::Answer::Yes);  // overwrite
+            exporter(w.world, main_window::kSaveResultsAsText, w.window);
+            QVERIFY(w.desktop.messages.size() >= 2);  // the question, then the report
+            QVERIFY2(
+                w.desktop.messages[1].text.startsWith("Can't create \"" + target + "\": " + reason),
+                qPrintable(w.desktop.messages[1].text));
+            QCOMPARE(w.pointers.back(), Pointer::Arrow);
+        }
+        QCOMPARE(readAll(book), bytes("workbook"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        struct stat status {};
+        QVERIFY(lstat(QFile::encodeName(fifo).constData(), &status) == 0 &&
+                S_ISFIFO(status.st_mode));
+
+        // writeResults, which the companion shares, refuses the same.
+        World w;
+        fill(w, {"abc"});
+        w.files.append(book);
+        try {
+            writeResults(w.results, ResultsFormat::TableText, link, w.files, w.desktop);
+            QFAIL("a file of the file list was replaced");
+        } catch (const ResultsWriteError& error) {
+            QCOMPARE(error.path(), link);
+            QCOMPARE(error.reason(), QString("it is one of the files being read"));
+        }
+        QCOMPARE(readAll(book), bytes("workbook"));
+    }
+
     // writeResults writes what the window's exports write, without a dialog or a question: it
     // replaces an existing file, and a file it can't write is an exception naming it, with the
     // target left as it was.
@@ -222,7 +278,7 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("older and longer than the results are");
             old.close();
-            writeResults(w.results, format, path, w.desktop);
+            writeResults(w.results, format, path, w.files, w.desktop);
             QCOMPARE(readAll(path), exportTo(w, exporter, QString("window-") + name));
         }
         QVERIFY(w.desktop.messages.empty());
@@ -233,7 +289,8 @@ private slots:
         file.write("old");
         file.close();
         try {
-            writeResults(w.results, ResultsFormat::TableText, plain + "/below.txt", w.desktop);
+            writeResults(w.results, ResultsFormat::TableText, plain + "/below.txt", w.files,
+                         w.desktop);
             QFAIL("a path below a plain file was written");
         } catch (const ResultsWriteError& error) {
             QVERIFY(error.description().startsWith("Can't create \"" + plain + "/below.txt\": "));
@@ -243,7 +300,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         QVERIFY_THROWS_EXCEPTION(
             ResultsWriteError,
-            writeResults(w.results, ResultsFormat::CommaDelimited, folder, w.desktop));
+            writeResults(w.results, ResultsFormat::CommaDelimited, folder, w.files, w.desktop));
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(readAll(plain), bytes("old"));
     }
