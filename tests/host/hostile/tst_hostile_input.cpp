@@ -252,20 +252,41 @@ private slots:
         QCOMPARE(data.strings.at(data.sheets[0].cells[0].string), QString("long"));
     }
 
-    // Every part read, every piece inflated and every string kept counts against one budget per
-    // workbook, lowered here through the container's parameter to 1 MB: a part read whole that
-    // would pass it is refused before it inflates, whether deflated or stored (the way of every
-    // other method), and so are texts that would, in the words of the other caps.
+    // A part inflated whole counts against the workbook's memory budget, lowered here through
+    // the container's parameter to 1 MB, before it inflates: one that would pass it is refused
+    // untouched, whether deflated or stored (the way of every other method).
+    void partsInflatedWholeCountFirst() {
+        const QByteArray data(1200 << 10, 'x');
+        for (const RawEntry& entry : {deflatedEntry("a.xml", data), storedEntry("a.xml", data)}) {
+            ZipArchive zip(bytesOf(rawZip({entry})), kMaxInflatedPerPackage, 1u << 20);
+            bool inflated = false;
+            try {
+                zip.inflate("a.xml", kMaxDataPart,
+                            [&](const char*, std::size_t) { inflated = true; });
+                QFAIL("inflated past the budget");
+            } catch (const HostError& e) {
+                QCOMPARE(e.message(),
+                         QString("workbook too large: the workbook needs more than 1 MB "
+                                 "of memory (in a.xml)"));
+            }
+            QVERIFY(!inflated);
+            QCOMPARE(zip.budget()->used(), std::uint64_t(0));
+        }
+    }
+
+    // Every piece inflated and every string kept counts against the same budget: a sheet too
+    // large to be read whole in it is read in pieces, and texts that would pass it are refused in
+    // the words of the other caps.
     void memoryBudgetRefusesTooLarge_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("part");
         const QByteArray cell =
             "<c t=\"inlineStr\"><is><t>" + QByteArray(100 << 10, 'x') + "</t></is></c>";
         const QByteArray big = sheetXml(cell.repeated(12));
-        QTest::newRow("deflated part of 1.2 MB")
+        QTest::newRow("deflated sheet of 1.2 MB")
             << rawZip(oneSheetPackage(deflatedEntry("xl/worksheets/sheet1.xml", big)))
             << "xl/worksheets/sheet1.xml";
-        QTest::newRow("stored part of 1.2 MB")
+        QTest::newRow("stored sheet of 1.2 MB")
             << rawZip(oneSheetPackage(storedEntry("xl/worksheets/sheet1.xml", big)))
             << "xl/worksheets/sheet1.xml";
         // Each of these parts fits, but their strings, as the pool holds them, do not.
