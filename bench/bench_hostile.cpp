@@ -1,6 +1,8 @@
 // How quickly the workbook host ends on hostile input (the packages of the hostile-input tests):
 // the slowest refusal of a package that declares or inflates too much or points many sheets at one
-// part, and the slowest read of a 32 MB attribute or text run arriving in small pieces.
+// part, the slowest read of a 32 MB attribute or text run arriving in small pieces, the read of
+// 10,000 sheets among 400,000 relationships, and the refusal of a sheet of 300,000 nested
+// elements each declaring a namespace.
 //   bench_hostile
 #include <QElapsedTimer>
 #include <algorithm>
@@ -69,7 +71,23 @@ int main() {
     host::readWorkbook(test::bytesOf(book));
     slowestLongToken = std::max(slowestLongToken, timer.nsecsElapsed() / 1e6);
 
+    const auto readMs = [](const QByteArray& bytes) {
+        QElapsedTimer timer;
+        timer.start();
+        host::readWorkbook(test::bytesOf(bytes));
+        return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    };
+    const double relationshipsMs = readMs(test::packageOfManyRelationships(10000, 400000));
+    const double namespacesMs =
+        refusalMs(test::workbookWithSheetXml(test::sheetOfNestedNamespaces(300000)));
+    if (namespacesMs < 0) {
+        std::fprintf(stderr, "300,000 nested namespace declarations opened\n");
+        return 1;
+    }
+
     std::printf("hostile_refusal_ms %.3f\n", slowestRefusal);
+    std::printf("many_relationships_ms %.3f\n", relationshipsMs);
+    std::printf("nested_namespaces_ms %.3f\n", namespacesMs);
     std::printf("long_token_ms %.3f\n", slowestLongToken);
     return 0;
 }

@@ -36,6 +36,10 @@ printf '%-26s %10.3f ms  (no target)\n' "view scroll to end" "$(value view_scrol
 out=$("$dir/bench_hostile")
 check "hostile refusal slowest" "$(value hostile_refusal_ms)" 1000 ms
 check "32 MB token slowest" "$(value long_token_ms)" 3000 ms
+# Lookups that once scanned: 10,000 sheets among 400,000 relationships (once 10 s), and the
+# refusal of 300,000 nested namespace declarations (once read in 58 s).
+check "many relationships" "$(value many_relationships_ms)" 4000 ms
+check "nested namespaces" "$(value nested_namespaces_ms)" 1000 ms
 
 # Reading speed: figures only; the corpus limits (1 s, 200 MB a file) are checked by
 # bench/corpus_limits.sh.

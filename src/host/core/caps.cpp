@@ -11,4 +11,11 @@ QString workbookCapDetail(WorkbookCap what) {
         .arg(QLatin1StringView(things));
 }
 
+void MemoryBudget::refuse() const {
+    const QString limit = limit_ % (1u << 20) == 0 ? QString("%1 MB").arg(limit_ >> 20)
+                                                   : QString("%1 bytes").arg(limit_);
+    throw HostError(HostError::Kind::TooLarge,
+                    QString("the workbook needs more than %1 of memory").arg(limit));
+}
+
 }  // namespace cellgrain::host

@@ -49,4 +49,78 @@ inline void checkCap(WorkbookCap what, std::uint64_t count) {
     checkCap(count, capOf(what), [what] { return workbookCapDetail(what); });
 }
 
+// The memory one workbook may take while it is read and held: the parts read whole, each piece a
+// part inflates to as it is produced, its strings (a text being gathered counts before it is
+// added) and, in the Office Open XML and OpenDocument readers, its cells. Held so that a workbook
+// at the budget stays well under a gigabyte with what is not counted (code, the allocator's
+// slack), and high enough for a real workbook of millions of cells and some hundreds of MB of
+// text; a package that inflates to more, from however few bytes, is refused instead of taking
+// the machine's memory.
+constexpr std::uint64_t kMaxWorkbookMemory = 640ull << 20;
+
+// What a string in the pool costs besides its UTF-16 text: the QString, its header and the
+// allocator's share.
+constexpr std::uint64_t kStringOverhead = 48;
+
+// The bytes a workbook's reading holds, kept to a limit. One per workbook, shared by its
+// container and its readers; not for use by two threads at once.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(std::uint64_t limit = kMaxWorkbookMemory) : limit_(limit) {}
+
+    // Counts `bytes` more; throws TooLarge when that would take the total past the limit.
+    void charge(std::uint64_t bytes) {
+        if (bytes > limit_ - used_) [[unlikely]] {
+            refuse();
+        }
+        used_ += bytes;
+    }
+    // Throws as charge() would, without counting: for memory about to be taken.
+    void checkRoom(std::uint64_t bytes) const {
+        if (bytes > limit_ - used_) [[unlikely]] {
+            refuse();
+        }
+    }
+    // Gives back bytes charged before, when what they held is freed.
+    void release(std::uint64_t bytes) { used_ -= bytes < used_ ? bytes : used_; }
+    std::uint64_t used() const { return used_; }
+    std::uint64_t limit() const { return limit_; }
+
+    // Charges `bytes` for as long as it lives, as a buffer's owner holds it.
+    class Hold {
+    public:
+        Hold() = default;
+        Hold(MemoryBudget& budget, std::uint64_t bytes) : budget_(&budget), bytes_(bytes) {
+            budget.charge(bytes);
+        }
+        Hold(Hold&& other) noexcept : budget_(other.budget_), bytes_(other.bytes_) {
+            other.budget_ = nullptr;
+        }
+        Hold& operator=(Hold&& other) noexcept {
+            if (this != &other) {
+                reset();
+                budget_ = other.budget_;
+                bytes_ = other.bytes_;
+                other.budget_ = nullptr;
+            }
+            return *this;
+        }
+        ~Hold() { reset(); }
+        void reset() {
+            if (budget_ != nullptr) budget_->release(bytes_);
+            budget_ = nullptr;
+        }
+
+    private:
+        MemoryBudget* budget_ = nullptr;
+        std::uint64_t bytes_ = 0;
+    };
+
+private:
+    [[noreturn]] void refuse() const;
+
+    std::uint64_t limit_;
+    std::uint64_t used_ = 0;
+};
+
 }  // namespace cellgrain::host

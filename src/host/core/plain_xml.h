@@ -2,10 +2,12 @@
 
 // A fast reader for XML documents held whole in memory that keep to the plain form workbook
 // writers use: elements, attributes, text, the five predefined entities, character references,
-// and namespace declarations on the root element. Anything else (comments, processing
-// instructions, CDATA sections, a document type, namespace declarations further in, names beyond
-// ASCII) makes it give up, and the caller reads the document with XmlStream instead, which then
-// also words any fault. What it does accept, it checks as strictly as expat: names and nesting,
+// and namespace declarations (a default namespace of the workbook formats, and up to 64 prefixes
+// in scope). Anything else (comments, processing instructions, CDATA sections, a document type,
+// other default namespaces, more prefixes, names beyond ASCII) makes it give up, and the caller
+// reads the document with XmlStream instead, which then also words any fault. Names reach the
+// handler as XmlStream hands them: local names, or empty for one in a namespace of no workbook
+// format. What it does accept, it checks as strictly as expat: names and nesting,
 // quoting, references, characters XML forbids, UTF-8, prefixes, repeated attributes.
 
 #include <cstddef>
@@ -14,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/core/xml_stream.h"
 
 namespace cellgrain::host {
 
@@ -308,6 +312,12 @@ public:
     }
 
 private:
+    struct Binding {
+        std::string prefix, uri;
+        std::size_t depth;  // of the element that declared it
+        bool known;         // the namespace is a workbook format's
+    };
+
     bool text() {
         const unsigned char* from = p_;
         bool plain = true;
@@ -562,20 +572,27 @@ private:
             if (!r.prefix.empty()) {
                 // An attribute's prefix must be bound, and two attributes may not share a
                 // namespace and local name.
-                const std::string* uri = r.prefix == "xml" ? &xmlUri_ : boundUri(r.prefix);
-                if (uri == nullptr) return false;
+                const Binding* binding = r.prefix == "xml" ? &xmlBinding_ : bindingOf(r.prefix);
+                if (binding == nullptr) return false;
+                const std::string* uri = &binding->uri;
                 for (std::size_t k = 0; k < i; ++k) {
                     if (raw_[k].local != r.local || raw_[k].prefix.empty()) continue;
-                    const std::string* other =
-                        raw_[k].prefix == "xml" ? &xmlUri_ : boundUri(raw_[k].prefix);
-                    if (other != nullptr && *other == *uri) return false;
+                    const Binding* other =
+                        raw_[k].prefix == "xml" ? &xmlBinding_ : bindingOf(raw_[k].prefix);
+                    if (other != nullptr && other->uri == *uri) return false;
                 }
+                attrs_[i] = {binding->known ? r.local : std::string_view(), r.value};
+            } else {
+                attrs_[i] = {r.local, r.value};
             }
-            attrs_[i] = {r.local, r.value};
         }
         std::string_view prefix, local;
         if (!split(qname, qnameColon, prefix, local)) return false;
-        if (!prefix.empty() && boundUri(prefix) == nullptr) return false;
+        if (!prefix.empty()) {
+            const Binding* binding = bindingOf(prefix);
+            if (binding == nullptr) return false;
+            if (!binding->known) local = {};
+        }
         open_.push_back(qname);
         handler_.startElement(local, PlainXmlAttributes(attrs_, kept));
         if (selfClosing) endElement(qname, local);
@@ -592,6 +609,7 @@ private:
         ++p_;
         std::string_view prefix, local;
         split(qname, colon, prefix, local);
+        if (!prefix.empty() && !bindingOf(prefix)->known) local = {};
         endElement(qname, local);
         return true;
     }
@@ -609,37 +627,38 @@ private:
     // treats specially and empty or reserved URIs are left to expat.
     bool declare(std::string_view prefix, std::string_view uri, std::size_t depth) {
         if (prefix == "xml" || prefix == "xmlns") return false;
-        if (uri == xmlUri_ || uri == "http://www.w3.org/2000/xmlns/") return false;
-        if (prefix.empty()) return true;  // element names are read by their local part
-        if (uri.empty()) return false;
-        bound_.push_back({std::string(prefix), std::string(uri), depth});
+        if (uri == xmlBinding_.uri || uri == "http://www.w3.org/2000/xmlns/") return false;
+        // Unprefixed names are handed by their local part: the default namespace must be a
+        // workbook format's, or none.
+        if (prefix.empty()) return uri.empty() || isWorkbookNamespace(uri);
+        // Prefixes are looked up by scanning those in scope: a document that declares many is
+        // left to expat, which looks them up by hash, so that the scan stays short.
+        if (uri.empty() || bound_.size() == kMaxBindings) return false;
+        bound_.push_back({std::string(prefix), std::string(uri), depth, isWorkbookNamespace(uri)});
         return true;
     }
 
-    const std::string* boundUri(std::string_view prefix) const {
+    const Binding* bindingOf(std::string_view prefix) const {
         for (auto it = bound_.rbegin(); it != bound_.rend(); ++it) {
-            if (it->prefix == prefix) return &it->uri;
+            if (it->prefix == prefix) return &*it;
         }
         return nullptr;
     }
 
     static constexpr std::size_t kMaxAttributes = 64;  // more are rare; expat checks them quickly
     static constexpr std::size_t kMaxLeafAttributes = 8;
+    static constexpr std::size_t kMaxBindings = 64;
     struct Raw {
         std::string_view name, value, prefix, local;
         std::size_t offset = 0, length = 0;  // where a decoded value lies in scratch_
         bool decoded = false;
         bool colon = false;  // the name holds one
     };
-    struct Binding {
-        std::string prefix, uri;
-        std::size_t depth;  // of the element that declared it
-    };
 
     Handler& handler_;
     std::vector<std::string_view> open_;  // qualified names of the open elements
     std::vector<Binding> bound_;          // prefixes in scope, innermost last
-    const std::string xmlUri_ = "http://www.w3.org/XML/1998/namespace";
+    const Binding xmlBinding_{"xml", "http://www.w3.org/XML/1998/namespace", 0, true};
     Raw raw_[kMaxAttributes];
     PlainXmlAttribute attrs_[kMaxAttributes];
 };

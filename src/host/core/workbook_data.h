@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "host/core/caps.h"
@@ -33,13 +34,41 @@ struct WorkbookData {
     // The format stores no sheet names (an Excel 2, 3 or 4 worksheet file): its one sheet takes
     // the file's name when the file is opened by path, as the classic host names it.
     bool sheetNamedAfterFile = false;
+    // The memory budget the pool's text counts against while the workbook is read: its
+    // container's, for a workbook read from a zip package; none otherwise.
+    std::shared_ptr<MemoryBudget> budget;
 
     // Appends a string to the pool and returns its index. Every reader adds its strings here, so
-    // the pool's cap is held to in this one place.
+    // the pool's cap and the budget are held to in this one place.
     std::uint32_t addString(QString s) {
         checkCap(WorkbookCap::Strings, strings.size() + 1);
+        if (budget) budget->charge(kStringOverhead + 2 * std::uint64_t(s.size()));
         strings.push_back(std::move(s));
         return static_cast<std::uint32_t>(strings.size() - 1);
+    }
+
+    // Refuses a text being gathered for the pool once it has grown to `bytes` of UTF-8 that the
+    // budget could not hold together with the string it becomes.
+    void checkTextRoom(std::uint64_t bytes) const {
+        if (budget) budget->checkRoom(kStringOverhead + 3 * bytes);
+    }
+
+    // Counts `count` more cells of the sheets against the budget, when there is one.
+    void chargeCells(std::uint64_t count) {
+        if (budget) budget->charge(count * sizeof(CellRecord));
+    }
+
+    // Takes back what a reading undone added: the strings past the first `count` and `cells`
+    // cells, whose memory the budget has back.
+    void undoAdded(std::size_t count, std::uint64_t cells) {
+        if (budget) {
+            std::uint64_t bytes = cells * sizeof(CellRecord);
+            for (std::size_t i = count; i < strings.size(); ++i) {
+                bytes += kStringOverhead + 2 * std::uint64_t(strings[i].size());
+            }
+            budget->release(bytes);
+        }
+        strings.resize(count);
     }
 };
 

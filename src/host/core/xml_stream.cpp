@@ -13,12 +13,53 @@ namespace cellgrain::host {
 
 namespace {
 constexpr char kNamespaceSeparator = '\x01';
+
+constexpr std::string_view kWorkbookNamespaces[] = {
+    "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+    "http://schemas.openxmlformats.org/package/2006/relationships",
+    "http://schemas.openxmlformats.org/wordprocessingml/2006/main",
+    "http://schemas.openxmlformats.org/presentationml/2006/main",
+    "http://purl.oclc.org/ooxml/spreadsheetml/main",
+    "http://purl.oclc.org/ooxml/officeDocument/relationships",
+    "http://purl.oclc.org/ooxml/wordprocessingml/main",
+    "http://purl.oclc.org/ooxml/presentationml/main",
+    "urn:oasis:names:tc:opendocument:xmlns:office:1.0",
+    "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
+    "urn:oasis:names:tc:opendocument:xmlns:text:1.0",
+    "urn:oasis:names:tc:opendocument:xmlns:style:1.0",
+    "urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0",
+    "urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0",
+    "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0",
+    "urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0",
+    "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0",
+    "http://www.w3.org/XML/1998/namespace",
+};
+
+}  // namespace
+
+bool isWorkbookNamespace(std::string_view uri) {
+    for (const std::string_view known : kWorkbookNamespaces) {
+        if (uri == known) return true;
+    }
+    return false;
 }
 
-std::string_view localName(const char* name) {
+namespace {
+
+// The name a handler sees for expat's "uri\x01local" or "local": see XmlStream. `known` holds the
+// last namespace found to be a workbook's, as neighbouring names mostly share theirs.
+const char* handedName(const char* name, std::string& known) {
     const char* sep = std::strrchr(name, kNamespaceSeparator);
-    return sep != nullptr ? std::string_view(sep + 1) : std::string_view(name);
+    if (sep == nullptr) return name;
+    const std::string_view uri(name, static_cast<std::size_t>(sep - name));
+    if (uri == known) return sep + 1;
+    if (!isWorkbookNamespace(uri)) return "";
+    known.assign(uri);
+    return sep + 1;
 }
+
+}  // namespace
 
 struct XmlStream::Impl {
     XML_Parser parser = nullptr;
@@ -26,6 +67,8 @@ struct XmlStream::Impl {
     std::string part;
     std::exception_ptr pending;  // an exception thrown by a handler, rethrown after expat returns
     bool sawDoctype = false;
+    std::string known;           // the namespace of the last name handed on, when a workbook's
+    std::size_t namespaces = 0;  // declarations in force
     // Input held back while expat sits on an unfinished token (a long attribute value or text
     // run): expat scans such a token again from its start on every call, so it is called again
     // only once the input held back is as long as what it already holds, which keeps the work
@@ -40,12 +83,12 @@ struct XmlStream::Impl {
         auto* self = static_cast<Impl*>(data);
         if (self->pending) return;
         try {
-            // expat hands attribute names with their namespace; strip them in place by
-            // advancing each name pointer past the separator (the strings stay expat's).
+            // expat hands attribute names with their namespace; the handler's names replace them
+            // in place (the strings stay expat's).
             for (const XML_Char** a = attrs; *a != nullptr; a += 2) {
-                if (const char* sep = std::strrchr(*a, kNamespaceSeparator)) *a = sep + 1;
+                *a = handedName(*a, self->known);
             }
-            self->handler->startElement(localName(name), attrs);
+            self->handler->startElement(handedName(name, self->known), attrs);
         } catch (...) {
             self->pending = std::current_exception();
             XML_StopParser(self->parser, XML_FALSE);
@@ -55,7 +98,7 @@ struct XmlStream::Impl {
         auto* self = static_cast<Impl*>(data);
         if (self->pending) return;
         try {
-            self->handler->endElement(localName(name));
+            self->handler->endElement(handedName(name, self->known));
         } catch (...) {
             self->pending = std::current_exception();
             XML_StopParser(self->parser, XML_FALSE);
@@ -70,6 +113,19 @@ struct XmlStream::Impl {
             self->pending = std::current_exception();
             XML_StopParser(self->parser, XML_FALSE);
         }
+    }
+    // Namespace declarations in force at once: a workbook part makes a few dozen; a part that
+    // nests hundreds of thousands only makes the work grow, and is refused.
+    static void onNamespaceStart(void* data, const XML_Char*, const XML_Char*) {
+        auto* self = static_cast<Impl*>(data);
+        if (self->pending || ++self->namespaces <= kMaxNamespaces) return;
+        self->pending = std::make_exception_ptr(HostError(
+            HostError::Kind::TooLarge,
+            QString("the part declares more than %1 namespaces at once").arg(kMaxNamespaces)));
+        XML_StopParser(self->parser, XML_FALSE);
+    }
+    static void onNamespaceEnd(void* data, const XML_Char*) {
+        --static_cast<Impl*>(data)->namespaces;
     }
     static void onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
         auto* self = static_cast<Impl*>(data);
@@ -90,6 +146,7 @@ XmlStream::XmlStream(Handler& handler, std::string partName) : impl_(new Impl) {
     XML_SetElementHandler(impl_->parser, &Impl::onStart, &Impl::onEnd);
     XML_SetCharacterDataHandler(impl_->parser, &Impl::onText);
     XML_SetStartDoctypeDeclHandler(impl_->parser, &Impl::onDoctype);
+    XML_SetNamespaceDeclHandler(impl_->parser, &Impl::onNamespaceStart, &Impl::onNamespaceEnd);
 }
 
 XmlStream::~XmlStream() {
@@ -120,8 +177,7 @@ void XmlStream::Impl::parse(const char* data, std::size_t size, bool last) {
         const XML_Status status = XML_Parse(parser, data, static_cast<int>(n), final);
         if (pending) std::rethrow_exception(pending);
         if (sawDoctype) {
-            throw HostError::damaged("the part declares a document type, which workbooks never do")
-                .inPart(QString::fromStdString(part));
+            throw HostError::damaged(kDoctypeRefused).inPart(QString::fromStdString(part));
         }
         if (status != XML_STATUS_OK) {
             throw HostError::damaged(

@@ -6,9 +6,11 @@
 
 namespace cellgrain::host {
 
-// A streaming XML reader over expat. Element and attribute names arrive as local names (the
-// namespace is dropped), so transitional and strict Office Open XML, and any prefix a writer
-// chooses, read alike. No document tree is built. Documents with a DOCTYPE are refused: no
+// A streaming XML reader over expat. Element and attribute names arrive as local names when they
+// are in a namespace of the workbook formats (isWorkbookNamespace) or in none, so transitional
+// and strict Office Open XML, and any prefix a writer chooses, read alike; a name in any other
+// namespace arrives empty, so that no reader takes it for one of its own. No document tree is
+// built. Documents with a DOCTYPE are refused: no
 // workbook part needs one, and refusing them closes the door on entity tricks.
 class XmlStream {
 public:
@@ -29,6 +31,13 @@ public:
     // Feeds the next chunk; throws HostError (damaged) on malformed XML or when a handler threw.
     void feed(const char* data, std::size_t size, bool last);
 
+    // Namespace declarations a document may hold in force at once; more are refused as too large.
+    static constexpr std::size_t kMaxNamespaces = 10'000;
+
+    // The detail of the refusal of a document that declares a document type.
+    static constexpr const char* kDoctypeRefused =
+        "the part declares a document type, which workbooks never do";
+
     // The value of attribute `name` (a local name), or nullptr.
     static const char* attribute(const char** attrs, std::string_view name);
 
@@ -47,7 +56,9 @@ struct ExpatAttributes {
     }
 };
 
-// The local part of an expat name "uri\x01local".
-std::string_view localName(const char* name);
+// Whether `uri` is a namespace of the elements and attributes the workbook readers read: Office
+// Open XML's (transitional and strict), OpenDocument's and LibreOffice's extensions to it, and
+// XML's own.
+bool isWorkbookNamespace(std::string_view uri);
 
 }  // namespace cellgrain::host

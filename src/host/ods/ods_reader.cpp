@@ -85,16 +85,24 @@ bool readDigits(std::string_view s, std::size_t& pos, int digits, int& out) {
     return true;
 }
 
+// The days of `month` (1 to 12) of `year` in the Gregorian calendar.
+int daysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 // office:date-value ("2021-01-01" or "2021-01-01T10:10:10.5", a zone suffix ignored) as a serial
 // number of the 1900 date system, counting Excel's fictitious 1900-02-29 as day 60, or of the
-// 1904 system.
+// 1904 system. A day the calendar doesn't have (2021-02-31) is no date.
 bool parseDate(std::string_view s, bool date1904, double& serial, bool& hasTime) {
     s = trimmed(s);
     std::size_t pos = 0;
     int year, month, day;
     if (!readDigits(s, pos, 4, year) || pos >= s.size() || s[pos++] != '-' ||
         !readDigits(s, pos, 2, month) || pos >= s.size() || s[pos++] != '-' ||
-        !readDigits(s, pos, 2, day) || month < 1 || month > 12 || day < 1 || day > 31) {
+        !readDigits(s, pos, 2, day) || month < 1 || month > 12 || day < 1 ||
+        day > daysInMonth(year, month)) {
         return false;
     }
     double fraction = 0;
@@ -547,6 +555,7 @@ private:
             for (std::size_t i = 0; i < rowCells_.size(); ++i) {
                 if (r > first) countRepeated();
                 checkCap(WorkbookCap::Cells, ++totalCells_);
+                data_.chargeCells(1);
                 CellRecord cell = rowCells_[i];
                 cell.row = static_cast<std::uint32_t>(r);
                 sheet.cells.push_back(cell);
@@ -623,11 +632,16 @@ WorkbookData readOds(const ZipArchive& zip, OdsTextFigures* figures) {
         try {
             parseXmlPart(zip, manifest, kMaxMetaPart, handler);
         } catch (const HostError& error) {
-            // A damaged manifest doesn't keep the content from being read.
-            if (error.kind() == HostError::Kind::Encrypted) throw;
+            // A damaged manifest doesn't keep the content from being read; one that declares a
+            // document type is refused, as such a part is anywhere else.
+            if (error.kind() == HostError::Kind::Encrypted ||
+                error.detail() == XmlStream::kDoctypeRefused) {
+                throw;
+            }
         }
     }
     WorkbookData data;
+    data.budget = zip.budget();
     for (const char* code : kFormatCodes) data.formatCodes.push_back(QString::fromLatin1(code));
     OdsNumberStyles styles;
     if (zip.contains("styles.xml")) {

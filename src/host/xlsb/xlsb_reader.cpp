@@ -206,6 +206,7 @@ public:
     explicit XlsbReader(const ZipArchive& zip) : zip_(zip) {}
 
     WorkbookData read() {
+        data_.budget = zip_.budget();
         for (const Relationship& rel : readRelationships(zip_, kWorkbookPart)) {
             if (!rel.external) rels_.emplace(rel.id, rel);
         }

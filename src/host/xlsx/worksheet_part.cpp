@@ -170,6 +170,7 @@ public:
         if (inValue_) {
             value_.append(text);
         } else if (inText_) {
+            book_.checkTextRoom(inlineText_.size() + text.size());
             inlineText_.append(text);
         }
     }
@@ -333,6 +334,7 @@ private:
             }
         }
         checkCap(WorkbookCap::Cells, ++cellCount_);
+        book_.chargeCells(1);
         sheet_.cells.push_back(cell);
     }
 
@@ -422,8 +424,8 @@ void readWorksheetPart(const ZipArchive& zip, const std::string& path, std::uint
         zip, path, kMaxDataPart,
         [&] { return WorksheetHandler(sharedCount, book, sheet, cellCount, partSize); },
         [&] {
+            book.undoAdded(stringsBefore, sheet.cells.size() - cellsBefore);
             sheet.cells.resize(cellsBefore);
-            book.strings.resize(stringsBefore);
             cellCount = countBefore;
         });
     normalizeCells(sheet.cells);

@@ -1,6 +1,8 @@
 #include "host/xlsx/xlsx_reader.h"
 
 #include <QString>
+#include <string_view>
+#include <unordered_map>
 
 #include "host/core/caps.h"
 #include "host/core/host_error.h"
@@ -115,7 +117,10 @@ public:
         }
     }
     void characters(std::string_view text) override {
-        if (inText_) text_.append(text);
+        if (inText_) {
+            book_.checkTextRoom(text_.size() + text.size());
+            text_.append(text);
+        }
     }
 
 private:
@@ -164,7 +169,7 @@ std::uint32_t readSharedStrings(const ZipArchive& zip, const std::string& path,
     const std::size_t before = book.strings.size();
     readXmlPartWhole(
         zip, path, kMaxDataPart, [&] { return SharedStringsHandler(book); },
-        [&] { book.strings.resize(before); });
+        [&] { book.undoAdded(before, 0); });
     return static_cast<std::uint32_t>(book.strings.size());
 }
 
@@ -183,8 +188,15 @@ WorkbookData readXlsx(const ZipArchive& zip) {
     if (part.root == "presentation") {
         throw HostError(HostError::Kind::NotAWorkbook, "it is a PowerPoint presentation");
     }
+    // A main part in a namespace of no workbook format holds nothing this reader takes for a
+    // sheet: refused, not read as a workbook without sheets.
+    if (part.root.empty()) {
+        throw HostError(HostError::Kind::Unsupported,
+                        "its workbook part is in a namespace of no Office Open XML version");
+    }
 
     WorkbookData book;
+    book.budget = zip.budget();
     book.date1904 = part.date1904;
     std::uint32_t sharedCount = 0;
     for (const Relationship& rel : rels) {
@@ -197,12 +209,15 @@ WorkbookData readXlsx(const ZipArchive& zip) {
     }
     if (book.formatCodes.empty()) book.formatCodes.push_back("General");
 
+    // Each sheet finds its relationship by id in one lookup; of two with one id, the last counts.
+    std::unordered_map<std::string_view, const Relationship*> relById;
+    relById.reserve(rels.size());
+    for (const Relationship& r : rels) relById.insert_or_assign(r.id, &r);
+
     std::size_t cellCount = 0;
     for (const WorkbookPart::Sheet& entry : part.sheets) {
-        const Relationship* rel = nullptr;
-        for (const Relationship& r : rels) {
-            if (r.id == entry.relationshipId) rel = &r;
-        }
+        const auto found = relById.find(entry.relationshipId);
+        const Relationship* rel = found != relById.end() ? found->second : nullptr;
         SheetData sheet;
         sheet.name = entry.name;
         sheet.hidden = entry.hidden;

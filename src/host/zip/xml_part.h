@@ -27,11 +27,14 @@ void parseXmlDocument(std::string_view doc, const std::string& name, XmlStream::
 // Reads the XML part `name` through a handler `make()` gives, which takes both XmlStream's and
 // readPlainXml's calls. The part is inflated whole and read by readPlainXml; when it is not in
 // the plain form, `undo()` discards what that attempt read and expat reads it with a new handler.
-// A part larger than kMaxWholePart, or a damaged one, is read by expat as it inflates.
+// A part larger than kMaxWholePart, or than half of what the memory budget has left (the rest is
+// for what the part holds), or a damaged one, is read by expat as it inflates.
 template <class Make, class Undo>
 void readXmlPartWhole(const ZipArchive& zip, const std::string& name, std::size_t cap,
                       const Make& make, const Undo& undo) {
-    if (zip.declaredSize(name) > kMaxWholePart) {
+    const MemoryBudget& budget = *zip.budget();
+    const std::uint64_t declared = zip.declaredSize(name);
+    if (declared > kMaxWholePart || declared > (budget.limit() - budget.used()) / 2) {
         auto handler = make();
         parseXmlPart(zip, name, cap, handler);
         return;

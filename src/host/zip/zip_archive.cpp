@@ -109,8 +109,11 @@ void ZipArchive::FreeDecompressor::operator()(libdeflate_decompressor* d) const 
     libdeflate_free_decompressor(d);
 }
 
-ZipArchive::ZipArchive(std::span<const std::uint8_t> bytes, std::uint64_t maxInflated)
-    : maxInflated_(maxInflated), bytes_(bytes) {
+ZipArchive::ZipArchive(std::span<const std::uint8_t> bytes, std::uint64_t maxInflated,
+                       std::uint64_t memoryLimit)
+    : maxInflated_(maxInflated),
+      budget_(std::make_shared<MemoryBudget>(memoryLimit)),
+      bytes_(bytes) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -294,7 +297,18 @@ void ZipArchive::readChunks(const std::string& name, std::int64_t index, std::ui
         inflated_ += static_cast<std::size_t>(n);
         if (total > declared) throw beyondDeclared(part, declared);
         withinCaps(part, total, cap, inflated_, maxInflated_);
+        // The piece counts while the sink holds it; what the sink keeps of it, it counts itself.
+        const MemoryBudget::Hold piece = holdOf(part, static_cast<std::uint64_t>(n));
         sink(buffer.get(), static_cast<std::size_t>(n));
+    }
+}
+
+MemoryBudget::Hold ZipArchive::holdOf(const QString& part, std::uint64_t bytes) const {
+    try {
+        return MemoryBudget::Hold(*budget_, bytes);
+    } catch (HostError& error) {
+        error.inPart(part);
+        throw;
     }
 }
 
@@ -321,6 +335,9 @@ PartBytes ZipArchive::inflate(const std::string& name, std::size_t cap,
                           (st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 &&
                           st.encryption_method == ZIP_EM_NONE && (st.valid & ZIP_STAT_CRC) != 0;
     const auto [body, compressed] = bodies_[static_cast<std::size_t>(index)];
+    // The whole buffer counts before anything inflates into it: a part that would take the
+    // workbook past its budget is refused before it takes the memory.
+    out.held = holdOf(QString::fromStdString(name), declared);
     // Uninitialised: pages the part never fills are never touched.
     out.data.reset(new char[std::max<std::uint64_t>(declared, 1)]);
     if (!deflated || !fits(bytes_, body, compressed)) {

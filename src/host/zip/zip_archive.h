@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/core/caps.h"
+
 struct zip;
 struct libdeflate_decompressor;
 
@@ -22,9 +24,11 @@ constexpr std::size_t kMaxMetaPart = 64u << 20;
 constexpr std::size_t kMaxDataPart = 1024u << 20;
 constexpr std::uint64_t kMaxInflatedPerPackage = 2048ull << 20;
 
-// A part inflated whole. Its buffer is left uninitialised past what the part inflated to.
+// A part inflated whole. Its buffer is left uninitialised past what the part inflated to, and
+// counts against the workbook's memory budget for as long as it is held.
 struct PartBytes {
     std::unique_ptr<char[]> data;
+    MemoryBudget::Hold held;
     std::size_t size = 0;
     bool streamed = false;  // the part went to the sink instead, see ZipArchive::inflate
     std::string_view view() const { return {data.get(), size}; }
@@ -38,12 +42,16 @@ struct PartBytes {
 // inflated twice under two names. Reading holds every entry to the size its zip header declares,
 // to the cap of its kind and to a total for the whole package, and reads each entry at most once:
 // a package whose sheets or parts point many times at one entry is refused instead of multiplying
-// the work.
+// the work. What entries inflate to counts against the workbook's memory budget as it is
+// produced, whatever the compression method: a part read whole for as long as it is held, a part
+// read in pieces piece by piece.
 class ZipArchive {
 public:
-    // `maxInflated` caps the bytes all entries inflate to together.
+    // `maxInflated` caps the bytes all entries inflate to together; `memoryLimit` is the
+    // workbook's memory budget, which its readers share through budget().
     explicit ZipArchive(std::span<const std::uint8_t> bytes,
-                        std::uint64_t maxInflated = kMaxInflatedPerPackage);  // throws HostError
+                        std::uint64_t maxInflated = kMaxInflatedPerPackage,
+                        std::uint64_t memoryLimit = kMaxWorkbookMemory);  // throws HostError
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
@@ -59,6 +67,9 @@ public:
     // read before, or when it is damaged.
     void stream(const std::string& name, std::size_t cap,
                 const std::function<void(const char*, std::size_t)>& sink) const;
+
+    // The memory budget of the workbook this package holds.
+    const std::shared_ptr<MemoryBudget>& budget() const { return budget_; }
 
     // The inflated size the entry's header declares; 0 when there is no such entry.
     std::uint64_t declaredSize(const std::string& name) const;
@@ -80,6 +91,8 @@ private:
                     std::size_t cap,
                     const std::function<void(const char*, std::size_t)>& sink) const;
     std::int64_t locate(const std::string& name) const;
+    // Charges `bytes` of the part to the budget while the answer is held.
+    MemoryBudget::Hold holdOf(const QString& part, std::uint64_t bytes) const;
     void checkLayout(std::span<const std::uint8_t> bytes);
 
     zip* archive_ = nullptr;
@@ -88,6 +101,7 @@ private:
     mutable std::vector<bool> read_;  // the entries read so far
     std::uint64_t maxInflated_;
     mutable std::uint64_t inflated_ = 0;  // bytes inflated so far, every entry together
+    std::shared_ptr<MemoryBudget> budget_;
     std::span<const std::uint8_t> bytes_;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> bodies_;  // each entry's compressed bytes
     struct FreeDecompressor {

@@ -150,4 +150,79 @@ inline QByteArray workbookWithLongAttribute() {
     return rawZip(oneSheetPackage(deflatedEntry("xl/worksheets/sheet1.xml", sheetXml(cell))));
 }
 
+// An entry holding `data` as it is, with honest headers.
+inline RawEntry storedEntry(const std::string& name, const QByteArray& data) {
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.constData()), static_cast<uInt>(data.size())));
+    return {name, data, false, crc, static_cast<std::uint64_t>(data.size())};
+}
+
+// A one-sheet workbook whose sheet holds `cells` (the cells of one row) as the sheet's XML gives
+// them, and whose sheet element is `sheet` (a sheetEntry of "rId1" when empty).
+inline QByteArray workbookWithSheetXml(const QByteArray& worksheet, const QByteArray& sheet = {}) {
+    auto entries = oneSheetPackage(deflatedEntry("xl/worksheets/sheet1.xml", worksheet));
+    if (!sheet.isEmpty()) entries[1] = deflatedEntry("xl/workbook.xml", workbookXml(sheet));
+    return rawZip(entries);
+}
+
+inline const QByteArray kOdsNamespaces =
+    R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+    R"(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
+    R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")";
+
+inline const QByteArray kOdsManifest =
+    R"(<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">)"
+    R"(<manifest:file-entry manifest:full-path="/" )"
+    R"(manifest:media-type="application/vnd.oasis.opendocument.spreadsheet"/>)"
+    R"(</manifest:manifest>)";
+
+// An OpenDocument spreadsheet of one table whose rows are `rows`, with the manifest given.
+inline QByteArray odsPackage(const QByteArray& rows, const QByteArray& manifest = kOdsManifest) {
+    const QByteArray content = "<office:document-content " + kOdsNamespaces +
+                               "><office:body><office:spreadsheet><table:table table:name=\"S\">" +
+                               rows +
+                               "</table:table></office:spreadsheet></office:body>"
+                               "</office:document-content>";
+    return rawZip({storedEntry("mimetype", "application/vnd.oasis.opendocument.spreadsheet"),
+                   deflatedEntry("META-INF/manifest.xml", manifest),
+                   deflatedEntry("content.xml", content)});
+}
+
+// One table row of one cell: its attributes and its paragraph's text.
+inline QByteArray odsRow(const QByteArray& cellAttributes, const QByteArray& text) {
+    return "<table:table-row><table:table-cell " + cellAttributes + "><text:p>" + text +
+           "</text:p></table:table-cell></table:table-row>";
+}
+
+// `sheets` sheets whose relationships come after `others` relationships that none of them uses;
+// sheet 1 holds one cell, the others point at parts that are missing.
+inline QByteArray packageOfManyRelationships(int sheets, int others) {
+    QByteArray list, rels;
+    for (int i = 1; i <= sheets; ++i) list += sheetEntry(i, "rId" + QByteArray::number(i));
+    for (int i = 0; i < others; ++i) {
+        rels += relationship("rX" + QByteArray::number(i), "worksheet", "worksheets/none.xml");
+    }
+    for (int i = 1; i <= sheets; ++i) {
+        rels += relationship("rId" + QByteArray::number(i), "worksheet",
+                             i == 1 ? "worksheets/sheet1.xml"
+                                    : "worksheets/missing" + QByteArray::number(i) + ".xml");
+    }
+    return rawZip({
+        deflatedEntry("_rels/.rels", kRootRels),
+        deflatedEntry("xl/workbook.xml", workbookXml(list)),
+        deflatedEntry("xl/_rels/workbook.xml.rels", relationships(rels)),
+        deflatedEntry("xl/worksheets/sheet1.xml", sheetXml("<c><v>1</v></c>")),
+    });
+}
+
+// A sheet of one cell, then `depth` elements nested in one another, each declaring a namespace of
+// its own and named with the prefix the root declares.
+inline QByteArray sheetOfNestedNamespaces(int depth) {
+    QByteArray xml = R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/)"
+                     R"(2006/main"><x:sheetData><x:row r="1"><x:c><x:v>1</x:v></x:c></x:row>)";
+    for (int i = 0; i < depth; ++i) xml += "<x:e xmlns:p" + QByteArray::number(i) + "=\"u\">";
+    for (int i = 0; i < depth; ++i) xml += "</x:e>";
+    return xml + "</x:sheetData></x:worksheet>";
+}
+
 }  // namespace cellgrain::test

@@ -7,7 +7,9 @@
 
 #include "host/core/host_error.h"
 #include "host/core/xml_stream.h"
+#include "host/ods/ods_reader.h"
 #include "host/open/workbook_file.h"
+#include "host/xlsx/xlsx_reader.h"
 #include "host/zip/zip_archive.h"
 #include "hostile_packages.h"
 
@@ -248,6 +250,251 @@ private slots:
         const WorkbookData data = readWorkbook(bytesOf(bytes));
         QCOMPARE(data.sheets.at(0).cells.size(), std::size_t(1));
         QCOMPARE(data.strings.at(data.sheets[0].cells[0].string), QString("long"));
+    }
+
+    // A part inflated whole counts against the workbook's memory budget, lowered here through
+    // the container's parameter to 1 MB, before it inflates: one that would pass it is refused
+    // untouched, whether deflated or stored (the way of every other method).
+    void partsInflatedWholeCountFirst() {
+        const QByteArray data(1200 << 10, 'x');
+        for (const RawEntry& entry : {deflatedEntry("a.xml", data), storedEntry("a.xml", data)}) {
+            ZipArchive zip(bytesOf(rawZip({entry})), kMaxInflatedPerPackage, 1u << 20);
+            bool inflated = false;
+            try {
+                zip.inflate("a.xml", kMaxDataPart,
+                            [&](const char*, std::size_t) { inflated = true; });
+                QFAIL("inflated past the budget");
+            } catch (const HostError& e) {
+                QCOMPARE(e.message(),
+                         QString("workbook too large: the workbook needs more than 1 MB "
+                                 "of memory (in a.xml)"));
+            }
+            QVERIFY(!inflated);
+            QCOMPARE(zip.budget()->used(), std::uint64_t(0));
+        }
+    }
+
+    // Every piece inflated and every string kept counts against the same budget: a sheet too
+    // large to be read whole in it is read in pieces, and texts that would pass it are refused in
+    // the words of the other caps.
+    void memoryBudgetRefusesTooLarge_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("part");
+        const QByteArray cell =
+            "<c t=\"inlineStr\"><is><t>" + QByteArray(100 << 10, 'x') + "</t></is></c>";
+        const QByteArray big = sheetXml(cell.repeated(12));
+        QTest::newRow("deflated sheet of 1.2 MB")
+            << rawZip(oneSheetPackage(deflatedEntry("xl/worksheets/sheet1.xml", big)))
+            << "xl/worksheets/sheet1.xml";
+        QTest::newRow("stored sheet of 1.2 MB")
+            << rawZip(oneSheetPackage(storedEntry("xl/worksheets/sheet1.xml", big)))
+            << "xl/worksheets/sheet1.xml";
+        // Each of these parts fits, but their strings, as the pool holds them, do not.
+        const RawEntry strings =
+            deflatedEntry("xl/sharedStrings.xml",
+                          "<sst><si><t>" + QByteArray(300 << 10, 's') + "</t></si><si><t>" +
+                              QByteArray(300 << 10, 't') + "</t></si></sst>");
+        QTest::newRow("shared strings of 600 KB")
+            << rawZip(oneSheetPackage(deflatedEntry("xl/worksheets/sheet1.xml", sheetXml({})),
+                                      &strings))
+            << "";
+        const RawEntry oneString =
+            deflatedEntry("xl/sharedStrings.xml",
+                          "<sst><si><t>" + QByteArray(600 << 10, 's') + "</t></si></sst>");
+        QTest::newRow("one shared string of 600 KB")
+            << rawZip(oneSheetPackage(deflatedEntry("xl/worksheets/sheet1.xml", sheetXml({})),
+                                      &oneString))
+            << "";
+        QTest::newRow("inline strings of 600 KB")
+            << rawZip(oneSheetPackage(
+                   deflatedEntry("xl/worksheets/sheet1.xml", sheetXml(cell.repeated(6)))))
+            << "";
+        QTest::newRow("ods texts of 600 KB")
+            << odsPackage(
+                   odsRow("office:value-type=\"string\"", QByteArray(200 << 10, 'y')).repeated(3))
+            << "";
+    }
+    void memoryBudgetRefusesTooLarge() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, part);
+        ZipArchive zip(bytesOf(bytes), kMaxInflatedPerPackage, 1u << 20);
+        try {
+            if (zip.contains("content.xml")) {
+                readOds(zip);
+            } else {
+                readXlsx(zip);
+            }
+            QFAIL("read past the budget");
+        } catch (const HostError& e) {
+            QCOMPARE(e.kind(), HostError::Kind::TooLarge);
+            QCOMPARE(e.detail(), QString("the workbook needs more than 1 MB of memory"));
+            if (!part.isEmpty()) QCOMPARE(e.part(), part);
+        }
+        // What a refusal gives back is counted no more, and the workbook under its default
+        // budget reads.
+        const WorkbookData data = readWorkbook(bytesOf(bytes));
+        QVERIFY(!data.sheets.empty());
+    }
+
+    // A part read whole and then again by expat (it is not in the plain form) counts once, and
+    // the strings of the first attempt, undone, count no more.
+    void memoryBudgetCountsPartsReadTwiceOnce() {
+        const QByteArray text(200 << 10, 'c');
+        const QByteArray sheet =
+            sheetXml("<c t=\"inlineStr\"><is><t>" + text + "</t></is></c><!-- left to expat -->");
+        const QByteArray bytes =
+            rawZip(oneSheetPackage(deflatedEntry("xl/worksheets/sheet1.xml", sheet)));
+        ZipArchive zip(bytesOf(bytes), kMaxInflatedPerPackage, 1u << 20);
+        const WorkbookData data = readXlsx(zip);
+        QCOMPARE(data.strings.at(0).size(), text.size());
+        QCOMPARE(zip.budget()->used(),
+                 kStringOverhead + 2 * std::uint64_t(text.size()) + sizeof(CellRecord));
+    }
+
+    // Each sheet finds its relationship among many by its id, the last of two with one id
+    // counting; sheets whose relationship or part is missing keep their place.
+    void sheetsFindTheirRelationshipsAmongMany() {
+        const WorkbookData data = readWorkbook(bytesOf(packageOfManyRelationships(300, 3000)));
+        QCOMPARE(data.sheets.size(), std::size_t(300));
+        QCOMPARE(data.sheets.at(0).cells.size(), std::size_t(1));
+        QCOMPARE(data.sheets.at(299).name, QString("S300"));
+        QVERIFY(data.sheets.at(299).cells.empty());
+
+        const QByteArray rels = relationship("rId1", "worksheet", "worksheets/none.xml") +
+                                relationship("rId1", "chartsheet", "worksheets/sheet1.xml");
+        auto entries =
+            oneSheetPackage(deflatedEntry("xl/worksheets/sheet1.xml", sheetXml("<c><v>1</v></c>")));
+        entries[2] = deflatedEntry("xl/_rels/workbook.xml.rels", relationships(rels));
+        QCOMPARE(readWorkbook(bytesOf(rawZip(entries))).sheets.at(0).kind, SheetKind::Chart);
+    }
+
+    // Elements nested deep, each declaring a namespace, read as a sheet with few: the plain
+    // reader leaves the many to expat, and both find the cell. Past the cap of declarations in
+    // force at once, the part is refused.
+    void nestedNamespaceDeclarations() {
+        for (const int depth : {3, 1000, int(XmlStream::kMaxNamespaces) - 1}) {
+            const WorkbookData data =
+                readWorkbook(bytesOf(workbookWithSheetXml(sheetOfNestedNamespaces(depth))));
+            QCOMPARE(data.sheets.at(0).cells.size(), std::size_t(1));
+        }
+        const HostError error = refusalOf(
+            workbookWithSheetXml(sheetOfNestedNamespaces(int(XmlStream::kMaxNamespaces))));
+        QCOMPARE(error.kind(), HostError::Kind::TooLarge);
+        QCOMPARE(error.message(),
+                 QString("workbook too large: the part declares more than 10000 namespaces at "
+                         "once (in xl/worksheets/sheet1.xml)"));
+    }
+
+    // Elements and attributes count by their namespace and local name: the same names in a
+    // namespace of no workbook format are not a workbook's, whether the plain reader or expat
+    // reads them; names in no namespace, as some writers leave them, still read.
+    void namesMatchInTheirNamespaceOnly_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("sheets");
+        QTest::addColumn<int>("cells");
+        const QByteArray other = " xmlns:o=\"urn:example:other\"";
+        const QByteArray main =
+            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+        QTest::newRow("cells in another namespace")
+            << workbookWithSheetXml(main + other +
+                                    "><sheetData><row><o:c><o:v>1</o:v></o:c><c><v>2</v></c>"
+                                    "</row></sheetData></worksheet>")
+            << 1 << 1;
+        QTest::newRow("the same left to expat")
+            << workbookWithSheetXml(main + other +
+                                    "><!-- expat --><sheetData><row><o:c><o:v>1</o:v></o:c>"
+                                    "<c><v>2</v></c></row></sheetData></worksheet>")
+            << 1 << 1;
+        QTest::newRow("a default namespace of another kind")
+            << workbookWithSheetXml(
+                   "<worksheet xmlns=\"urn:example:other\"><sheetData><row><c><v>1</v></c>"
+                   "</row></sheetData></worksheet>")
+            << 1 << 0;
+        QTest::newRow("an attribute in another namespace")
+            << workbookWithSheetXml(main + other +
+                                    "><sheetData><row><c o:t=\"b\"><v>7</v></c></row>"
+                                    "</sheetData></worksheet>")
+            << 1 << 1;
+        QTest::newRow("no namespace") << workbookWithSheetXml(
+                                             "<worksheet><sheetData><row><c><v>2</v></c></row>"
+                                             "</sheetData></worksheet>")
+                                      << 1 << 1;
+        QTest::newRow("a sheet in another namespace")
+            << workbookWithSheetXml(sheetXml("<c><v>1</v></c>"),
+                                    "<o:sheet" + other + " name=\"S\" r:id=\"rId1\"/>")
+            << 0 << 0;
+        QTest::newRow("ods cell in another namespace")
+            << odsPackage("<table:table-row><o:table-cell" + other +
+                          " office:value-type=\"float\" office:value=\"1\"/>"
+                          "<table:table-cell office:value-type=\"float\" office:value=\"2\"/>"
+                          "</table:table-row>")
+            << 1 << 1;
+    }
+    void namesMatchInTheirNamespaceOnly() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, sheets);
+        QFETCH(int, cells);
+        const WorkbookData data = readWorkbook(bytesOf(bytes));
+        QCOMPARE(int(data.sheets.size()), sheets);
+        if (sheets == 0) return;
+        const auto& read = data.sheets.at(0).cells;
+        QCOMPARE(int(read.size()), cells);
+        // The one cell read is the one in the workbook's namespace, a number whatever an
+        // attribute of another namespace says.
+        if (cells == 1) {
+            QCOMPARE(read[0].type, CellRecord::Number);
+            QVERIFY(read[0].number == 2 || read[0].number == 7);
+        }
+    }
+
+    // A workbook part in a namespace of no workbook format is refused, not read as a workbook
+    // without sheets.
+    void workbookPartInAnotherNamespaceRefused() {
+        auto entries = oneSheetPackage(deflatedEntry("xl/worksheets/sheet1.xml", sheetXml({})));
+        entries[1] = deflatedEntry("xl/workbook.xml",
+                                   "<workbook xmlns=\"urn:example:other\"><sheets>"
+                                   "<sheet name=\"S\" id=\"rId1\"/></sheets></workbook>");
+        const HostError error = refusalOf(rawZip(entries));
+        QCOMPARE(error.kind(), HostError::Kind::Unsupported);
+    }
+
+    // An OpenDocument manifest that declares a document type is refused as any other part that
+    // does; a manifest merely damaged still does not keep the content from being read.
+    void odsManifestDocumentTypeRefused() {
+        const QByteArray rows = odsRow("office:value-type=\"string\"", "a");
+        const HostError error = refusalOf(odsPackage(
+            rows, "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY e \"x\">]>" + kOdsManifest));
+        QCOMPARE(error.kind(), HostError::Kind::Damaged);
+        QCOMPARE(error.detail(), QString(XmlStream::kDoctypeRefused));
+        QCOMPARE(error.part(), QString("META-INF/manifest.xml"));
+        QCOMPARE(readWorkbook(bytesOf(odsPackage(rows, "<manifest"))).sheets.at(0).cells.size(),
+                 std::size_t(1));
+    }
+
+    // A date the calendar does not have is no date: the cell shows the text the file stores for
+    // it, as any value that does not parse. Leap days read where the calendar has them.
+    void odsInvalidDatesShowTheirText_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("date");
+        QTest::newRow("31 February") << QByteArray("2021-02-31") << false;
+        QTest::newRow("31 April") << QByteArray("2021-04-31T10:00:00") << false;
+        QTest::newRow("29 February of a common year") << QByteArray("2100-02-29") << false;
+        QTest::newRow("29 February of a leap year") << QByteArray("2024-02-29") << true;
+        QTest::newRow("29 February of 2000") << QByteArray("2000-02-29") << true;
+        QTest::newRow("31 December") << QByteArray("2021-12-31") << true;
+    }
+    void odsInvalidDatesShowTheirText() {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, date);
+        const WorkbookData data = readWorkbook(bytesOf(odsPackage(odsRow(
+            "office:value-type=\"date\" office:date-value=\"" + value + "\"", "as written"))));
+        const CellRecord& cell = data.sheets.at(0).cells.at(0);
+        if (date) {
+            QCOMPARE(cell.type, CellRecord::Number);
+        } else {
+            QCOMPARE(cell.type, CellRecord::String);
+            QCOMPARE(data.strings.at(cell.string), QString("as written"));
+        }
     }
 };
 

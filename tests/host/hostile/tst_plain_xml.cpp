@@ -112,7 +112,9 @@ const QByteArray kSheet =
 // Prefixes on elements, bound on the root and again further in.
 const QByteArray kPrefixed =
     "<x:worksheet xmlns:x=\"urn:s\" xmlns:y=\"urn:t\"><x:sheetData><x:row y:a=\"1\" x:b=\"2\">"
-    "<x:c r=\"A1\"><x:v>1</x:v></x:c><z:c xmlns:z=\"urn:s\" z:r=\"B1\"><z:v>2</z:v></z:c>"
+    "<x:c r=\"A1\"><x:v>1</x:v></x:c><z:c "
+    "xmlns:z=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" z:r=\"B1\">"
+    "<z:v>2</z:v></z:c>"
     "</x:row></x:sheetData></x:worksheet>";
 
 // A workbook whose only sheet part is `sheet`, with two shared strings.
@@ -184,14 +186,19 @@ private slots:
         QTest::newRow("a sheet as Excel writes it") << kSheet;
         QTest::newRow("prefixed elements") << kPrefixed;
         QTest::newRow("shared strings") << QByteArray(
-            "<sst xmlns=\"urn:s\" count=\"2\"><si><t>a_x000D_b</t></si>"
+            "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+            "count=\"2\"><si><t>a_x000D_b</t></si>"
             "<si><r><t>one </t></r><r><t>two</t></r></si><si><t/></si></sst>");
         QTest::newRow("a prefix bound again further in")
             << QByteArray("<a xmlns:p=\"urn:1\"><b xmlns:p=\"urn:2\" p:x=\"1\"/><p:c/></a>");
         QTest::newRow("two prefixes for one namespace")
             << QByteArray("<a xmlns:p=\"urn:1\"><b xmlns:q=\"urn:1\" p:x=\"1\" q:y=\"2\"/></a>");
-        QTest::newRow("default namespace undeclared")
-            << QByteArray("<a xmlns=\"urn:1\"><b xmlns=\"\"><c/></b></a>");
+        QTest::newRow("default namespace undeclared") << QByteArray(
+            "<a xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><b "
+            "xmlns=\"\"><c/></b></a>");
+        // Names in a namespace of no workbook format reach either handler empty.
+        QTest::newRow("names in another namespace")
+            << QByteArray("<a xmlns:o=\"urn:o\"><o:b o:x=\"1\" y=\"2\"/><o:c>t</o:c></a>");
         QTest::newRow("empty root") << QByteArray("<?xml version='1.0'?><root/>");
     }
     void plainDocumentsReadAsExpatReadsThem() {
@@ -209,14 +216,21 @@ private slots:
     void otherDocumentsLeftToExpat_data() {
         QTest::addColumn<QByteArray>("doc");
         const auto cell = [](const QByteArray& inner) {
-            return "<worksheet xmlns=\"urn:s\"><sheetData><row>" + inner +
-                   "</row></sheetData></worksheet>";
+            return "<worksheet "
+                   "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
+                   "main\"><sheetData><row>" +
+                   inner + "</row></sheetData></worksheet>";
         };
         // Read by expat.
         QTest::newRow("comment") << cell("<!-- note --><c><v>1</v></c>");
         QTest::newRow("CDATA") << cell("<c t=\"str\"><v><![CDATA[<b>]]></v></c>");
         QTest::newRow("processing instruction") << cell("<?pi data?><c><v>1</v></c>");
         QTest::newRow("non-ASCII names") << cell("<c\xC3\xA9/>");
+        QTest::newRow("default namespace of another kind") << QByteArray("<a xmlns=\"urn:o\"/>");
+        QByteArray nested;
+        for (int i = 0; i < 65; ++i) nested += "<b xmlns:p" + QByteArray::number(i) + "=\"urn:p\">";
+        QTest::newRow("65 prefixes in scope")
+            << "<a>" + nested + QByteArray("</b>").repeated(65) + "</a>";
         QTest::newRow("Latin-1 declared")
             << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + cell("<c><v>caf\xE9</v></c>");
         // Refused by expat.
