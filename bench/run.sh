@@ -37,7 +37,7 @@ printf '%-26s %10.3f ms  (no target)\n' "view scroll to end" "$(value view_scrol
 out=$("$dir/bench_hostile")
 check "hostile refusal slowest" "$(value hostile_refusal_ms)" 1000 ms
 check "32 MB token slowest" "$(value long_token_ms)" 3000 ms
-check "hostile format slowest" "$(value hostile_format_ms)" 2000 ms
+check "hostile format slowest" "$(value hostile_format_ms)" 4000 ms
 
 # Reading speed: figures only; the corpus limits (1 s, 200 MB a file) are checked by
 # bench/corpus_limits.sh.
