@@ -32,7 +32,8 @@ printf '%-26s %10.3f s   (no target)\n' "view append" "$(value view_append_secon
 printf '%-26s %10.3f ms  (no target)\n' "view scroll to end" "$(value view_scroll_to_end_ms)"
 
 # Hostile input ends quickly: refused packages (zip bombs, parts inflating past their headers,
-# sheets sharing one part) and 32 MB XML tokens read in small pieces.
+# sheets sharing one part), 32 MB XML tokens read in small pieces, and workbooks of hostile
+# number formats read and shown.
 out=$("$dir/bench_hostile")
 check "hostile refusal slowest" "$(value hostile_refusal_ms)" 1000 ms
 check "32 MB token slowest" "$(value long_token_ms)" 3000 ms
@@ -40,6 +41,7 @@ check "32 MB token slowest" "$(value long_token_ms)" 3000 ms
 # refusal of 300,000 nested namespace declarations (once read in 58 s).
 check "many relationships" "$(value many_relationships_ms)" 4000 ms
 check "nested namespaces" "$(value nested_namespaces_ms)" 1000 ms
+check "hostile format slowest" "$(value hostile_format_ms)" 4000 ms
 
 # Reading speed: figures only; the corpus limits (1 s, 200 MB a file) are checked by
 # bench/corpus_limits.sh.

@@ -273,7 +273,14 @@ Workbook::~Workbook() = default;
 const numfmt::NumberFormat& Workbook::format(std::uint32_t style) const {
     if (style >= formats_.size()) style = 0;
     auto& slot = formats_[style];
-    if (!slot) slot = std::make_unique<numfmt::NumberFormat>(data_.formatCodes[style]);
+    if (!slot) {
+        const QString& code = data_.formatCodes[style];
+        auto it = compiledCodes_.constFind(code);
+        if (it == compiledCodes_.constEnd()) {
+            it = compiledCodes_.insert(code, std::make_shared<const numfmt::NumberFormat>(code));
+        }
+        slot = it.value();
+    }
     return *slot;
 }
 

@@ -5,6 +5,7 @@
 // FindNext, Address, Name, DisplayAlerts, Quit) over the built-in reader. Operations that the
 // classic host refuses throw HostError with a description a person can act on.
 
+#include <QHash>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -231,7 +232,11 @@ private:
     QString path_;
     WorkbookData data_;
     std::vector<int> worksheets_;  // indices into data_.sheets
-    mutable std::vector<std::unique_ptr<numfmt::NumberFormat>> formats_;
+    // The compiled format of each cell format, once asked. Each distinct code is compiled once,
+    // however many cell formats share it: cell formats that only differ in font or border are
+    // many, and compiling per cell format would cost their count times the code's length.
+    mutable std::vector<std::shared_ptr<const numfmt::NumberFormat>> formats_;
+    mutable QHash<QString, std::shared_ptr<const numfmt::NumberFormat>> compiledCodes_;
     // For each cell format, whether its numbers are dates, once asked: 1 or 0, -1 before.
     bool learnDateStyle(std::uint32_t style) const;
     mutable std::vector<std::int8_t> dateStyles_;

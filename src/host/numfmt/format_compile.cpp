@@ -5,10 +5,13 @@
 #include <algorithm>
 
 #include "host/numfmt/format_program.h"
+#include "host/numfmt/number_format.h"
 
 namespace cellgrain::host::numfmt::detail {
 
 namespace {
+
+constexpr std::size_t kMaxSections = 4;
 
 bool isDateToken(Tok k) {
     switch (k) {
@@ -45,7 +48,6 @@ public:
     Program run() {
         program_.sections.emplace_back();
         while (i_ < s_.size() && !program_.invalid) step();
-        if (program_.sections.size() > 4) program_.invalid = true;
         if (program_.invalid) return Program{{}, 0, -1, true, false};
         for (Section& section : program_.sections) analyse(section);
         assignRoles();
@@ -82,6 +84,12 @@ private:
         const char16_t lc = c.toLower().unicode();
         switch (c.unicode()) {
             case u';':
+                // A fifth section makes the code invalid, found here so that a code of many
+                // semicolons never builds more than four.
+                if (program_.sections.size() == kMaxSections) {
+                    program_.invalid = true;
+                    return;
+                }
                 program_.sections.emplace_back();
                 ++i_;
                 return;
@@ -331,13 +339,16 @@ void Compiler::analyse(Section& sec) {
 
 void Compiler::analyseDate(Section& sec) {
     auto& toks = sec.tokens;
+    // Tokens are moved down over the zeros a fraction of a second absorbs, in one pass.
+    size_t kept = 0;
     for (size_t i = 0; i < toks.size(); ++i) {
-        Token& t = toks[i];
+        if (kept != i) toks[kept] = std::move(toks[i]);
+        Token& t = toks[kept++];
         switch (t.kind) {
             case Tok::Point: {
                 // ".0", ".00", ".000" right after seconds: fractions of a second.
-                const bool afterSeconds = i > 0 && (toks[i - 1].kind == Tok::Second ||
-                                                    toks[i - 1].kind == Tok::ElapsedSeconds);
+                const bool afterSeconds = kept > 1 && (toks[kept - 2].kind == Tok::Second ||
+                                                       toks[kept - 2].kind == Tok::ElapsedSeconds);
                 size_t j = i + 1;
                 while (j < toks.size() && toks[j].kind == Tok::Digit && toks[j].ch == u'0') ++j;
                 if (afterSeconds && j > i + 1) {
@@ -345,8 +356,7 @@ void Compiler::analyseDate(Section& sec) {
                     t.kind = Tok::SubSecond;
                     t.width = digits > 3 ? 3 : digits;
                     sec.subsecondDigits = std::max(sec.subsecondDigits, t.width);
-                    toks.erase(toks.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                               toks.begin() + static_cast<std::ptrdiff_t>(j));
+                    i = j - 1;
                 } else {
                     makeLiteral(t, QStringLiteral("."));
                 }
@@ -375,6 +385,7 @@ void Compiler::analyseDate(Section& sec) {
                 break;
         }
     }
+    toks.resize(kept);
     // "m" and "mm" mean minutes right after an hour or right before seconds (literals between
     // them do not count), as in "h:mm" and "mm:ss"; otherwise months.
     auto neighbour = [&](size_t i, int dir) -> const Token* {
@@ -458,10 +469,14 @@ void Compiler::analyseNumber(Section& sec) {
     if (analyseFraction(sec)) return;
     auto& toks = sec.tokens;
     sec.layout = Layout::Number;
+    // An exponent is one when placeholders follow it somewhere: before the last one.
+    size_t lastDigit = 0;
+    for (size_t i = 0; i < toks.size(); ++i) {
+        if (toks[i].kind == Tok::Digit) lastDigit = i;
+    }
     for (size_t i = 0; i < toks.size(); ++i) {
         if (toks[i].kind == Tok::Exponent) {
-            bool digitsAfter = false;
-            for (size_t j = i + 1; j < toks.size(); ++j) digitsAfter |= toks[j].kind == Tok::Digit;
+            const bool digitsAfter = i < lastDigit;
             if (digitsAfter && sec.expIndex < 0) {
                 sec.layout = Layout::Scientific;
                 sec.expIndex = static_cast<int>(i);
@@ -472,6 +487,7 @@ void Compiler::analyseNumber(Section& sec) {
     }
     const size_t mantissaEnd = sec.expIndex < 0 ? toks.size() : static_cast<size_t>(sec.expIndex);
     bool seenPoint = false;
+    size_t pointIndex = toks.size();  // the decimal point that stays one
     for (size_t i = 0; i < toks.size(); ++i) {
         Token& t = toks[i];
         if (t.kind == Tok::Slash) {
@@ -479,7 +495,11 @@ void Compiler::analyseNumber(Section& sec) {
         } else if (t.kind == Tok::Percent) {
             sec.scale += 2;
         } else if (t.kind == Tok::Point) {
-            if (seenPoint || i > mantissaEnd) makeLiteral(t, QStringLiteral("."));
+            if (seenPoint || i > mantissaEnd) {
+                makeLiteral(t, QStringLiteral("."));
+            } else {
+                pointIndex = i;
+            }
             seenPoint = true;
         } else if (t.kind == Tok::Digit && i < mantissaEnd) {
             ++(seenPoint ? sec.fracDigits : sec.intDigits);
@@ -493,8 +513,7 @@ void Compiler::analyseNumber(Section& sec) {
         while (j < toks.size() && toks[j].kind == Tok::Comma) ++j;
         const bool afterDigit = i > 0 && toks[i - 1].kind == Tok::Digit && i < mantissaEnd;
         const bool beforeDigit = j < toks.size() && toks[j].kind == Tok::Digit && j < mantissaEnd;
-        bool integerPart = true;
-        for (size_t p = 0; p < i; ++p) integerPart &= toks[p].kind != Tok::Point;
+        const bool integerPart = i < pointIndex;
         for (size_t p = i; p < j; ++p) {
             if (afterDigit && beforeDigit && integerPart) {
                 sec.grouping = true;
@@ -530,7 +549,8 @@ void Compiler::assignRoles() {
 }  // namespace
 
 Program compile(QStringView code) {
-    if (code.isEmpty()) {
+    // Decided before any work: a code longer than the host accepts shows as General.
+    if (code.isEmpty() || code.size() > kMaxFormatCodeLength) {
         Program general;
         general.sections.emplace_back();
         general.sections.back().layout = Layout::General;

@@ -1,5 +1,6 @@
 // Renders values with compiled number formats, and the General format.
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "host/numfmt/format_program.h"
+#include "host/numfmt/fraction.h"
 #include "host/numfmt/number_format.h"
 #include "host/numfmt/serial_date.h"
 
@@ -125,12 +127,14 @@ void fillInteger(const std::vector<Token>& tokens, int begin, int end, const std
         if (t.kind != Tok::Digit) continue;
         QString text;
         if (i == firstPlaceholder && remaining > 1) {
+            // Written right to left, then turned round.
             while (remaining > 0) {
-                text.prepend(QChar(digits[static_cast<size_t>(remaining - 1)]) +
-                             separator(position));
+                text += separator(position);
+                text += QChar(digits[static_cast<size_t>(remaining - 1)]);
                 --remaining;
                 ++position;
             }
+            std::reverse(text.begin(), text.end());
         } else if (remaining > 0) {
             text = QChar(digits[static_cast<size_t>(remaining - 1)]) + separator(position);
             --remaining;
@@ -270,22 +274,6 @@ QString renderNumber(const Section& sec, double a) {
     return result;
 }
 
-// Closest fraction num/den to x (0 <= x) with den <= maxDen; ties go to the smaller denominator.
-std::pair<long long, long long> approximate(double x, long long maxDen) {
-    long long bestNum = std::llround(x), bestDen = 1;
-    double bestErr = std::fabs(x - static_cast<double>(bestNum));
-    for (long long d = 2; d <= maxDen && bestErr > 0; ++d) {
-        const long long num = std::llround(x * static_cast<double>(d));
-        const double err = std::fabs(x - static_cast<double>(num) / static_cast<double>(d));
-        if (err < bestErr - 1e-12) {
-            bestErr = err;
-            bestNum = num;
-            bestDen = d;
-        }
-    }
-    return {bestNum, bestDen};
-}
-
 QString renderFraction(const Section& sec, double a) {
     const auto& toks = sec.tokens;
     a *= std::pow(10.0, sec.scale);
@@ -300,7 +288,9 @@ QString renderFraction(const Section& sec, double a) {
         const int digits = std::min(sec.denominatorDigits, 4);
         long long maxDen = 1;
         for (int i = 0; i < digits; ++i) maxDen *= 10;
-        std::tie(num, den) = approximate(rest, maxDen - 1);
+        const Fraction closest = closestFraction(rest, maxDen - 1);
+        num = closest.num;
+        den = closest.den;
     }
     if (sec.fractionWhole && num == den) {
         whole += 1;

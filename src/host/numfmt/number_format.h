@@ -20,8 +20,9 @@ struct Program;
 // show, which Excel shows at any width.
 class NumberFormat {
 public:
-    NumberFormat();                           // General
-    explicit NumberFormat(QStringView code);  // never throws; an invalid code renders as General
+    NumberFormat();  // General
+    // Never throws; an invalid code, or one longer than kMaxFormatCodeLength, renders as General.
+    explicit NumberFormat(QStringView code);
     ~NumberFormat();
     NumberFormat(const NumberFormat&);
     NumberFormat& operator=(const NumberFormat&);
@@ -46,6 +47,16 @@ private:
     QString code_;
     std::shared_ptr<const detail::Program> program_;
 };
+
+// The longest format code the host takes, in characters. A longer code shows as General, whatever
+// it holds: NumberFormat treats it so, and the readers store "General" in its place, so that a
+// hostile code costs nothing past reading it.
+constexpr qsizetype kMaxFormatCodeLength = 255;
+
+// `code` as a cell format stores it: "General" when it is longer than kMaxFormatCodeLength.
+inline QString storedFormatCode(QString code) {
+    return code.size() > kMaxFormatCodeLength ? QStringLiteral("General") : code;
+}
 
 // Code of Excel's built-in format `id` (0-49, and the CJK date ids 50-58 rendered as dates); empty
 // for unknown ids. Ids 14 and 22 follow the system locale's short date with a four-digit year.

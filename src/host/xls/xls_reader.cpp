@@ -355,7 +355,7 @@ private:
                         if (error.kind() != HostError::Kind::Damaged) throw;
                         code = QStringLiteral("General");
                     }
-                    formats_.insert(id, code);
+                    formats_.insert(id, numfmt::storedFormatCode(std::move(code)));
                     break;
                 }
                 case kXf:

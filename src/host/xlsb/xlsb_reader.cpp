@@ -273,7 +273,7 @@ private:
                 Fields f(body, "BrtFmt");
                 const std::uint16_t id = f.u16();
                 try {
-                    custom[id] = f.wideString();
+                    custom[id] = numfmt::storedFormatCode(f.wideString());
                 } catch (const HostError&) {
                     custom[id] = QStringLiteral("General");
                 }

@@ -59,7 +59,9 @@ public:
             const char* id = XmlStream::attribute(attrs, "numFmtId");
             const char* code = XmlStream::attribute(attrs, "formatCode");
             if (id != nullptr && code != nullptr) {
-                custom_.emplace_back(std::atoi(id), QString::fromUtf8(code));
+                // A custom code may redefine a built-in id; the last definition wins.
+                custom_.insert_or_assign(std::atoi(id),
+                                         numfmt::storedFormatCode(QString::fromUtf8(code)));
             }
         } else if (name == "cellXfs") {
             inCellXfs_ = true;
@@ -84,16 +86,13 @@ public:
 
 private:
     QString codeOf(int id) const {
-        // A custom code may redefine a built-in id; the last definition wins.
-        for (auto it = custom_.rbegin(); it != custom_.rend(); ++it) {
-            if (it->first == id) return it->second;
-        }
+        if (const auto it = custom_.find(id); it != custom_.end()) return it->second;
         const QString builtin = numfmt::builtinFormatCode(id);
         return builtin.isEmpty() ? QStringLiteral("General") : builtin;
     }
 
     bool inCellXfs_ = false;
-    std::vector<std::pair<int, QString>> custom_;
+    std::unordered_map<int, QString> custom_;
     std::vector<int> xfFormatIds_;
 };
 

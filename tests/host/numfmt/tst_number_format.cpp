@@ -134,6 +134,52 @@ private slots:
         QCOMPARE(NumberFormat(u"").format(0.25, false), QStringLiteral("0.25"));
     }
 
+    // Codes longer than the host accepts show as General, numbers and texts alike, whatever they
+    // hold; the check comes before any compiling, so huge codes cost only their reading.
+    void overlongCodesShowAsGeneral_data() {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("100000 zeros") << QString(100000, u'0');
+        QTest::newRow("100000 ss.0") << QStringLiteral("ss.0").repeated(100000);
+        QTest::newRow("100000 ,0") << QStringLiteral(",0").repeated(100000);
+        QTest::newRow("100000 E+")
+            << QStringLiteral("0") + QStringLiteral("E+").repeated(100000) + QStringLiteral("0");
+        QTest::newRow("1000000 semicolons") << QStringLiteral("0") + QString(1000000, u';');
+        QTest::newRow("100000 text placeholders") << QString(100000, u'@');
+        QTest::newRow("256 characters") << QString(252, u'#') + QStringLiteral("0.00");
+    }
+    void overlongCodesShowAsGeneral() {
+        QFETCH(QString, code);
+        const NumberFormat format(code);
+        QCOMPARE(format.format(1234.5, false), QStringLiteral("1234.5"));
+        QCOMPARE(format.format(-0.25, false), QStringLiteral("-0.25"));
+        QCOMPARE(format.formatText(QStringLiteral("t")), QStringLiteral("t"));
+        QVERIFY(!format.isDateTime());
+    }
+
+    // Up to 255 characters the code is compiled as usual, however many groups it repeats; each
+    // group renders as it would alone.
+    void repeatedGroupsWithinTheLimit() {
+        const QString longest = QString(251, u'#') + QStringLiteral("0.00");
+        QCOMPARE(longest.size(), kMaxFormatCodeLength);
+        QCOMPARE(NumberFormat(longest).format(3.14159, false), QStringLiteral("3.14"));
+        // Fractions of a second after each "ss": 63 groups of "ss.0".
+        const double time = (12 * 3600 + 34 * 60 + 56.7) / 86400;
+        QCOMPARE(NumberFormat(QStringLiteral("ss.0").repeated(63)).format(time, false),
+                 QStringLiteral("56.7").repeated(63));
+        // Commas between integer placeholders group; 120 of them in "0,0,0,...".
+        QCOMPARE(NumberFormat(QStringLiteral("0,").repeated(120) + u'0').format(1234567, false),
+                 QStringLiteral("0") + QStringLiteral(",000").repeated(37) +
+                     QStringLiteral(",001,234,567"));
+        // Only the first exponent with placeholders after it counts; the others are text, and
+        // every zero after it is a digit of the exponent.
+        QCOMPARE(NumberFormat(QStringLiteral("0E+0") + QStringLiteral("E+").repeated(100) + u'0')
+                     .format(1500, false),
+                 QStringLiteral("2E+03") + QStringLiteral("E+").repeated(100));
+        // A fifth section makes the code invalid, however many more follow.
+        QVERIFY(NumberFormat(QString(250, u';')).isInvalid());
+        QVERIFY(!NumberFormat(QStringLiteral("0;0;0;@")).isInvalid());
+    }
+
     void builtins() {
         QCOMPARE(builtinFormatCode(0), QStringLiteral("General"));
         QCOMPARE(builtinFormatCode(13), QStringLiteral("# ?\?/??"));
