@@ -23,6 +23,19 @@ expect_file(${DATADIR}/metainfo/${id}.metainfo.xml)
 expect_file(${DATADIR}/icons/hicolor/scalable/apps/${id}.svg)
 expect_file(${MANDIR}/man1/cellgrain.1.gz)
 expect_file(${MANDIR}/man1/cellgrain-cli.1.gz)
+expect_file(${DATADIR}/bash-completion/completions/cellgrain-cli)
+
+# The installed completion loads in bash and completes the companion's commands.
+find_program(bash bash)
+if(bash)
+    execute_process(COMMAND ${bash} -c "source \"$1\" && COMP_WORDS=(cellgrain-cli con) \
+COMP_CWORD=1 && _cellgrain_cli && echo \"\${COMPREPLY[*]}\""
+        bash ${PREFIX}/${DATADIR}/bash-completion/completions/cellgrain-cli
+        OUTPUT_VARIABLE said RESULT_VARIABLE status)
+    if(status OR NOT said STREQUAL "containing\n")
+        message(SEND_ERROR "the bash completion completed \"con\" as \"${said}\"")
+    endif()
+endif()
 
 # The program folder of the installed program: the samples, and exactly one splash picture (the
 # splash shows the first file of its folder, so a second one would make the choice arbitrary).

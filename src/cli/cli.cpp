@@ -8,6 +8,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_session.h"
 #include "cli/command_table.h"
+#include "cli/file_list.h"
 #include "cli/record_writer.h"
 #include "host/core/file_name.h"
 
@@ -32,19 +33,19 @@ int Cli::run(const QStringList& arguments) {
         return 0;
     }
     if (arguments.isEmpty()) {
-        err_ << usage();
+        err_ << usage() << "Try 'cellgrain-cli --help' for more information.\n";
         return 2;
     }
     const CliCommand* command = findCliCommand(arguments.first());
     if (!command) {
         err_ << "cellgrain-cli: unknown command " << oneLine(host::shownText(arguments.first()))
              << '\n'
-             << usage();
+             << usage() << "Try 'cellgrain-cli --help' for more information.\n";
         return 2;
     }
     const QStringList options = arguments.mid(1, arguments.indexOf(QLatin1String("--")) - 1);
     if (options.contains(QLatin1String("--help")) || options.contains(QLatin1String("-h"))) {
-        out_ << "usage: " << usageLine(*command);
+        out_ << commandHelpText(*command);
         return 0;
     }
 
@@ -56,6 +57,19 @@ int Cli::run(const QStringList& arguments) {
              << "Try 'cellgrain-cli --help' for more information.\n";
         return 2;
     }
+    // The lists' files come after the command line's. A list that can't be read whole ends the
+    // run before any workbook is read: what the command would run on is unknown.
+    for (const QString& list : std::as_const(parsed.fileLists)) {
+        if (const auto problem = readFileList(list, in_, parsed.nullInput, parsed.files)) {
+            err_ << "cellgrain-cli: "
+                 << oneLine(host::shownText(
+                        list == QLatin1String("-") ? QStringLiteral("standard input") : list))
+                 << ": can't read the file list: " << oneLine(host::shownText(*problem)) << '\n';
+            return 2;
+        }
+    }
+    // Lists that named no file: nothing to do, and nothing wrong (find found nothing).
+    if (parsed.files.isEmpty()) return 0;
     CliSession session(out_, err_, std::move(parsed),
                        {.out = isTerminal(out_), .err = isTerminal(err_)});
     return session.run(*command);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QStringList>
 #include <QTextStream>
 
@@ -13,11 +14,13 @@ namespace cellgrain {
 // failed, 2 for a usage error. The companion never reads or writes the window's settings file.
 class Cli {
 public:
-    Cli(QTextStream& out, QTextStream& err) : out_(out), err_(err) {}
+    // `in` is standard input, read by "--files-from -"; without it, that is a failure.
+    Cli(QTextStream& out, QTextStream& err, QIODevice* in = nullptr)
+        : out_(out), err_(err), in_(in) {}
 
     int run(const QStringList& arguments);
 
-    // The usage of every command.
+    // The usage line: "usage: cellgrain-cli COMMAND [OPTIONS] FILE...".
     static QString usage();
 
 private:
@@ -27,6 +30,7 @@ private:
 
     QTextStream& out_;
     QTextStream& err_;
+    QIODevice* in_;
 };
 
 }  // namespace cellgrain

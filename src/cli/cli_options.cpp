@@ -21,6 +21,14 @@ bool isOption(const QString& a, QLatin1String name) {
 
 }  // namespace
 
+const QStringList& workbookExtensions() {
+    static const QStringList extensions = {QStringLiteral("xls"),  QStringLiteral("xlsx"),
+                                           QStringLiteral("xlsm"), QStringLiteral("xlsb"),
+                                           QStringLiteral("xlt"),  QStringLiteral("xltx"),
+                                           QStringLiteral("xltm"), QStringLiteral("ods")};
+    return extensions;
+}
+
 std::optional<QString> parseOptions(const CliCommand& command, const QStringList& arguments,
                                     CliOptions& options) {
     QStringList operands;
@@ -36,6 +44,12 @@ std::optional<QString> parseOptions(const CliCommand& command, const QStringList
         } else if (isOption(a, QLatin1String("--ext")) && command.takes(kExtension)) {
             options.extension = optionValue(arguments, i, QLatin1String("--ext"));
             if (options.extension.isEmpty()) return QStringLiteral("--ext needs an extension");
+        } else if (isOption(a, QLatin1String("--files-from")) && command.takes(kFileList)) {
+            const QString list = optionValue(arguments, i, QLatin1String("--files-from"));
+            if (list.isEmpty()) return QStringLiteral("--files-from needs a file");
+            options.fileLists << list;
+        } else if (a == QLatin1String("--null-input") && command.takes(kFileList)) {
+            options.nullInput = true;
         } else if (a == QLatin1String("--text") && command.takes(kTexts)) {
             // An empty text can't stand in the set: the window's "Add Text" refuses it too.
             if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
@@ -86,7 +100,13 @@ std::optional<QString> parseOptions(const CliCommand& command, const QStringList
         if (options.arguments[i].isEmpty()) return command.positional[i] + " is empty";
     }
     options.files = operands.mid(needed);
-    if (options.files.isEmpty()) return QStringLiteral("no files given");
+    // A list may hold no files: a search that found none gives no rows, not a usage error.
+    if (options.files.isEmpty() && options.fileLists.isEmpty()) {
+        return QStringLiteral("no files given");
+    }
+    if (options.nullInput && options.fileLists.isEmpty()) {
+        return QStringLiteral("--null-input needs --files-from");
+    }
     return std::nullopt;
 }
 

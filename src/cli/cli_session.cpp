@@ -76,8 +76,11 @@ void CliSession::listFiles() {
     for (const QString& file : std::as_const(options_.files)) {
         const host::FileKind kind = host::fileKindOf(file);
         if (kind == host::FileKind::Folder) {
+            // Without --ext, every workbook type: "Add Files In Folder" offers only "xl*",
+            // which would pass over every ods.
             addFilesInFolder(world_, main_window::kAddFilesInFolder, window_, file,
-                             options_.extension);
+                             options_.extension.isEmpty() ? workbookExtensions()
+                                                          : QStringList{options_.extension});
         } else if (kind == host::FileKind::Other) {
             log_.fileFailure(file, QStringLiteral("not a regular file (a pipe, socket or device)"));
         } else {

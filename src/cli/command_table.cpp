@@ -49,26 +49,74 @@ void sets(CliSession& s) {
     extractTextSets(s.world(), text_sets_window::kExtract, s.window(), s.options().texts);
 }
 
-// What --help adds below the usage.
+// One entry of the option list: the flag of the commands that take it (0: only alone, without
+// a command), the option as written with its value, and what it does; a line feed in the text
+// goes on below, under the text.
+struct OptionHelp {
+    int flag;
+    const char* option;
+    const char* text;
+};
+
+constexpr OptionHelp kOptionHelp[] = {
+    {kShowFilename, "--show-filename", "put the workbook's path and a blank before each result"},
+    {kKeepDuplicates, "--keep-duplicates", "keep a result whose text is already listed"},
+    {kNull, "-0, --null", "end each row with NUL instead of a line feed"},
+    {kJsonl, "--jsonl", "print each result as {\"file\",\"sheet\",\"cell\",\"row\"}"},
+    {kSave, "--save-text PATH", "save the results as the window's text file instead of printing"},
+    {kSave, "--save-csv PATH", "save the results as the window's comma-delimited file"},
+    {kSave, "--force", "let --save-text and --save-csv overwrite an existing PATH"},
+    {kExtension, "--ext EXT",
+     "take the files matching *.EXT from a folder, as typed at \"Add Files In\n"
+     "Folder\" (default: xls, xlsx, xlsm, xlsb, xlt, xltx, xltm and ods)"},
+    {kFileList, "--files-from LIST",
+     "read more FILEs from LIST, one a line (\"-\": standard input)"},
+    {kFileList, "--null-input", "the FILEs of LIST end with NUL instead of a line feed"},
+    {kWorkbooks, "--read-ahead N", "read up to N workbooks ahead on other threads (default 3)"},
+    {kWorkbooks, "--no-read-ahead", "read each workbook only when its turn comes"},
+    {kWorkbooks, "--progress",
+     "show \"N of M workbooks\" on standard error (default when it is a\nterminal)"},
+    {kWorkbooks, "--no-progress", "show no progress line"},
+    {kTexts, "--text TEXT", "a text of the set (sets; give it once for each text)"},
+    {0, "-h, --help", "show this help; after a command, that command's help"},
+    {0, "--version", "show the version"},
+};
+
+// Where the explanations of the option list start.
+constexpr qsizetype kOptionColumn = 23;
+// Where the summaries of the command list start.
+constexpr qsizetype kCommandColumn = 28;
+
+// The option list: every option whose flag is among `flags`, and the ones taken alone when
+// `alone`.
+QString optionList(int flags, bool alone) {
+    QString text;
+    for (const OptionHelp& entry : kOptionHelp) {
+        if (entry.flag == 0 ? !alone : (flags & entry.flag) == 0) continue;
+        QString explanation = QString::fromUtf8(entry.text);
+        explanation.replace(u'\n', u'\n' + QString(kOptionColumn, u' '));
+        text +=
+            (QStringLiteral("  ") + QLatin1String(entry.option)).leftJustified(kOptionColumn - 1) +
+            u' ' + explanation + u'\n';
+    }
+    return text;
+}
+
+// A command with its arguments, as the command list and its usage line show it.
+QString commandWithArguments(const CliCommand& command) {
+    QString text = QLatin1String(command.name);
+    for (const QString& argument : command.positional) text += u' ' + argument;
+    if (command.takes(kTexts)) text += QStringLiteral(" --text TEXT [--text TEXT]...");
+    return text;
+}
+
+// What --help says below the options.
 constexpr const char* kHelpDetails =
     "\n"
-    "Options:\n"
-    "  --show-filename      put the workbook's path and a blank before each result\n"
-    "  --keep-duplicates    keep a result whose text is already listed\n"
-    "  -0, --null           end each row with NUL instead of a line feed\n"
-    "  --jsonl              print each result as {\"file\",\"sheet\",\"cell\",\"row\"}\n"
-    "  --save-text PATH     save the results as the window's text file instead of printing\n"
-    "  --save-csv PATH      save the results as the window's comma-delimited file\n"
-    "  --force              let --save-text and --save-csv overwrite an existing PATH\n"
-    "  --ext EXT            the extension of the files taken from a folder (default xl*)\n"
-    "  --read-ahead N       read up to N workbooks ahead on other threads (default 3)\n"
-    "  --no-read-ahead      read each workbook only when its turn comes\n"
-    "  --progress           show \"N of M workbooks\" on standard error (default when it is a\n"
-    "                       terminal)\n"
-    "  --no-progress        show no progress line\n"
-    "  --text TEXT          a text of the set (sets; give it once for each text)\n"
-    "  -h, --help           show this help; after a command, that command's usage\n"
-    "  --version            show the version\n"
+    "A FILE that is a folder stands for the workbooks in it and in every folder below it\n"
+    "(see --ext). The FILEs of --files-from LIST come after those of the command line and\n"
+    "are taken as given; a LIST that can't be read ends the run before anything is read,\n"
+    "with exit status 2.\n"
     "\n"
     "Rows go to standard output, one per line. So that every line is one row, a backslash\n"
     "in a row is written \\\\, a line feed \\n, a carriage return \\r, any other control\n"
@@ -86,14 +134,39 @@ constexpr const char* kHelpDetails =
 
 const std::vector<CliCommand>& cliCommands() {
     static const std::vector<CliCommand> table = {
-        {"dump", {}, kExtension | kWorkbooks, runDump, false},
-        {"all", {}, kResultOptions, all, true, false},
-        {"containing", {"TEXT"}, kResultOptions, containing},
-        {"without", {"TEXT"}, kResultOptions, without},
-        {"location", {"LOCATIONS"}, kResultOptions, location},
-        {"block", {"UPPER", "BOTTOM", "SHEET"}, kResultOptions, block},
-        {"between", {"START", "END"}, kResultOptions, between},
-        {"sets", {}, kResultOptions | kTexts, sets},
+        {"dump",
+         {},
+         "every stored cell with its type, value and text, as JSON Lines",
+         kListOptions,
+         runDump,
+         false},
+        {"all", {}, "every cell of every worksheet", kResultOptions, all, true, false},
+        {"containing",
+         {"TEXT"},
+         "the cells whose text contains TEXT (taken literally)",
+         kResultOptions,
+         containing},
+        {"without",
+         {"TEXT"},
+         "the non-empty cells whose text doesn't contain TEXT",
+         kResultOptions,
+         without},
+        {"location",
+         {"LOCATIONS"},
+         "the cells at LOCATIONS (\"C2, C3\") on every worksheet",
+         kResultOptions,
+         location},
+        {"block",
+         {"UPPER", "BOTTOM", "SHEET"},
+         "the cells from UPPER to BOTTOM on the sheet SHEET",
+         kResultOptions,
+         block},
+        {"between",
+         {"START", "END"},
+         "every text between START and the next END",
+         kResultOptions,
+         between},
+        {"sets", {}, "the cells containing any of the texts given", kResultOptions | kTexts, sets},
     };
     return table;
 }
@@ -106,35 +179,31 @@ const CliCommand* findCliCommand(const QString& name) {
 }
 
 QString usageLine(const CliCommand& command) {
-    QString text = QStringLiteral("cellgrain-cli ") + QLatin1String(command.name);
-    for (const QString& argument : command.positional) text += ' ' + argument;
-    if (command.takes(kTexts)) text += QStringLiteral(" --text TEXT [--text TEXT]...");
-    if (command.takes(kShowFilename)) text += QStringLiteral(" [--show-filename]");
-    if (command.takes(kKeepDuplicates)) text += QStringLiteral(" [--keep-duplicates]");
-    if (command.takes(kNull)) text += QStringLiteral(" [-0|--null]");
-    if (command.takes(kExtension)) text += QStringLiteral(" [--ext EXT]");
-    if (command.takes(kJsonl)) text += QStringLiteral(" [--jsonl]");
-    if (command.takes(kSave)) {
-        text += QStringLiteral(" [--save-text PATH] [--save-csv PATH] [--force]");
-    }
-    if (command.takes(kWorkbooks)) {
-        text += QStringLiteral(" [--read-ahead N|--no-read-ahead] [--progress|--no-progress]");
-    }
-    return text + QStringLiteral(" FILE...\n");
+    return QStringLiteral("cellgrain-cli ") + commandWithArguments(command) +
+           QStringLiteral(" [OPTIONS] FILE...\n");
 }
 
-QString usageText() {
-    QString text;
+QString usageText() { return QStringLiteral("usage: cellgrain-cli COMMAND [OPTIONS] FILE...\n"); }
+
+QString helpText() {
+    QString text = usageText() + QStringLiteral("\nCommands:\n");
     for (const CliCommand& command : cliCommands()) {
-        text += text.isEmpty() ? QStringLiteral("usage: ") : QStringLiteral("       ");
-        text += usageLine(command);
+        // "sets" shows its first --text only: the command's own help has the whole line.
+        QString shown = QLatin1String(command.name);
+        for (const QString& argument : command.positional) shown += u' ' + argument;
+        if (command.takes(kTexts)) shown += QStringLiteral(" --text TEXT...");
+        text += (QStringLiteral("  ") + shown).leftJustified(kCommandColumn - 1) + u' ' +
+                QLatin1String(command.summary) + u'\n';
     }
-    return text + QStringLiteral(
-                      "A FILE that is a folder stands for the files in it and in every folder "
-                      "below it whose\nextension matches EXT (as typed at \"Add Files In "
-                      "Folder\"; default xl*).\n");
+    text += QStringLiteral("\nOptions (dump takes only --ext to --no-progress):\n");
+    return text + optionList(~0, true) + QLatin1String(kHelpDetails);
 }
 
-QString helpText() { return usageText() + QLatin1String(kHelpDetails); }
+QString commandHelpText(const CliCommand& command) {
+    QString summary = QLatin1String(command.summary);
+    summary[0] = summary[0].toUpper();
+    return QStringLiteral("usage: ") + usageLine(command) + summary +
+           QStringLiteral(".\n\nOptions:\n") + optionList(command.options, false);
+}
 
 }  // namespace cellgrain

@@ -18,16 +18,20 @@ enum CliOption {
     kJsonl = 32,
     kTexts = 64,       // --text TEXT, once or more: the text set
     kWorkbooks = 128,  // --read-ahead N, --no-read-ahead, --progress, --no-progress
+    kFileList = 256,   // --files-from LIST, --null-input
 };
+// What every command takes: how the files are listed and read.
+inline constexpr int kListOptions = kExtension | kFileList | kWorkbooks;
 // What every command that fills the results list takes.
 inline constexpr int kResultOptions =
-    kShowFilename | kKeepDuplicates | kNull | kExtension | kSave | kJsonl | kWorkbooks;
+    kShowFilename | kKeepDuplicates | kNull | kSave | kJsonl | kListOptions;
 
 // One command of the companion: its name, the arguments it takes before FILE..., the options it
 // takes, and what it does in a session whose files are listed.
 struct CliCommand {
     const char* name;
     QStringList positional;  // the names of the arguments before FILE...
+    const char* summary;     // what it does, in a few words, for --help
     int options;             // CliOption flags
     void (*run)(CliSession& session);
     bool fillsResults = true;     // its output is the results list
@@ -41,11 +45,15 @@ const std::vector<CliCommand>& cliCommands();
 // The command of that name, or none.
 const CliCommand* findCliCommand(const QString& name);
 
-// One command's line of the usage, without the leading "usage: ".
+// One command's line of the usage, without the leading "usage: ": its name, its arguments,
+// "[OPTIONS] FILE...".
 QString usageLine(const CliCommand& command);
-// The usage of every command, with how a folder given as FILE is read.
+// The usage line of the companion, "usage: cellgrain-cli COMMAND [OPTIONS] FILE...".
 QString usageText();
-// What --help shows: the usage and every option explained.
+// What --help shows: the usage, each command on one line, each option once, how rows, failures
+// and the exit status are told.
 QString helpText();
+// What "COMMAND --help" shows: the command's usage line, what it does and the options it takes.
+QString commandHelpText(const CliCommand& command);
 
 }  // namespace cellgrain

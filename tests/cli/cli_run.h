@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBuffer>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -8,7 +9,8 @@
 
 namespace cellgrain::testing {
 
-// One run of the command-line companion in-process: what it wrote and its exit status.
+// One run of the command-line companion in-process: what it wrote and its exit status. `input`,
+// when given, is its standard input.
 struct CliRun {
     QString out, err;
     int status = -1;
@@ -16,6 +18,12 @@ struct CliRun {
     explicit CliRun(const QStringList& args) {
         QTextStream o(&out), e(&err);
         status = Cli(o, e).run(args);
+    }
+    CliRun(const QStringList& args, QByteArray input) {
+        QTextStream o(&out), e(&err);
+        QBuffer in(&input);
+        in.open(QIODevice::ReadOnly);
+        status = Cli(o, e, &in).run(args);
     }
 };
 

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QJsonDocument>
@@ -388,6 +390,117 @@ private slots:
         const Run jsonl({"all", "--jsonl", twoSheets_});
         QCOMPARE(jsonl.out.count('\n'), 3);
         QVERIFY(jsonl.out.startsWith("{\"file\":"));
+    }
+
+    // Without --ext a folder gives every workbook type the reader opens; "Add Files In Folder"
+    // offers only "xl*", which passed over every ods. The reader goes by content, so copies of
+    // one workbook stand for each type.
+    void aFoldersDefaultIsEveryWorkbookType() {
+        QTemporaryDir folder;
+        for (const char* name : {"a.ods", "b.xlsb", "c.xls", "d.xlt", "e.xltm", "f.xlsx"}) {
+            QVERIFY(QFile::copy(twoSheets_, folder.filePath(name)));
+        }
+        for (const char* junk : {"g.csv", "h.odt", "i.xlsx.bak"}) {
+            QFile file(folder.filePath(junk));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const Run every({"dump", folder.path()});
+        QCOMPARE(every.err, QString());
+        QCOMPARE(every.out.count('\n'), 6 * 3);
+        for (const char* name : {"a.ods", "b.xlsb", "f.xlsx"}) {
+            QVERIFY2(every.out.contains(folder.filePath(name)), name);
+        }
+        // --ext as typed at the window's prompt: "xl*" leaves the ods out, as the window does.
+        const Run excel({"all", "--show-filename", "--ext", "xl*", folder.path()});
+        QVERIFY(!excel.out.contains("a.ods"));
+        QCOMPARE(excel.out.count('\n'), 5 * 3);
+        QCOMPARE(Run({"all", "--ext", "ODS", folder.path()}).out, QString("a\nb\nc\n"));
+    }
+
+    // --files-from: one path a line or NUL-ended, from a file or standard input, after the
+    // command line's FILEs; folders in it are walked.
+    void filesFromAList() {
+        QTemporaryDir folder;
+        const QString sub = folder.filePath("sub");
+        QVERIFY(QDir().mkpath(sub));
+        QVERIFY(testing::XlsxFixture(sub + "/z.xlsx").sheet("S").text(0, 0, "z").close());
+        QVERIFY(testing::XlsxFixture(folder.filePath("y.xlsx")).sheet("S").text(0, 0, "y").close());
+        const QString y = folder.filePath("y.xlsx");
+
+        const QString lines = folder.filePath("list.txt");
+        QFile file(lines);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QFile::encodeName(y) + "\n\n" + QFile::encodeName(sub));  // no final line feed
+        file.close();
+        const Run fromFile({"all", "--files-from", lines, twoSheets_});
+        QCOMPARE(fromFile.out, QString("a\nb\nc\ny\nz\n"));
+        QCOMPARE(fromFile.status, 0);
+        QCOMPARE(Run({"all", "--files-from=" + lines, "--files-from", lines}).out,
+                 QString("y\nz\ny\nz\n"));
+
+        // A name with a line feed or a blank at its end passes only with NUL ends.
+        const QByteArray odd = QFile::encodeName(folder.filePath("two\nlines.xlsx "));
+        QVERIFY(QFile::copy(y, QFile::decodeName(odd)));
+        const Run nul({"all", "--files-from", "-", "--null-input"},
+                      odd + '\0' + '\0' + QFile::encodeName(y) + '\0');
+        QCOMPARE(nul.out, QString("y\ny\n"));
+        QCOMPARE(nul.status, 0);
+        const Run split({"all", "--files-from", "-"}, odd + '\n');
+        QCOMPARE(split.status, 1);
+        QCOMPARE(split.err.count('\n'), 2);  // "…/two" and "lines.xlsx " are missing
+
+        // A list with no files gives no rows: a search that found nothing is no mistake.
+        const Run empty({"all", "--files-from", "-"}, "\n\n");
+        QCOMPARE(empty.out + empty.err, QString());
+        QCOMPARE(empty.status, 0);
+    }
+
+    // A list entry is bytes, as a command-line argument: a name that isn't UTF-8 opens.
+    void aListsNamesThatArentUtf8() {
+        QTemporaryDir folder;
+        const QByteArray bytes = QFile::encodeName(folder.path()) + "/book\xE9\xFF.xlsx";
+        QVERIFY(QFile::copy(twoSheets_, folder.filePath("copy.xlsx")));
+        QCOMPARE(::rename(QFile::encodeName(folder.filePath("copy.xlsx")).constData(),
+                          bytes.constData()),
+                 0);
+        const Run run({"all", "--files-from", "-"}, bytes + '\n');
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, QString("a\nb\nc\n"));
+        // The list's own name may not be UTF-8 either.
+        const QByteArray listName = QFile::encodeName(folder.path()) + "/list\xFE";
+        const int fd = ::open(listName.constData(), O_WRONLY | O_CREAT, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), bytes.size()), ssize_t(bytes.size()));
+        ::close(fd);
+        QCOMPARE(Run({"all", "--files-from", host::fileNameFromBytes(listName)}).out,
+                 QString("a\nb\nc\n"));
+        // QTemporaryDir can't remove names that aren't UTF-8.
+        ::unlink(bytes.constData());
+        ::unlink(listName.constData());
+    }
+
+    // A list that can't be read whole: one line, exit status 2, no workbook read.
+    void anUnreadableListEndsTheRun() {
+        const QString missing = dir_.filePath("no-list");
+        const Run run({"all", "--files-from", missing, twoSheets_});
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, "cellgrain-cli: " + missing +
+                              ": can't read the file list: No such file or directory\n");
+        QCOMPARE(run.status, 2);
+        const Run folder({"all", "--files-from", dir_.path()});
+        QCOMPARE(folder.err,
+                 "cellgrain-cli: " + dir_.path() + ": can't read the file list: is a folder\n");
+        QCOMPARE(folder.status, 2);
+        const Run noInput({"all", "--files-from", "-"});
+        QCOMPARE(noInput.err,
+                 QString("cellgrain-cli: standard input: can't read the file list: standard input "
+                         "can't be read\n"));
+        // A list without ends (a device read by mistake) is refused before it is held whole.
+        const Run endless({"all", "--files-from", "-"}, QByteArray(200000, 'x'));
+        QCOMPARE(endless.err,
+                 QString("cellgrain-cli: standard input: can't read the file list: an entry of "
+                         "the list is longer than 65536 bytes\n"));
+        QCOMPARE(endless.status, 2);
     }
 
     void usageErrors() {

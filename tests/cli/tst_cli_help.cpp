@@ -11,12 +11,26 @@ namespace {
 
 using Run = testing::CliRun;
 
-// The commands the companion knows, from the first word after "cellgrain-cli" on each usage line.
+// The commands the companion knows, from the command list of --help: the first word of each
+// line of its "Commands:" part.
 QStringList commandNames() {
+    const QString help = Run({"--help"}).out;
+    const QString commands = help.section("\nCommands:\n", 1).section("\n\n", 0, 0);
     QStringList names;
-    const QRegularExpression line("^(?:usage: |       )cellgrain-cli (\\S+)",
+    for (const QString& line : commands.split('\n')) names << line.section(' ', 2, 2);
+    return names;
+}
+
+// The options of the option list of --help, each as written at the start of its line ("-0" and
+// "--null" for "-0, --null").
+QStringList optionNames(const QString& help) {
+    QStringList names;
+    const QRegularExpression line("^  (-[-\\w]+)(?:, (--[-\\w]+))?",
                                   QRegularExpression::MultilineOption);
-    for (const QRegularExpressionMatch& m : line.globalMatch(Cli::usage())) names << m.captured(1);
+    for (const QRegularExpressionMatch& m : line.globalMatch(help)) {
+        names << m.captured(1);
+        if (!m.captured(2).isEmpty()) names << m.captured(2);
+    }
     return names;
 }
 
@@ -44,20 +58,50 @@ private slots:
         QCOMPARE(version.out, QString("cellgrain-cli 7.8.9\n"));
     }
 
-    void everyOptionOfTheUsageIsExplained() {
+    // One usage line, each command once on a line of its own, each option once; the lines fit a
+    // terminal.
+    void theHelpListsEachCommandAndOptionOnce() {
         const QString help = Run({"--help"}).out;
-        const QRegularExpression option("\\[(-[-\\w]+)");
-        for (const QRegularExpressionMatch& m : option.globalMatch(Cli::usage())) {
-            QVERIFY2(help.contains("  " + m.captured(1)) || help.contains(", " + m.captured(1)),
-                     qPrintable(m.captured(1)));
+        QCOMPARE(help.count("usage:"), 1);
+        QVERIFY(help.startsWith("usage: cellgrain-cli COMMAND [OPTIONS] FILE...\n"));
+        QCOMPARE(commandNames(), QStringList({"dump", "all", "containing", "without", "location",
+                                              "block", "between", "sets"}));
+        for (const QString& line : help.split('\n')) {
+            QVERIFY2(line.size() <= 100, qPrintable(line));
         }
+        // Before, every usage line repeated the options: "[--show-filename]" stood seven times.
+        QVERIFY(!help.contains("[--show-filename]"));
+        const QStringList options = optionNames(help);
+        for (const char* option :
+             {"--show-filename", "--keep-duplicates", "-0", "--null", "--jsonl", "--save-text",
+              "--save-csv", "--force", "--ext", "--files-from", "--null-input", "--read-ahead",
+              "--no-read-ahead", "--progress", "--no-progress", "--text", "--help", "--version"}) {
+            QVERIFY2(options.count(option) == 1, option);
+        }
+        QCOMPARE(QStringList(options).removeDuplicates(), 0);
     }
 
-    void aCommandsHelpIsItsOwnUsageLine() {
+    // COMMAND --help: the command's usage line, what it does and only the options it takes.
+    void aCommandsHelpIsItsUsageAndOptions() {
         const Run help({"containing", "--show-filename", "--help"});
         QCOMPARE(help.status, 0);
-        QVERIFY(help.out.startsWith("usage: cellgrain-cli containing TEXT [--show-filename]"));
-        QCOMPARE(help.out.count('\n'), 1);
+        QVERIFY(help.err.isEmpty());
+        QVERIFY(
+            help.out.startsWith("usage: cellgrain-cli containing TEXT [OPTIONS] FILE...\n"
+                                "The cells whose text contains TEXT (taken literally).\n"));
+        QCOMPARE(help.out.count("usage:"), 1);
+        QVERIFY(help.out.contains("\n  --show-filename "));
+        QVERIFY(help.out.contains("\n  --files-from LIST "));
+        QVERIFY(!help.out.contains("--text"));
+
+        const QString sets = Run({"sets", "-h"}).out;
+        QVERIFY(sets.startsWith(
+            "usage: cellgrain-cli sets --text TEXT [--text TEXT]... [OPTIONS] FILE...\n"));
+        QVERIFY(sets.contains("\n  --text TEXT "));
+        const QStringList dump = optionNames(Run({"dump", "--help"}).out);
+        QCOMPARE(dump, QStringList({"--ext", "--files-from", "--null-input", "--read-ahead",
+                                    "--no-read-ahead", "--progress", "--no-progress"}));
+
         // After "--" it is a file name like any other.
         const Run file({"all", "--", "--help"});
         QCOMPARE(file.status, 1);
@@ -68,21 +112,26 @@ private slots:
         const Run missing({"location"});
         QCOMPARE(missing.status, 2);
         QVERIFY(missing.out.isEmpty());
-        QVERIFY(
-            missing.err.startsWith("cellgrain-cli: missing LOCATIONS\n"
-                                   "usage: cellgrain-cli location LOCATIONS "));
-        QVERIFY(!missing.err.contains("cellgrain-cli dump"));
-        QVERIFY(missing.err.endsWith("Try 'cellgrain-cli --help' for more information.\n"));
+        QCOMPARE(missing.err,
+                 "cellgrain-cli: missing LOCATIONS\n"
+                 "usage: cellgrain-cli location LOCATIONS [OPTIONS] FILE...\n"
+                 "Try 'cellgrain-cli --help' for more information.\n");
         const Run option({"dump", "--jsonl", "a.xlsx"});
         QCOMPARE(option.status, 2);
         QVERIFY(
-            option.err.contains("unknown option --jsonl\nusage: cellgrain-cli dump [--ext EXT] "
-                                "[--read-ahead N|--no-read-ahead] [--progress|--no-progress] "
-                                "FILE...\n"));
-        // An unknown command shows them all.
+            option.err.startsWith("cellgrain-cli: unknown option --jsonl\n"
+                                  "usage: cellgrain-cli dump [OPTIONS] FILE...\n"));
         const Run unknown({"frobnicate"});
         QCOMPARE(unknown.status, 2);
-        QVERIFY(unknown.err.contains(Cli::usage()));
+        QCOMPARE(unknown.err, "cellgrain-cli: unknown command frobnicate\n" + Cli::usage() +
+                                  "Try 'cellgrain-cli --help' for more information.\n");
+        const Run none({});
+        QCOMPARE(none.status, 2);
+        QCOMPARE(none.err, Cli::usage() + "Try 'cellgrain-cli --help' for more information.\n");
+        QCOMPARE(Run({"all", "--null-input", "a.xlsx"}).err.section('\n', 0, 0),
+                 QString("cellgrain-cli: --null-input needs --files-from"));
+        QCOMPARE(Run({"all", "--files-from"}).err.section('\n', 0, 0),
+                 QString("cellgrain-cli: --files-from needs a file"));
     }
 
     void theManualPageCoversEveryCommand() {
@@ -96,6 +145,14 @@ private slots:
             QVERIFY2(page.contains(QRegularExpression("\\.TP\n\\.BI? " + name + "[ \n]")),
                      qPrintable(name));
         }
+        // Every option of the help, with the dashes and minus signs of roff.
+        for (QString option : optionNames(Run({"--help"}).out)) {
+            option.replace("-", "\\-");
+            QVERIFY2(page.contains(option), qPrintable(option));
+        }
+        // The search text is literal: the page once called "*", "?" and "~" wildcards.
+        QVERIFY(!page.contains("wildcard"));
+        QVERIFY(page.contains("taken literally"));
     }
 };
 

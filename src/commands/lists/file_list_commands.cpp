@@ -30,18 +30,18 @@ QString withoutTrailingSlash(const QString& folder) {
     return folder.endsWith(u'/') ? folder.chopped(1) : folder;
 }
 
-// Appends the files of every folder of `collection` whose names match `pattern`, skipping the
-// temporary ones and links that lead out of `root`, the folder walked; `collapse` joins folder
+// Appends the files of every folder of `collection` whose names match any of `patterns`, skipping
+// the temporary ones and links that lead out of `root`, the folder walked; `collapse` joins folder
 // and name as the dialogs do, else with a plain "/". Folders that can't be read are added to
 // `problems`.
 void appendListedFiles(RowList& files, const QStringList& collection, const QString& root,
-                       const QString& pattern, bool collapse, QStringList& problems,
+                       const QStringList& patterns, bool collapse, QStringList& problems,
                        ThrottledYield& yield) {
     const QByteArray within = realPathOf(root);
     for (const QString& folder : collection) {
         const QString current = withoutTrailingSlash(folder);
         QString error;
-        const QStringList names = listFolder(current, pattern, &error, &yield, within);
+        const QStringList names = listFolder(current, patterns, &error, &yield, within);
         if (!error.isEmpty()) problems << error;
         for (const QString& name : names) {
             if (isTemporaryName(name)) continue;
@@ -50,17 +50,19 @@ void appendListedFiles(RowList& files, const QStringList& collection, const QStr
     }
 }
 
-// "Add Files In Folder" once the extension and the folder are known.
+// "Add Files In Folder" once the extensions and the folder are known: the window's prompt gives
+// one, the companion may give several.
 int addFilesBelow(const CommandWorld& world, WindowFeedback& window, Procedure& procedure,
-                  const QString& extension, const QString& folder) {
+                  const QStringList& extensions, const QString& folder) {
     ThrottledYield yield(world.desktop);
     QStringList collection{folder + u'/'}, problems;
     procedure.step(110, [&] { window.setPointer(Pointer::Busy); });
     procedure.step(112, [&] { problems = walkFolders(collection, true, yield); });
     // The answer exactly as typed: "xl*" lists "*.xl*", "*" lists "*.*".
+    QStringList patterns;
+    for (const QString& extension : extensions) patterns << QStringLiteral("*.") + extension;
     procedure.step(116, [&] {
-        appendListedFiles(world.files, collection, folder, QStringLiteral("*.") + extension, true,
-                          problems, yield);
+        appendListedFiles(world.files, collection, folder, patterns, true, problems, yield);
     });
     procedure.step(120, [&] { throwIfUnreadable(problems); });
     procedure.step(122, [&] { window.setPointer(Pointer::Arrow); });
@@ -110,13 +112,18 @@ void addFilesInFolder(const CommandWorld& world, HandlerName handler, WindowFeed
     procedure.step(
         106, [&] { folder = world.desktop.browseFolder(QStringLiteral("Please select folder:")); });
     if (folder.isEmpty()) return;
-    addFilesBelow(world, window, procedure, answer, folder);
+    addFilesBelow(world, window, procedure, {answer}, folder);
 }
 
 int addFilesInFolder(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                      const QString& folder, const QString& extension) {
+    return addFilesInFolder(world, handler, window, folder, QStringList{extension});
+}
+
+int addFilesInFolder(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
+                     const QString& folder, const QStringList& extensions) {
     Procedure procedure(world.desktop, handler);
-    return addFilesBelow(world, window, procedure, extension, folder);
+    return addFilesBelow(world, window, procedure, extensions, folder);
 }
 
 bool dragCarriesFiles(const QMimeData& data) {
@@ -151,8 +158,8 @@ void dropOnFileList(const CommandWorld& world, HandlerName handler, const QStrin
         QStringList collection{item + u'/'}, problems;
         procedure.step(104, [&] { problems = walkFolders(collection, true, yield); });
         procedure.step(106, [&] {
-            appendListedFiles(world.files, collection, item, QStringLiteral("*.*"), false, problems,
-                              yield);
+            appendListedFiles(world.files, collection, item, {QStringLiteral("*.*")}, false,
+                              problems, yield);
         });
         procedure.step(108, [&] { throwIfUnreadable(problems); });
     }

@@ -24,6 +24,9 @@ void addFilesInFolder(const CommandWorld& world, HandlerName handler, WindowFeed
 // for the command-line companion. Answers how many error reports it showed.
 int addFilesInFolder(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                      const QString& folder, const QString& extension);
+// The same with several extensions: a file is listed when its name matches any of them.
+int addFilesInFolder(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
+                     const QString& folder, const QStringList& extensions);
 
 // Whether dragged data carries a list of local files: only then may it be dropped on the file
 // list.

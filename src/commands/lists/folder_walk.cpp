@@ -127,6 +127,11 @@ QByteArray realPathOf(const QString& path) {
 
 QStringList listFolder(const QString& folder, const QString& pattern, QString* error,
                        ThrottledYield* yield, const QByteArray& within) {
+    return listFolder(folder, QStringList{pattern}, error, yield, within);
+}
+
+QStringList listFolder(const QString& folder, const QStringList& patterns, QString* error,
+                       ThrottledYield* yield, const QByteArray& within) {
     QStringList names;
     const QString dirPath = folder.endsWith(u'/') ? folder : folder + u'/';
     DirHandle dir(opendir(host::fileNameToBytes(dirPath).constData()));
@@ -142,7 +147,10 @@ QStringList listFolder(const QString& folder, const QString& pattern, QString* e
         if (!mayBe(entry->d_type, DT_REG)) continue;
         const QString name = host::fileNameFromBytes(entry->d_name);
         if (name == QLatin1String(".") || name == QLatin1String("..")) continue;
-        if (!matchesWildcard(name, pattern)) continue;
+        if (std::none_of(patterns.begin(), patterns.end(),
+                         [&name](const QString& p) { return matchesWildcard(name, p); })) {
+            continue;
+        }
         struct stat status {};
         if (entry->d_type != DT_REG &&
             (!statusAt(dir.get(), entry->d_name, status) || !S_ISREG(status.st_mode))) {

@@ -42,6 +42,9 @@ QByteArray realPathOf(const QString& path);
 // another byte sequence once decoded are left out, as no command could open them.
 QStringList listFolder(const QString& folder, const QString& pattern, QString* error = nullptr,
                        ThrottledYield* yield = nullptr, const QByteArray& within = {});
+// The same listing of the names that match any of `patterns`.
+QStringList listFolder(const QString& folder, const QStringList& patterns, QString* error = nullptr,
+                       ThrottledYield* yield = nullptr, const QByteArray& within = {});
 
 // The folder walk: appends to `collection` (folders ending in "/") every folder below them,
 // breadth-first: all folders one level below the given ones, grouped by parent in the parents'

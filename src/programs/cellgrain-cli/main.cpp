@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 #include <cstdio>
 
@@ -12,7 +15,11 @@ int main(int argc, char* argv[]) {
     QTextStream err(stderr);
     out.setEncoding(QStringConverter::Utf8);
     err.setEncoding(QStringConverter::Utf8);
-    cellgrain::Cli cli(out, err);
+    // Standard input, read only by "--files-from -", unbuffered so that nothing is read ahead of
+    // what the list needs.
+    QFile in;
+    if (!in.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered)) in.close();
+    cellgrain::Cli cli(out, err, in.isOpen() ? &in : nullptr);
     // File names are bytes: each argument is kept byte for byte, so that every name the file
     // system holds can be given.
     QStringList arguments;

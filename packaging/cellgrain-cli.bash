@@ -1,0 +1,71 @@
+# Bash completion for cellgrain-cli: the commands, each command's options, and as FILEs the
+# workbooks (by their extensions, in any letter case) and folders.
+# Installed as share/bash-completion/completions/cellgrain-cli, loaded when first needed.
+
+_cellgrain_cli_workbooks() {
+    local cur=$1 path lower
+    local IFS=$'\n'
+    compopt -o filenames 2>/dev/null
+    for path in $(compgen -f -- "$cur"); do
+        lower=${path,,}
+        if [[ -d $path ]]; then
+            COMPREPLY+=("$path")
+        else
+            case $lower in
+            *.xls | *.xlsx | *.xlsm | *.xlsb | *.xlt | *.xltx | *.xltm | *.ods)
+                COMPREPLY+=("$path")
+                ;;
+            esac
+        fi
+    done
+}
+
+_cellgrain_cli() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local commands="dump all containing without location block between sets"
+    local listing="--ext --files-from --null-input --read-ahead --no-read-ahead --progress
+        --no-progress --help"
+    local results="--show-filename --keep-duplicates -0 --null --jsonl --save-text --save-csv
+        --force $listing"
+    COMPREPLY=()
+
+    if ((COMP_CWORD == 1)); then
+        COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
+        return
+    fi
+
+    # The value of an option.
+    case $prev in
+    --files-from | --save-text | --save-csv)
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -f -- "$cur"))
+        return
+        ;;
+    --ext)
+        COMPREPLY=($(compgen -W "xls xlsx xlsm xlsb xlt xltx xltm ods" -- "$cur"))
+        return
+        ;;
+    --read-ahead | --text)
+        return
+        ;;
+    esac
+
+    # Options until "--", then only files.
+    local word i
+    for ((i = 2; i < COMP_CWORD; i++)); do
+        [[ ${COMP_WORDS[i]} == -- ]] && { _cellgrain_cli_workbooks "$cur"; return; }
+    done
+    if [[ $cur == -* ]]; then
+        case ${COMP_WORDS[1]} in
+        dump) word=$listing ;;
+        sets) word="--text $results" ;;
+        all | containing | without | location | block | between) word=$results ;;
+        *) return ;;
+        esac
+        COMPREPLY=($(compgen -W "$word" -- "$cur"))
+        return
+    fi
+    _cellgrain_cli_workbooks "$cur"
+}
+
+complete -F _cellgrain_cli cellgrain-cli
