@@ -11,9 +11,11 @@
 // neighbour with the smaller denominator unless the other one is closer by more than 1e-12. That
 // decision needs the errors of just those two, computed as the search computes them.
 //
-// The argument needs the rounding of x - num/den to stay well below 1/maxDen^2; for values above
+// The argument needs the rounding of x - num/den to stay well below 1/maxDen^2. Above
 // 2^48 / maxDen^2 (an improper fraction of a large number: over 2.8 million with four-digit
-// denominators) the rounding decides between fractions, and those are searched one by one.
+// denominators) that rounding, not the value, would decide a search between fractions; there the
+// closest of the two neighbours and the nearest whole number is taken by exact arithmetic on x,
+// the smaller denominator on a tie, which costs the same few steps as below.
 #include "host/numfmt/fraction.h"
 
 #include <algorithm>
@@ -34,33 +36,28 @@ double errorAt(double x, long long den, long long& num) {
     return std::fabs(x - static_cast<double>(num) / static_cast<double>(den));
 }
 
-Fraction searchEveryDenominator(double x, long long maxDen) {
-    Fraction best{std::llround(x), 1};
-    double bestErr = std::fabs(x - static_cast<double>(best.num));
-    for (long long d = 2; d <= maxDen && bestErr > 0; ++d) {
-        long long num = 0;
-        const double err = errorAt(x, d, num);
-        if (err < bestErr - kTolerance) {
-            bestErr = err;
-            best = {num, d};
-        }
-    }
-    return best;
-}
-
 // The two fractions with denominators up to maxDen that enclose x most tightly: the last
 // convergent of x within the bound and the largest intermediate fraction after it. Both are x
 // when x is a fraction with such a denominator. x is taken exactly, as the binary fraction
 // m / 2^k it is.
-std::pair<Fraction, Fraction> neighbours(double x, long long maxDen) {
+// A double as the exact binary fraction m / 2^k, in lowest terms (k = 0 for a whole number).
+struct Binary {
+    long long m = 0;
+    int k = 0;
+};
+Binary binaryOf(double x) {
     int exponent = 0;
     const double mantissa = std::frexp(x, &exponent);
-    auto m = static_cast<long long>(std::ldexp(mantissa, 53));
-    int k = 53 - exponent;
-    while (k > 0 && m % 2 == 0) {
-        m /= 2;
-        --k;
+    Binary b{static_cast<long long>(std::ldexp(mantissa, 53)), 53 - exponent};
+    while (b.k > 0 && b.m % 2 == 0) {
+        b.m /= 2;
+        --b.k;
     }
+    return b;
+}
+
+std::pair<Fraction, Fraction> neighbours(double x, long long maxDen) {
+    const auto [m, k] = binaryOf(x);
     if (k <= 0) return {{static_cast<long long>(x), 1}, {static_cast<long long>(x), 1}};
     if (k > 120) return {{0, 1}, {1, maxDen}};  // below 2^-67: between 0 and 1/maxDen
     Wide p = static_cast<Wide>(m);
@@ -81,11 +78,35 @@ std::pair<Fraction, Fraction> neighbours(double x, long long maxDen) {
     return {{p1, q1}, {p0 + t * p1, q0 + t * q1}};
 }
 
+// For a large x (at most 2^53, so that x * 2^k and num * 2^k stay within 128 bits): the closest of
+// the nearest whole number and the two neighbours, by exact comparison of |x - num/den|.
+Fraction closestOfLargeValue(double x, long long maxDen) {
+    const auto [m, k] = binaryOf(x);
+    const Fraction whole{std::llround(x), 1};
+    if (k <= 0) return whole;
+    const auto [a, b] = neighbours(x, maxDen);
+    // |x - num/den| * 2^k * den, as a whole number.
+    auto scaledError = [m, k](const Fraction& f) {
+        const Wide left = static_cast<Wide>(m) * static_cast<Wide>(f.den);
+        const Wide right = static_cast<Wide>(f.num) << k;
+        return left > right ? left - right : right - left;
+    };
+    Fraction best = whole;
+    for (const Fraction& f : {a.den <= b.den ? a : b, a.den <= b.den ? b : a}) {
+        // f is closer when its error, over its denominator, is below the best's over its own.
+        if (scaledError(f) * static_cast<Wide>(best.den) <
+            scaledError(best) * static_cast<Wide>(f.den)) {
+            best = f;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 Fraction closestFraction(double x, long long maxDen) {
     if (!(x * static_cast<double>(maxDen) * static_cast<double>(maxDen) < 0x1p48)) {
-        return searchEveryDenominator(x, maxDen);
+        return x < 0x1p53 ? closestOfLargeValue(x, maxDen) : Fraction{std::llround(x), 1};
     }
     Fraction best{std::llround(x), 1};
     double bestErr = std::fabs(x - static_cast<double>(best.num));

@@ -95,6 +95,37 @@ private slots:
         }
     }
 
+    // Large improper values, where double arithmetic can't tell the candidates apart: the fraction
+    // is the closest with such a denominator, measured exactly, the smaller denominator on a tie.
+    void largeValuesTakeTheExactlyClosest() {
+        std::mt19937_64 rng(11);
+        std::uniform_real_distribution<double> unit(0, 1);
+        for (const long long maxDen : {9LL, 99LL, 999LL}) {
+            for (int i = 0; i < 200; ++i) {
+                const double x = std::ldexp(1 + unit(rng), 22 + static_cast<int>(rng() % 29));
+                const detail::Fraction got = detail::closestFraction(x, maxDen);
+                // |x - n/d| compared as |x*d - n| / d, in long double: x*d and n are exact there
+                // for these sizes, and the error of each is what the comparison needs.
+                auto error = [x](long long num, long long den) {
+                    return std::fabs(static_cast<long double>(x) * den - num) / den;
+                };
+                const long double gotError = error(got.num, got.den);
+                for (long long d = 1; d <= maxDen; ++d) {
+                    const auto n = static_cast<long long>(
+                        std::llround(static_cast<long double>(x) * static_cast<long double>(d)));
+                    const long double e = error(n, d);
+                    QVERIFY2(gotError < e || (gotError == e && got.den <= d),
+                             qPrintable(QString("%1: %2/%3 but %4/%5")
+                                            .arg(x, 0, 'g', 17)
+                                            .arg(got.num)
+                                            .arg(got.den)
+                                            .arg(n)
+                                            .arg(d)));
+                }
+            }
+        }
+    }
+
     // The shown text, for codes with and without a whole number and with fixed denominators: a
     // value shows as the fraction the search picks for it, written as that fraction's own value
     // shows.
