@@ -27,6 +27,10 @@ QByteArray codePageName(std::uint16_t codePage);
 // sheet's substream. A stream protected with the default password is decrypted first.
 WorkbookData readWorkbookStream(std::span<const std::uint8_t> stream);
 
+// Refuses a cell record shorter than its value, as damage at the row and column it names when it
+// holds them: the workbook is refused rather than read without that cell.
+[[noreturn]] void cellCutShort(std::span<const std::uint8_t> record);
+
 // The RC4 stream cipher; encryption and decryption are the same operation.
 class Rc4 {
 public:

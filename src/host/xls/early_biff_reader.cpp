@@ -66,14 +66,6 @@ constexpr std::size_t cellRecordSize(std::uint16_t type, std::size_t head) {
     }
 }
 
-// A cell record shorter than its value: the workbook is damaged there, and is refused rather than
-// read without that cell.
-[[noreturn]] void cellCutShort(std::span<const std::uint8_t> d) {
-    constexpr const char* kWhat = "a cell record is cut short";
-    if (d.size() >= 4) throw HostError::damagedCell(kWhat, le16(d, 0), le16(d, 2));
-    damaged(kWhat);
-}
-
 // The built-in number formats of Excel 2 to 4, by their position in the format list, each with
 // the id Excel 5 and later give the same format. Excel writes them as the first FORMAT records of
 // every file; a writer that leaves them out still means them. The codes are compared with what a

@@ -64,14 +64,6 @@ constexpr std::size_t cellRecordSize(std::uint16_t type) {
     }
 }
 
-// A cell record shorter than its value: the workbook is damaged there, and is refused rather than
-// read without that cell.
-[[noreturn]] void cellCutShort(std::span<const std::uint8_t> d) {
-    constexpr const char* kWhat = "a cell record is cut short";
-    if (d.size() >= 4) throw HostError::damagedCell(kWhat, le16(d, 0), le16(d, 2));
-    damaged(kWhat);
-}
-
 struct Record {
     std::uint16_t type = 0;
     std::size_t offset = 0;  // of the record header in the stream
@@ -622,6 +614,12 @@ WorkbookData readWorkbookStream(std::span<const std::uint8_t> stream) {
         return BiffReader(plain).read();
     }
     return BiffReader(stream).read();
+}
+
+[[noreturn]] void cellCutShort(std::span<const std::uint8_t> record) {
+    constexpr const char* kWhat = "a cell record is cut short";
+    if (record.size() >= 4) throw HostError::damagedCell(kWhat, le16(record, 0), le16(record, 2));
+    throw HostError::damaged(kWhat);
 }
 
 }  // namespace xls
