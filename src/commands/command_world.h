@@ -1,6 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+
+#include "commands/run_control.h"
 
 namespace cellgrain {
 
@@ -29,6 +32,8 @@ struct CommandWorld {
     // How many workbooks the extraction commands read ahead on other threads while they work on
     // one (the files are still opened one by one, in list order); 0 reads each at its turn.
     int readAhead = kDefaultReadAhead;
+    // The program's one extraction run at a time, shared by every copy of the world.
+    std::shared_ptr<RunControl> runs = std::make_shared<RunControl>();
 };
 
 }  // namespace cellgrain

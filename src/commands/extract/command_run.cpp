@@ -1,0 +1,33 @@
+#include "commands/extract/command_run.h"
+
+#include "commands/command_world.h"
+#include "commands/desktop.h"
+
+namespace cellgrain {
+
+CommandRun::CommandRun(const CommandWorld& world)
+    : control_(*world.runs), desktop_(world.desktop), begun_(control_.begin()) {
+    sinceTurn_.start();
+}
+
+CommandRun::~CommandRun() {
+    if (begun_) control_.end(stopped_);
+}
+
+void CommandRun::atWorkbook(int at, int count) {
+    control_.setWorkbook(at, count);
+    turn();
+}
+
+bool CommandRun::turnIfDue() {
+    if (sinceTurn_.elapsed() >= kTurnEveryMs) return turn();
+    return !stopRequested();
+}
+
+bool CommandRun::turn() {
+    desktop_.processEvents();
+    sinceTurn_.restart();
+    return !stopRequested();
+}
+
+}  // namespace cellgrain
