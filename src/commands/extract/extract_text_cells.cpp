@@ -1,5 +1,6 @@
 #include "commands/extract/extract_text_cells.h"
 
+#include <deque>
 #include <vector>
 
 #include "commands/command_world.h"
@@ -124,7 +125,8 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
     Procedure& procedure = frame.procedure();
     ResultRule rule(world, kRule);
     StepLoop values(kTakeValue, kQuitHost);
-    std::vector<CollectedCell> collected;
+    std::deque<CollectedCell> collected;
+    QString text;  // the current cell's, taken out of the list so that the list frees as it goes
 
     frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
     frame.endWith(kSayFillOutText, kFillOutText);
@@ -147,8 +149,9 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
             case kValueLoop:
                 return values.startOver(collected.size());
             case kTakeValue: {
-                const CollectedCell& cell = values.in(collected);
-                const QString& text = cell.value.textValue();
+                CollectedCell& cell = values.in(collected);
+                text = cell.value.textValue();
+                cell.value = host::Value();
                 rule.set(frame.path(), text, text, cell.origin(frame.path()));
                 return kAddValue;
             }

@@ -95,7 +95,7 @@ CollectedCells::Place CollectedCells::search(size_type index) const {
     return {*at_, sheets_[sheet_].name};
 }
 
-CollectedCells usedRangeWalk(const host::Workbook& workbook) {
+CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run) {
     CollectedCells collected;
     std::size_t stored = 0;
     for (int k = 1; k <= workbook.worksheetCount(); ++k)
@@ -109,6 +109,7 @@ CollectedCells usedRangeWalk(const host::Workbook& workbook) {
         const std::size_t first = collected.cells_.size();
         std::uint32_t place = 0;
         for (const host::StoredCell& cell : cells) {
+            if (run != nullptr && !run->pace()) break;  // the run ends after this step
             if (!cell.isEmptyText()) collected.cells_.push_back(place);
             ++place;
         }
@@ -144,9 +145,9 @@ std::vector<CollectedCell> findWalk(const host::Workbook& workbook, const QStrin
     return cells;
 }
 
-std::vector<CollectedCell> withoutTextWalk(const host::Workbook& workbook, const QString& what,
-                                           CommandRun& run) {
-    std::vector<CollectedCell> cells;
+std::deque<CollectedCell> withoutTextWalk(const host::Workbook& workbook, const QString& what,
+                                          CommandRun& run) {
+    std::deque<CollectedCell> cells;
     const QString needle = what.toUpper();
     for (int k = 1; k <= workbook.worksheetCount(); ++k) {
         const host::Worksheet sheet = workbook.worksheet(k);

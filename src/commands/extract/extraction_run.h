@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -71,7 +72,7 @@ public:
     }
 
 private:
-    friend CollectedCells usedRangeWalk(const host::Workbook& workbook);
+    friend CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run);
     // place() for a cell of another sheet, or one before the last asked for.
     Place search(size_type index) const;
     struct Sheet {
@@ -91,8 +92,8 @@ private:
 };
 
 // The used-range walk: the values of every non-empty cell of every worksheet, worksheet by
-// worksheet, row by row.
-CollectedCells usedRangeWalk(const host::Workbook& workbook);
+// worksheet, row by row. Paced by `run`, when given, like the find walk.
+CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run = nullptr);
 
 // The find walk: on each worksheet, the values of the cells the host's Find and FindNext return
 // for `what`, from the first match until the search comes back to it. Offers the run a turn to
@@ -103,8 +104,10 @@ std::vector<CollectedCell> findWalk(const host::Workbook& workbook, const QStrin
 
 // The without-text walk: the displayed texts of the non-empty cells of every worksheet whose
 // upper-case form doesn't hold the upper-case `what`. Paced by the run like the find walk.
-std::vector<CollectedCell> withoutTextWalk(const host::Workbook& workbook, const QString& what,
-                                           CommandRun& run);
+// A deque: it grows without moving the cells it holds, which for a million texts would take a
+// long step.
+std::deque<CollectedCell> withoutTextWalk(const host::Workbook& workbook, const QString& what,
+                                          CommandRun& run);
 
 // Tells, after a listed workbook failed to open because its file couldn't be read, whether one
 // cause fails it and every entry after it alike: its folder is gone (a disk or share gone, a
