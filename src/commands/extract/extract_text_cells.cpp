@@ -95,7 +95,7 @@ void extractCellsContaining(const CommandWorld& world, HandlerName handler, Wind
                 return hostAlreadyRunning(world) ? Procedure::kEnd : kFileLoop;
             case kFindCells:
                 collected.clear();
-                collected = findWalk(frame.workbook(), searchText(), world.desktop);
+                collected = findWalk(frame.workbook(), searchText(), frame.commandRun());
                 return kValueLoop;
             case kValueLoop:
                 return values.startOver(collected.size());
@@ -142,7 +142,7 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
                 return hostAlreadyRunning(world) ? Procedure::kEnd : kFileLoop;
             case kWalkCellsWithout:
                 collected.clear();
-                collected = withoutTextWalk(frame.workbook(), searchText);
+                collected = withoutTextWalk(frame.workbook(), searchText, frame.commandRun());
                 return kValueLoop;
             case kValueLoop:
                 return values.startOver(collected.size());

@@ -1,12 +1,17 @@
 #include "commands/extract/extraction_run.h"
 
+#include <sys/stat.h>
+
+#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 
 #include "commands/command_world.h"
 #include "commands/desktop.h"
+#include "commands/extract/command_run.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/row_list.h"
-#include "commands/throttled_yield.h"
+#include "host/core/file_name.h"
 
 namespace cellgrain {
 
@@ -38,6 +43,26 @@ std::unique_ptr<host::Application> openWorkbook(host::HostFactory& factory, cons
     // never writes and never asks.
     app->open(path);
     return app;
+}
+
+bool RestOfListGone::operator()(const RowList& files, int entry, const QString& path) {
+    const auto gone = [](const QString& file) {
+        struct stat st {};
+        return ::stat(host::fileNameToBytes(file).constData(), &st) != 0 && errno != EACCES;
+    };
+    // Its folder gone as well (a disk, a share or a folder removed), and a workbook after it.
+    const int count = files.count();
+    if (entry >= count || presentAfter_ > entry || !gone(path) ||
+        !gone(QFileInfo(path).absolutePath())) {
+        return false;
+    }
+    for (int after = entry + 1; after <= count; ++after) {
+        if (!gone(files.text(after - 1))) {
+            presentAfter_ = after;
+            return false;
+        }
+    }
+    return true;
 }
 
 ResultOrigin CollectedCell::origin(const QString& file) const { return {file, sheet, row, column}; }
@@ -95,14 +120,13 @@ CollectedCells usedRangeWalk(const host::Workbook& workbook) {
 }
 
 std::vector<CollectedCell> findWalk(const host::Workbook& workbook, const QString& what,
-                                    Desktop& desktop) {
+                                    CommandRun& run) {
     std::vector<CollectedCell> cells;
-    ThrottledYield yield(desktop);
     for (int k = 1; k <= workbook.worksheetCount(); ++k) {
         const host::Worksheet sheet = workbook.worksheet(k);
         std::optional<host::Cell> found = sheet.find(what);
         if (!found) {
-            yield();
+            if (!run.turnIfDue()) break;
             continue;
         }
         const QString name = sheet.name();
@@ -111,7 +135,7 @@ std::vector<CollectedCell> findWalk(const host::Workbook& workbook, const QStrin
         // only guards against a search that never does.
         std::size_t left = sheet.storedCells().size();
         do {
-            yield();
+            if (!run.turnIfDue()) return cells;
             cells.push_back({found->value(), name, found->row(), found->column()});
             found = sheet.findNext(what, *found);
         } while (found && (found->row() != firstRow || found->column() != firstColumn) &&
@@ -120,13 +144,15 @@ std::vector<CollectedCell> findWalk(const host::Workbook& workbook, const QStrin
     return cells;
 }
 
-std::vector<CollectedCell> withoutTextWalk(const host::Workbook& workbook, const QString& what) {
+std::vector<CollectedCell> withoutTextWalk(const host::Workbook& workbook, const QString& what,
+                                           CommandRun& run) {
     std::vector<CollectedCell> cells;
     const QString needle = what.toUpper();
     for (int k = 1; k <= workbook.worksheetCount(); ++k) {
         const host::Worksheet sheet = workbook.worksheet(k);
         const QString name = sheet.name();
         for (const host::StoredCell& cell : sheet.storedCells()) {
+            if (!run.pace()) return cells;
             QString text = cell.text();
             if (!text.isEmpty() && !text.toUpper().contains(needle)) {
                 cells.push_back(
