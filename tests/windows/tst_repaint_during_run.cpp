@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -152,13 +153,15 @@ struct Watch {
     std::atomic<bool> runActive{false};  // the program's run control holds a run
     std::atomic<bool> started{false};
     std::atomic<bool> done{false};
+    bool stopClicked = false;  // on the GUI thread: the run's button read "Stop" and was clicked
     std::vector<Round> rounds;
     QString failure;  // set when the watcher could not do its work
 
     bool running() const { return inClick.load() || runActive.load(); }
 };
 
-void watchRepaints(Watch& watch, xcb_window_t window, Area local, RunControl& runs) {
+void watchRepaints(Watch& watch, xcb_window_t window, Area local, RunControl& runs,
+                   QPushButton* stopButton) {
     XWatcher x;
     const auto finish = [&](const QString& failure) {
         watch.failure = failure;
@@ -207,8 +210,17 @@ void watchRepaints(Watch& watch, xcb_window_t window, Area local, RunControl& ru
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    // The watching is over: the rest of the run is not needed (thread-safe).
-    runs.requestStop();
+    // The watching is over: the rest of the run is not needed. The person's way to stop it is
+    // the run's own button, which reads "Stop" while the run goes on; a window that never turns
+    // to its event loop takes the click only after its run.
+    QMetaObject::invokeMethod(
+        stopButton,
+        [&watch, stopButton] {
+            if (stopButton->text() != QLatin1String("Stop")) return;
+            watch.stopClicked = true;
+            stopButton->click();
+        },
+        Qt::QueuedConnection);
     watch.done = true;
 }
 
@@ -276,19 +288,23 @@ private slots:
 
         Watch watch;
         RunControl& runs = *form.world().runs;
-        connect(&runs, &RunControl::runningChanged, this,
-                [&watch](bool running) { watch.runActive = running; });
+        QElapsedTimer runTime;
+        qint64 runMs = 0;  // when the run was last seen to end
+        connect(&runs, &RunControl::runningChanged, this, [&](bool running) {
+            watch.runActive = running;
+            if (!running) runMs = runTime.elapsed();
+        });
         std::thread watcher(watchRepaints, std::ref(watch), static_cast<xcb_window_t>(form.winId()),
-                            local, std::ref(runs));
+                            local, std::ref(runs), extractAll);
         // The click comes from the event loop, as a person's would, so that this test's own
         // waiting below is one of the turns the run gives (or doesn't).
-        QElapsedTimer runTime;
-        QTimer::singleShot(0, extractAll, [&watch, &runTime, extractAll] {
+        QTimer::singleShot(0, extractAll, [&] {
             runTime.start();
             watch.inClick = true;
             watch.started = true;
             extractAll->click();
             watch.inClick = false;
+            runMs = std::max(runMs, runTime.elapsed());
         });
         const bool ended =
             QTest::qWaitFor([&watch] { return watch.done.load() && !watch.running(); }, 20000);
@@ -308,8 +324,8 @@ private slots:
                                            .arg(kRepaintWithin.count()));
             if (round.duringRun) ++judged;
         }
-        qInfo("%d results in %lld ms; repaints after uncovering: %s", form.results().count(),
-              runTime.elapsed(), qPrintable(seen.join(QStringLiteral(", "))));
+        qInfo("%d results in %lld ms; repaints after uncovering: %s", form.results().count(), runMs,
+              qPrintable(seen.join(QStringLiteral(", "))));
         for (const Round& round : watch.rounds) {
             if (round.duringRun) {
                 QVERIFY2(round.repainted,
@@ -317,6 +333,7 @@ private slots:
             }
         }
         QVERIFY2(judged >= 3, "the run ended before three rounds could be judged during it");
+        if (watch.stopClicked) QVERIFY2(runs.lastRunStopped(), "Stop did not stop the run");
     }
 };
 
