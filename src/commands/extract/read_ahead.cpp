@@ -1,9 +1,13 @@
 #include "commands/extract/read_ahead.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -62,6 +66,16 @@ struct FileStamp {
     }
 };
 
+// Makes the calling thread yield the processor to the program's others: a window's thread waiting
+// for a workbook then gets its turns on time even when the readers keep every core busy. (On
+// Linux the nice value is the thread's own.) Failing changes nothing but that.
+void lowerThisThreadsPriority() {
+    const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0) (void)::setpriority(PRIO_PROCESS, thread, std::min(now + 10, 19));
+}
+
 // Whether `failure` is running out of memory, which a read at the file's own turn may not meet.
 bool outOfMemory(const std::exception_ptr& failure) {
     try {
@@ -119,6 +133,7 @@ struct ReadAhead::State {
     }
 
     void work() {
+        lowerThisThreadsPriority();
         std::unique_lock lock(mutex);
         while (!stopping) {
             const std::size_t k = startable();
@@ -218,6 +233,7 @@ host::WorkbookData ReadAhead::readWhileWaiting(const QString& path,
     std::thread reader;
     try {
         reader = std::thread([read, path] {
+            lowerThisThreadsPriority();
             std::optional<host::WorkbookData> data;
             std::exception_ptr failure;
             try {
