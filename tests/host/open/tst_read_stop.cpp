@@ -9,6 +9,7 @@
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -67,18 +68,9 @@ FormatBook numbers(std::size_t cells) {
     return book;
 }
 
-// An xlsx sheet of `cells` numbers that the plain XML reader leaves to expat (it holds a
-// comment), so that expat reads the whole part in one call.
-QByteArray xlsxReadByExpat(std::size_t cells) {
-    QByteArray rows = "<!-- written for expat -->";
-    rows.reserve(static_cast<qsizetype>(cells * 44));
-    for (std::size_t i = 0; i < cells; ++i) {
-        const QByteArray row = QByteArray::number(i + 1);
-        rows += "<row r=\"" + row + "\"><c r=\"A" + row + "\"><v>" + QByteArray::number(i % 977) +
-                "</v></c></row>";
-    }
-    return cellgrain::test::xlsxPackage({}, rows);
-}
+// A comment, which the plain XML reader leaves to expat: expat then reads the whole part in one
+// call.
+const QByteArray kForExpat = "<!-- for expat -->";
 
 QByteArray odsNumbers(std::size_t cells) {
     using namespace cellgrain::testing;
@@ -92,13 +84,95 @@ QByteArray odsNumbers(std::size_t cells) {
     return OdsFixture().table("T", rows).bytes();
 }
 
+// `count` copies of `record`, each handed to `patch` with its number to make it that cell's:
+// large sheets written in a few tens of milliseconds.
+QByteArray repeated(const QByteArray& record, std::size_t count,
+                    const std::function<void(char*, std::uint32_t)>& patch) {
+    QByteArray out(record.size() * qsizetype(count), Qt::Uninitialized);
+    for (std::size_t i = 0; i < count; ++i) {
+        char* at = out.data() + record.size() * qsizetype(i);
+        std::memcpy(at, record.constData(), std::size_t(record.size()));
+        patch(at, std::uint32_t(i));
+    }
+    return out;
+}
+
+void put16(char* at, std::uint32_t v) {
+    at[0] = char(v & 0xFF);
+    at[1] = char((v >> 8) & 0xFF);
+}
+
+// Number records whose row and column, 16 bits each, follow the 4-byte record header (BIFF3 to
+// BIFF8), 16,384 rows to a column.
+QByteArray biffNumbers(const QByteArray& record, std::size_t count) {
+    return repeated(record, count, [](char* at, std::uint32_t i) {
+        put16(at + 4, i % 16384);
+        put16(at + 6, i / 16384);
+    });
+}
+
+QByteArray numberBody(double value) {
+    using namespace cellgrain::test::hostile_formats;
+    return le16(0) + le16(0) + le16(0) + f64(value);
+}
+
 // An Excel 4.0 worksheet (a bare record stream) of `cells` numbers.
 QByteArray excel4Numbers(std::size_t cells) {
-    cellgrain::test::EarlyBiffSheet sheet(4);
+    using cellgrain::test::EarlyBiffSheet;
+    const QByteArray empty = EarlyBiffSheet(4).bytes();  // BOF, EOF
+    return empty.left(empty.size() - 4) +
+           biffNumbers(EarlyBiffSheet::rec(0x0203, numberBody(2.5)), cells) + empty.right(4);
+}
+
+// An Excel 97 workbook of one sheet of `cells` numbers.
+QByteArray xlsNumbers(std::size_t cells) {
+    using namespace cellgrain::test::hostile_formats;
+    auto bof = [](std::uint32_t kind) {
+        return biffRecord(0x0809, le16(0x0600) + le16(kind) + QByteArray(12, '\0'), false);
+    };
+    QByteArray globals = bof(0x0005);
+    const qsizetype sheetEntry = globals.size() + 4;
+    globals += biffRecord(0x0085, le32(0) + '\0' + '\0' + char(2) + '\0' + "S1", false);
+    globals += biffRecord(0x000A, {}, false);
+    globals.replace(sheetEntry, 4, le32(static_cast<std::uint32_t>(globals.size())));
+    const QByteArray sheet = bof(0x0010) +
+                             biffNumbers(biffRecord(0x0203, numberBody(2.5), false), cells) +
+                             biffRecord(0x000A, {}, false);
+    return cellgrain::test::buildCompound({{QStringLiteral("Workbook"), globals + sheet}}).bytes;
+}
+
+// An xlsb workbook of one sheet of `cells` numbers, one to a row.
+QByteArray xlsbNumbers(std::size_t cells) {
+    using namespace cellgrain::test;
+    using namespace cellgrain::test::hostile_formats;
+    // A row header (its row at byte 2), then a number cell in column A.
+    const QByteArray cell =
+        xlsbRecord(0, le32(0) + QByteArray(21, '\0')) + xlsbRecord(5, le32(0) + le32(0) + f64(2.5));
+    const QByteArray rows = repeated(cell, cells, [](char* at, std::uint32_t i) {
+        put16(at + 2, i & 0xFFFF);
+        put16(at + 4, i >> 16);
+    });
+    const QByteArray sheet =
+        xlsbRecord(129) + xlsbRecord(145) + rows + xlsbRecord(146) + xlsbRecord(130);
+    const QByteArray workbook = xlsbRecord(
+        156, le32(0) + le32(0) + xlsbWide(QStringLiteral("rId1")) + xlsbWide(QStringLiteral("S1")));
+    const QByteArray rels =
+        relationshipsXml(relationshipXml("rId1", "worksheet", "worksheets/sheet1.bin"));
+    return rawZip({deflatedEntry("xl/workbook.bin", workbook),
+                   deflatedEntry("xl/_rels/workbook.bin.rels", rels),
+                   deflatedEntry("xl/worksheets/sheet1.bin", sheet)});
+}
+
+// An xlsx workbook of one sheet of `cells` numbers, one to a row; `prologue` opens sheetData.
+QByteArray xlsxNumbers(std::size_t cells, const QByteArray& prologue = {}) {
+    QByteArray rows = prologue;
+    rows.reserve(qsizetype(cells) * 48);
     for (std::size_t i = 0; i < cells; ++i) {
-        sheet.number(unsigned(i % 16384), unsigned(i / 16384), 0, double(i));
+        const QByteArray row = QByteArray::number(qulonglong(i + 1));
+        rows.append("<row r=\"").append(row).append("\"><c r=\"A").append(row).append("\"><v>");
+        rows.append(QByteArray::number(qulonglong(i % 977))).append("</v></c></row>");
     }
-    return sheet.bytes();
+    return cellgrain::test::xlsxPackage({}, rows);
 }
 
 QByteArray excel2Numbers(std::size_t cells) {
@@ -158,7 +232,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         using namespace cellgrain::test;
         QTest::newRow("xlsx") << xlsxOf(numbers(10));
-        QTest::newRow("xlsx read by expat") << xlsxReadByExpat(10);
+        QTest::newRow("xlsx read by expat") << xlsxNumbers(10, kForExpat);
         QTest::newRow("xlsb") << xlsbOf(numbers(10));
         QTest::newRow("xls") << xlsOf(numbers(10));
         QTest::newRow("ods") << odsNumbers(10);
@@ -193,19 +267,26 @@ private slots:
 
     // A large read gives up part way through when its flag is set while it runs: the flag is
     // set once the reading thread has spent 2 ms of its own time reading, a small part of what
-    // the whole read takes (each of these takes some 50 ms or more).
+    // the whole read takes (each of these takes some 20 ms or more), and they are written in a
+    // few hundred milliseconds at most.
     void stopsPartWay_data() {
-        QTest::addColumn<QByteArray>("bytes");
-        using namespace cellgrain::test;
-        QTest::newRow("xlsx") << xlsxOf(numbers(100'000));
-        QTest::newRow("xlsx read by expat") << xlsxReadByExpat(40'000);
-        QTest::newRow("xlsb") << xlsbOf(numbers(250'000));
-        QTest::newRow("xls") << xlsOf(numbers(250'000));
-        QTest::newRow("ods") << odsNumbers(20'000);
-        QTest::newRow("Excel 4.0") << excel4Numbers(300'000);
+        QTest::addColumn<int>("format");
+        QTest::newRow("xlsx") << 0;
+        QTest::newRow("xlsx read by expat") << 1;
+        QTest::newRow("xlsb") << 2;
+        QTest::newRow("xls") << 3;
+        QTest::newRow("ods") << 4;
+        QTest::newRow("Excel 4.0") << 5;
     }
     void stopsPartWay() {
-        QFETCH(QByteArray, bytes);
+        QFETCH(int, format);
+        using namespace cellgrain::test;
+        const QByteArray bytes = format == 0   ? xlsxNumbers(60'000)
+                                 : format == 1 ? xlsxNumbers(40'000, kForExpat)
+                                 : format == 2 ? xlsbNumbers(120'000)
+                                 : format == 3 ? xlsNumbers(250'000)
+                                 : format == 4 ? odsNumbers(20'000)
+                                               : excel4Numbers(300'000);
         std::atomic<bool> stop{false};
         std::atomic<bool> started{false}, done{false};
         Outcome outcome = Outcome::Read;
