@@ -5,6 +5,7 @@
 
 #include "host/core/bytes.h"
 #include "host/core/host_error.h"
+#include "host/core/read_stop.h"
 
 namespace cellgrain::host::cfb {
 
@@ -22,6 +23,9 @@ constexpr std::uint32_t kMiniSectorSize = 64;
 // 4096, so a different value is not trusted).
 constexpr std::uint64_t kMiniStreamCutoff = 4096;
 constexpr std::size_t kHeaderDifatEntries = 109;
+// Sectors copied or FAT sectors listed between two stop points (readStopPoint): 128 KB of a
+// stream in 512-byte sectors, 1 MB in 4096-byte ones.
+constexpr std::size_t kSectorsPerStopPoint = 256;
 
 enum EntryType : std::uint8_t { kStorage = 1, kStream = 2, kRoot = 5 };
 
@@ -93,6 +97,7 @@ void CompoundFile::loadFat(std::span<const std::uint8_t> header) {
     }
     fat_.assign(fatIds.size() * perSector, kNoStream);
     for (std::size_t i = 0; i < fatIds.size(); ++i) {
+        if (i % kSectorsPerStopPoint == 0) readStopPoint();
         const auto s = sector(fatIds[i]);
         if (s.empty()) damaged("a FAT sector lies beyond the end of the file");
         // A FAT sector cut short by the end of the file keeps its missing entries free.
@@ -112,7 +117,8 @@ std::vector<std::uint8_t> CompoundFile::readChain(std::uint32_t start, std::uint
     if (!wholeChain) out.reserve(static_cast<std::size_t>(size));
     std::vector<bool> seen(sectorCount_);
     std::uint32_t id = start;
-    while (wholeChain || out.size() < size) {
+    for (std::size_t sectors = 0; wholeChain || out.size() < size; ++sectors) {
+        if (sectors % kSectorsPerStopPoint == 0) readStopPoint();
         if (id == kEndOfChain && wholeChain) break;
         if (id == kEndOfChain) damaged(QString("%1 ends before its length").arg(what));
         if (id >= sectorCount_) damaged(QString("%1 points outside the file").arg(what));

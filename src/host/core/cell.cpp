@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/core/read_stop.h"
 #include "host/core/workbook_data.h"
 
 namespace cellgrain::host {
@@ -46,6 +47,31 @@ bool errorFromBiff(std::uint8_t byte, ErrorCode& code) {
     return false;
 }
 
+namespace {
+
+// Sorts as std::stable_sort does, in steps with a stop point between them: runs sorted one by
+// one, then merged pairwise. A sheet of a million cells written column by column takes tens of
+// milliseconds to sort, which a read asked to stop should not wait for.
+template <class Before>
+void stableSortCells(std::vector<CellRecord>& cells, const Before& before) {
+    constexpr std::size_t kRun = 1u << 15;
+    const auto begin = cells.begin();
+    const std::size_t n = cells.size();
+    for (std::size_t at = 0; at < n; at += kRun) {
+        readStopPoint();
+        std::stable_sort(begin + at, begin + std::min(n, at + kRun), before);
+    }
+    for (std::size_t width = kRun; width < n; width *= 2) {
+        for (std::size_t low = 0; low + width < n; low += 2 * width) {
+            readStopPoint();
+            std::inplace_merge(begin + low, begin + low + width,
+                               begin + std::min(n, low + 2 * width), before);
+        }
+    }
+}
+
+}  // namespace
+
 void normalizeCells(std::vector<CellRecord>& cells) {
     auto before = [](const CellRecord& a, const CellRecord& b) {
         return a.row != b.row ? a.row < b.row : a.col < b.col;
@@ -55,9 +81,7 @@ void normalizeCells(std::vector<CellRecord>& cells) {
         return !before(a, b);
     };
     if (std::adjacent_find(cells.begin(), cells.end(), notAfter) == cells.end()) return;
-    if (!std::is_sorted(cells.begin(), cells.end(), before)) {
-        std::stable_sort(cells.begin(), cells.end(), before);
-    }
+    if (!std::is_sorted(cells.begin(), cells.end(), before)) stableSortCells(cells, before);
     // Keep the last record written for a position, as the file's later record wins.
     std::size_t out = 0;
     for (std::size_t i = 0; i < cells.size(); ++i) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/core/read_stop.h"
 #include "host/core/xml_stream.h"
 
 namespace cellgrain::host {
@@ -284,6 +285,7 @@ public:
         if (p_ == end_ || *p_ != '<') return false;
         bool rootDone = false;
         while (p_ < end_) {
+            stopPoint();
             if (*p_ != '<') {
                 if (open_.empty()) {
                     // Only white space may stand outside the root element.
@@ -317,6 +319,15 @@ private:
         std::size_t depth;  // of the element that declared it
         bool known;         // the namespace is a workbook format's
     };
+
+    // A stop point every kStopStride bytes of the document: a cell takes at least 15 bytes, so
+    // no more than some 9,000 cells pass between two.
+    void stopPoint() {
+        const auto left = static_cast<std::size_t>(end_ - p_);
+        if (left > nextStop_) return;
+        nextStop_ = left > kStopStride ? left - kStopStride : 0;
+        readStopPoint();
+    }
 
     bool text() {
         const unsigned char* from = p_;
@@ -645,6 +656,7 @@ private:
         return nullptr;
     }
 
+    static constexpr std::size_t kStopStride = 128u << 10;
     static constexpr std::size_t kMaxAttributes = 64;  // more are rare; expat checks them quickly
     static constexpr std::size_t kMaxLeafAttributes = 8;
     static constexpr std::size_t kMaxBindings = 64;
@@ -656,6 +668,7 @@ private:
     };
 
     Handler& handler_;
+    std::size_t nextStop_ = SIZE_MAX;     // the bytes left when the next stop point is due
     std::vector<std::string_view> open_;  // qualified names of the open elements
     std::vector<Binding> bound_;          // prefixes in scope, innermost last
     const Binding xmlBinding_{"xml", "http://www.w3.org/XML/1998/namespace", 0, true};

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "host/core/host_error.h"
+#include "host/core/read_stop.h"
 
 namespace cellgrain::host {
 
@@ -76,6 +77,16 @@ struct XmlStream::Impl {
     std::string deferred;
     std::uint64_t fed = 0;         // bytes handed to expat so far
     std::uint64_t unfinished = 0;  // of those, the bytes expat holds in an unfinished token
+    // Element starts and pieces of text to pass before the next stop point: a part parsed in
+    // one call of expat still gives up soon when its read is asked to stop.
+    std::uint32_t untilStopPoint = 1;
+    static constexpr std::uint32_t kCallsPerStopPoint = 4096;
+
+    void countTowardsStopPoint() {
+        if (--untilStopPoint != 0) return;
+        untilStopPoint = kCallsPerStopPoint;
+        readStopPoint();
+    }
 
     void parse(const char* data, std::size_t size, bool last);
 
@@ -83,6 +94,9 @@ struct XmlStream::Impl {
         auto* self = static_cast<Impl*>(data);
         if (self->pending) return;
         try {
+            // A stop throws here, inside the handler's try: it waits in `pending`, like a
+            // handler's exception, until expat has returned.
+            self->countTowardsStopPoint();
             // expat hands attribute names with their namespace; the handler's names replace them
             // in place (the strings stay expat's).
             for (const XML_Char** a = attrs; *a != nullptr; a += 2) {
@@ -108,6 +122,7 @@ struct XmlStream::Impl {
         auto* self = static_cast<Impl*>(data);
         if (self->pending) return;
         try {
+            self->countTowardsStopPoint();
             self->handler->characters(std::string_view(text, static_cast<std::size_t>(len)));
         } catch (...) {
             self->pending = std::current_exception();
@@ -172,6 +187,7 @@ void XmlStream::Impl::parse(const char* data, std::size_t size, bool last) {
     // expat takes int lengths; feed large chunks in pieces.
     constexpr std::size_t kPiece = 1u << 30;
     do {
+        readStopPoint();
         const std::size_t n = size < kPiece ? size : kPiece;
         const bool final = last && n == size;
         const XML_Status status = XML_Parse(parser, data, static_cast<int>(n), final);

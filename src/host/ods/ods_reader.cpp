@@ -17,6 +17,7 @@
 
 #include "host/core/caps.h"
 #include "host/core/host_error.h"
+#include "host/core/read_stop.h"
 #include "host/core/xml_stream.h"
 #include "host/numfmt/serial_date.h"
 #include "host/zip/xml_part.h"
@@ -552,6 +553,8 @@ private:
         SheetData& sheet = data_.sheets.back();
         const std::uint64_t end = std::min<std::uint64_t>(row_, kMaxRows);
         for (std::uint64_t r = first; r < end; ++r) {
+            // A row repeated many times places its cells many times: a stop point each.
+            if (r > first) readStopPoint();
             for (std::size_t i = 0; i < rowCells_.size(); ++i) {
                 if (r > first) countRepeated();
                 checkCap(WorkbookCap::Cells, ++totalCells_);

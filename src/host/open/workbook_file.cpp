@@ -13,6 +13,7 @@
 #include "host/core/caps.h"
 #include "host/core/file_name.h"
 #include "host/core/host_error.h"
+#include "host/core/read_stop.h"
 #include "host/ods/ods_reader.h"
 #include "host/open/other_formats.h"
 #include "host/xls/biff.h"
@@ -109,17 +110,21 @@ QByteArray readWhole(int fd, const struct stat& before) {
     // tells a file that exceeds it, and memory grows with what the file holds, not with the cap.
     constexpr qint64 kMaxFile = qint64(2048) << 20;
     constexpr qint64 kChunk = 1 << 20;
+    // What one call reads at most, so that a read asked to stop gives up between calls.
+    constexpr std::size_t kMaxPerCall = 4u << 20;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     QByteArray all;
     // One byte more than the size, so that the read which finds the end needs no growth.
     all.resize(static_cast<qsizetype>(std::min<qint64>(before.st_size, kMaxFile) + 1));
     qsizetype filled = 0;
     for (;;) {
+        readStopPoint();
         if (filled == all.size()) {
             all.resize(filled + static_cast<qsizetype>(kChunk));
         }
         const ssize_t n =
-            ::read(fd, all.data() + filled, static_cast<std::size_t>(all.size() - filled));
+            ::read(fd, all.data() + filled,
+                   std::min(static_cast<std::size_t>(all.size() - filled), kMaxPerCall));
         if (n < 0) {
             if (errno == EINTR) continue;
             throw unreadable(errno);

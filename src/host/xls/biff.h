@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "host/core/read_stop.h"
 #include "host/core/workbook_data.h"
 
 namespace cellgrain::host::xls {
@@ -18,6 +19,17 @@ constexpr std::uint16_t kRecordBof = 0x0809;
 constexpr std::uint16_t kRecordEof = 0x000A;
 constexpr std::uint16_t kRecordFilePass = 0x002F;
 constexpr std::uint16_t kRecordBoundSheet = 0x0085;
+
+// Bytes of a record stream walked between two stop points (readStopPoint): a cell takes at least
+// 6 of them (in a MULRK), so no more than some 11,000 cells pass between two.
+constexpr std::size_t kStopStride = 64u << 10;
+
+// Calls readStopPoint() once `position` reaches `due`, and makes the next one due a stride later.
+inline void strideStopPoint(std::size_t position, std::size_t& due) {
+    if (position < due) return;
+    due = position + kStopStride;
+    readStopPoint();
+}
 
 // Name of the text decoder for a CODEPAGE value (MS-XLS 2.4.52), for the 8-bit strings of BIFF2
 // to BIFF5; windows-1252 for values it does not know.

@@ -198,7 +198,9 @@ void decryptWorkbookStream(std::vector<std::uint8_t>& stream,
         }
     };
     std::size_t pos = 0;
+    std::size_t stopDue = 0;
     while (pos + 4 <= stream.size()) {
+        strideStopPoint(pos, stopDue);
         const std::uint16_t type = le16(stream, pos);
         const std::size_t length = le16(stream, pos + 2);
         const std::size_t dataStart = pos + 4;

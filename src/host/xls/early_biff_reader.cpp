@@ -102,6 +102,7 @@ public:
     Records(std::span<const std::uint8_t> bytes, std::size_t pos) : bytes_(bytes), pos_(pos) {}
 
     bool next(Record& r) {
+        strideStopPoint(pos_, stopDue_);
         if (pos_ > bytes_.size() || bytes_.size() - pos_ < 4) return false;
         const std::size_t length = le16(bytes_, pos_ + 2);
         if (bytes_.size() - pos_ - 4 < length) {
@@ -116,6 +117,7 @@ public:
 private:
     std::span<const std::uint8_t> bytes_;
     std::size_t pos_;
+    std::size_t stopDue_ = 0;
 };
 
 // What one sheet stream says about number formats: its FORMAT records in order (a damaged one

@@ -78,6 +78,7 @@ public:
         : stream_(stream), pos_(pos) {}
 
     bool next(Record& record) {
+        strideStopPoint(pos_, stopDue_);
         if (pos_ > stream_.size() || stream_.size() - pos_ < 4) return false;
         const std::size_t length = le16(stream_, pos_ + 2);
         if (stream_.size() - pos_ - 4 < length) {
@@ -92,6 +93,7 @@ public:
 private:
     std::span<const std::uint8_t> stream_;
     std::size_t pos_;
+    std::size_t stopDue_ = 0;
 };
 
 // Reads a record's data followed by the data of the CONTINUE records after it, as one sequence
@@ -172,6 +174,8 @@ public:
 
 private:
     bool nextSegment() {
+        // A shared string table runs over many CONTINUE records: one stop point each.
+        readStopPoint();
         if (next_ > stream_.size() || stream_.size() - next_ < 4) return false;
         if (le16(stream_, next_) != kContinue) return false;
         const std::size_t length = le16(stream_, next_ + 2);

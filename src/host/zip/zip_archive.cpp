@@ -12,6 +12,7 @@
 #include "host/core/bytes.h"
 #include "host/core/caps.h"
 #include "host/core/host_error.h"
+#include "host/core/read_stop.h"
 
 namespace cellgrain::host {
 
@@ -286,6 +287,8 @@ void ZipArchive::readChunks(const std::string& name, std::int64_t index, std::ui
     const std::unique_ptr<char[]> buffer(new char[kChunk]);
     std::size_t total = 0;
     for (;;) {
+        // A read asked to stop gives up between chunks, before inflating the next one.
+        readStopPoint();
         const zip_int64_t n = zip_fread(file.get(), buffer.get(), kChunk);
         if (n < 0) {
             throw HostError::damaged(QString("the part %1 is damaged (%2)")
@@ -352,10 +355,13 @@ PartBytes ZipArchive::inflate(const std::string& name, std::size_t cap,
         decompressor_.reset(libdeflate_alloc_decompressor());
         if (!decompressor_) throw std::bad_alloc();
     }
+    // One pass cannot be interrupted: a read asked to stop gives up before and after it.
+    readStopPoint();
     std::size_t size = 0;
     const libdeflate_result result = libdeflate_deflate_decompress(
         decompressor_.get(), bytes_.data() + body, static_cast<std::size_t>(compressed),
         out.data.get(), static_cast<std::size_t>(declared), &size);
+    readStopPoint();
     if (result != LIBDEFLATE_SUCCESS || libdeflate_crc32(0, out.data.get(), size) != st.crc) {
         // Damaged: read again in pieces, so that it fails as it always did.
         out = PartBytes();
