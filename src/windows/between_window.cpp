@@ -29,6 +29,7 @@ BetweenWindow::BetweenWindow(const CommandWorld& world, const WindowFeedback& ma
     endTextBox_ = addTextBox(kEndTextBox, kEndTextKey, 1200, 600, 3120, 345);
     extractButton_ = addButton(kExtractButton, QStringLiteral("Extract"), 120, 1080, 3015);
     onClick(extractButton_, static_cast<Click>(&BetweenWindow::onExtractBetweenClicked));
+    setExtractButton(extractButton_);
     onClick(addButton(kHelpButton, QStringLiteral("Help"), 3240, 1080, 1080),
             static_cast<Click>(&BetweenWindow::onHelpClicked));
     onClick(addButton(kCloseButton, QStringLiteral("Close"), 120, 1560, 4200),
@@ -48,14 +49,10 @@ void BetweenWindow::load() {
 }
 
 void BetweenWindow::onExtractBetweenClicked() {
-    // The run yields once per turn, so this window stays live during it; a second run waits for
-    // the first to end, and the two texts are read once, so that each run's search ends.
-    if (running_) return;
-    running_ = true;
-    extractButton_->setEnabled(false);
-    extractBetween(world_, kExtract, feedback_, startTextBox_->text(), endTextBox_->text());
-    extractButton_->setEnabled(true);
-    running_ = false;
+    // The two texts are read once, so that each run's search ends whatever the boxes say later.
+    runExtraction([this] {
+        extractBetween(world_, kExtract, feedback_, startTextBox_->text(), endTextBox_->text());
+    });
 }
 
 void BetweenWindow::onHelpClicked() { showHelpMessage(world_.desktop, textBetweenHelp(), kHelp); }

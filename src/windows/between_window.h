@@ -23,14 +23,13 @@ public:
     void onHelpClicked();
     void onCloseClicked();
 
-    bool running() const { return running_; }
+    bool running() const { return runGoesOn(); }
 
 private:
     QString programFolder_;
     QLineEdit* startTextBox_;
     QLineEdit* endTextBox_;
     QPushButton* extractButton_;
-    bool running_ = false;
 };
 
 }  // namespace cellgrain

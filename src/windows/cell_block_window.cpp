@@ -32,8 +32,9 @@ CellBlockWindow::CellBlockWindow(const CommandWorld& world, const WindowFeedback
     bottomRightBox_ = addTextBox(kBottomRightBox, kBottomRightKey, 1560, 1140, 2760, 345);
     addLabel(kSheetLabel, QStringLiteral("Sheet Name:"), 120, 1650, 1335, 255);
     sheetBox_ = addTextBox(kSheetBox, kSheetKey, 1560, 1620, 2760, 345);
-    onClick(addButton(kExtractButton, QStringLiteral("Extract"), 120, 2100, 4215),
-            static_cast<Click>(&CellBlockWindow::onExtractBlockClicked));
+    QPushButton* extract = addButton(kExtractButton, QStringLiteral("Extract"), 120, 2100, 4215);
+    onClick(extract, static_cast<Click>(&CellBlockWindow::onExtractBlockClicked));
+    setExtractButton(extract);
     onClick(addButton(kCloseButton, QStringLiteral("Close"), 120, 2640, 4200),
             static_cast<Click>(&CellBlockWindow::onCloseClicked));
     new PointerFeedback(
@@ -89,8 +90,10 @@ void CellBlockWindow::load() {
 }
 
 void CellBlockWindow::onExtractBlockClicked() {
-    extractCellBlock(world_, kExtract, feedback_, upperLeftBox_->text(), bottomRightBox_->text(),
-                     sheetBox_->text());
+    runExtraction([this] {
+        extractCellBlock(world_, kExtract, feedback_, upperLeftBox_->text(),
+                         bottomRightBox_->text(), sheetBox_->text());
+    });
 }
 
 void CellBlockWindow::onHelpClicked() { showHelpMessage(world_.desktop, cellBlockHelp(), kHelp); }

@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <utility>
 
 #include "commands/settings_store.h"
 #include "windows/look.h"
+#include "windows/run_buttons.h"
 
 namespace cellgrain {
 
@@ -20,7 +22,23 @@ CommandWindow::CommandWindow(const CommandWorld& world, const WindowFeedback& ma
     setFont(programFont(kWindowPoints));
     setFixedSize(twipsToPixels(this, clientWidth), twipsToPixels(this, clientHeight));
     feedback_.setPointer = [this](Pointer pointer) { setPointerState(pointer); };
-    feedback_.closeWindow = [this] { close(); };
+    feedback_.closeWindow = [this] {
+        closingByCommand_ = true;
+        close();
+        closingByCommand_ = false;
+    };
+}
+
+void CommandWindow::setExtractButton(QPushButton* button) {
+    extractButton_ = button;
+    runButtons_ = new RunButtons(*world_.runs, this, {button});
+}
+
+bool CommandWindow::runGoesOn() const { return runButtons_ != nullptr && runButtons_->ownsRun(); }
+
+void CommandWindow::runExtraction(const std::function<void()>& command) {
+    runButtons_->click(extractButton_, command);
+    if (std::exchange(closeAfterRun_, false) && !runButtons_->ownsRun()) close();
 }
 
 void CommandWindow::setPointerState(Pointer pointer) {
@@ -29,6 +47,13 @@ void CommandWindow::setPointerState(Pointer pointer) {
 }
 
 void CommandWindow::closeEvent(QCloseEvent* event) {
+    if (runGoesOn() && !closingByCommand_) {
+        // The run works for this window: it stops first, and the window closes after it.
+        runButtons_->stopOwnRun();
+        closeAfterRun_ = true;
+        event->ignore();
+        return;
+    }
     if (!mainClosing_ || mainClosing_()) {
         event->accept();
         return;

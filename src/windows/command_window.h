@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace cellgrain {
 
+class RunButtons;
 class SettingsStore;
 
 // What the three command windows share: modal over the main window, laid out in twips with the
@@ -29,6 +30,9 @@ public:
 
     Pointer pointerState() const { return pointer_; }
     void setPointerState(Pointer pointer);
+
+    // Whether a run started from this window goes on.
+    bool runGoesOn() const;
 
 protected:
     // Makes a request to close only hide the window, unless `mainClosing` says the main window
@@ -48,6 +52,12 @@ protected:
     void place(QWidget* widget, int left, int top, int width, int height);
     // Runs `click` whenever the named button is clicked.
     void onClick(QPushButton* button, void (CommandWindow::*click)());
+    // Makes `button` the window's extraction button (see RunButtons).
+    void setExtractButton(QPushButton* button);
+    // Runs the window's extraction command as its run: a click while that run goes on stops it
+    // instead. A request to close the window during the run stops the run and closes the window
+    // when the run has ended.
+    void runExtraction(const std::function<void()>& command);
 
     const CommandWorld& world_;
     WindowFeedback feedback_;  // the main window's, with this window's pointer
@@ -56,6 +66,10 @@ protected:
 private:
     Pointer pointer_ = Pointer::Arrow;
     std::function<bool()> mainClosing_;
+    QPushButton* extractButton_ = nullptr;
+    RunButtons* runButtons_ = nullptr;
+    bool closeAfterRun_ = false;
+    bool closingByCommand_ = false;  // the run's own last step closes the window
 };
 
 }  // namespace cellgrain

@@ -32,6 +32,7 @@
 #include "windows/list_view_events.h"
 #include "windows/look.h"
 #include "windows/pointer_feedback.h"
+#include "windows/run_buttons.h"
 #include "windows/splash.h"
 #include "windows/text_sets_window.h"
 
@@ -149,6 +150,16 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFact
     };
     feedback_.showProgress = [this](int current, int total) { showProgress(current, total); };
     wireCommands();
+    // While a run goes on, the extraction commands and those that change the lists wait.
+    runButtons_ = new RunButtons(
+        *world_->runs, this,
+        {button(kExtractAllButton), button(kExtractContainingButton), button(kExtractWithoutButton),
+         button(kExtractByLocationButton), button(kShowCellBlockWindowButton),
+         button(kShowBetweenWindowButton), button(kShowTextSetsWindowButton),
+         button(kAddFilesButton), button(kAddFilesInFolderButton),
+         button(kRemoveFilenamesContainingButton), button(kRemoveFilenamesNotContainingButton),
+         button(kClearFileListButton), button(kLoadSampleFilesButton), button(kClearResultsButton),
+         button(kRemoveResultsContainingButton), button(kRemoveResultsNotContainingButton)});
     // The hand over every push button; the arrow over the window, the options frame and the lists.
     new PointerFeedback(
         this, [this] { return pointerState(); },
@@ -199,6 +210,16 @@ void MainWindow::wireCommands() {
 }
 
 MainWindow::~MainWindow() = default;
+
+QPushButton* MainWindow::button(const char* name) const {
+    return findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+void MainWindow::runFrom(const char* buttonName, const std::function<void()>& command) {
+    runButtons_->click(button(buttonName), command);
+}
+
+bool MainWindow::runGoesOn() const { return world_->runs->running(); }
 
 void MainWindow::place(QWidget* widget, int left, int top, int width, int height) {
     placeInTwips(this, widget, left, top, width, height);
@@ -327,21 +348,29 @@ void MainWindow::onShowFileNameToggled() {
 }
 
 void MainWindow::onExtractAllClicked() {
-    extractAllCellsFromFile(*world_, main_window::kExtractAll, feedback_);
+    runFrom(main_window::kExtractAllButton,
+            [this] { extractAllCellsFromFile(*world_, main_window::kExtractAll, feedback_); });
 }
 
 void MainWindow::onExtractContainingClicked() {
-    extractCellsContaining(*world_, main_window::kExtractContaining, feedback_,
-                           [this] { return containingTextBox_->text(); });
+    runFrom(main_window::kExtractContainingButton, [this] {
+        extractCellsContaining(*world_, main_window::kExtractContaining, feedback_,
+                               [this] { return containingTextBox_->text(); });
+    });
 }
 
 void MainWindow::onExtractWithoutClicked() {
-    extractCellsWithout(*world_, main_window::kExtractWithout, feedback_, withoutTextBox_->text());
+    runFrom(main_window::kExtractWithoutButton, [this] {
+        extractCellsWithout(*world_, main_window::kExtractWithout, feedback_,
+                            withoutTextBox_->text());
+    });
 }
 
 void MainWindow::onExtractByLocationClicked() {
-    extractCellsByLocation(*world_, main_window::kExtractByLocation, feedback_,
-                           locationsTextBox_->text());
+    runFrom(main_window::kExtractByLocationButton, [this] {
+        extractCellsByLocation(*world_, main_window::kExtractByLocation, feedback_,
+                               locationsTextBox_->text());
+    });
 }
 
 void MainWindow::onSaveResultsAsTextClicked() {
@@ -357,6 +386,7 @@ void MainWindow::onCopyResultsToClipboardClicked() {
 }
 
 void MainWindow::onShowCellBlockWindowClicked() {
+    if (runGoesOn()) return;
     Procedure(desktop_, main_window::kShowCellBlockWindow).step(100, [this] {
         if (!cellBlockWindow_) {
             cellBlockWindow_ = new CellBlockWindow(*world_, feedback_, this, programFolder_);
@@ -367,6 +397,7 @@ void MainWindow::onShowCellBlockWindowClicked() {
 }
 
 void MainWindow::onShowBetweenWindowClicked() {
+    if (runGoesOn()) return;
     Procedure(desktop_, main_window::kShowBetweenWindow).step(100, [this] {
         if (!betweenWindow_) {
             betweenWindow_ = new BetweenWindow(*world_, feedback_, this, programFolder_,
@@ -378,6 +409,7 @@ void MainWindow::onShowBetweenWindowClicked() {
 }
 
 void MainWindow::onShowTextSetsWindowClicked() {
+    if (runGoesOn()) return;
     Procedure(desktop_, main_window::kShowTextSetsWindow).step(100, [this] {
         if (!textSetsWindow_) {
             textSetsWindow_ = new TextSetsWindow(*world_, feedback_, this, programFolder_,
@@ -388,63 +420,85 @@ void MainWindow::onShowTextSetsWindowClicked() {
     });
 }
 
-void MainWindow::onAddFilesClicked() { addFiles(*world_, main_window::kAddFiles); }
+void MainWindow::onAddFilesClicked() {
+    if (runGoesOn()) return;
+    addFiles(*world_, main_window::kAddFiles);
+}
 
 void MainWindow::onAddFilesInFolderClicked() {
+    if (runGoesOn()) return;
     addFilesInFolder(*world_, main_window::kAddFilesInFolder, feedback_);
 }
 
-void MainWindow::onClearFileListClicked() { files_->clear(); }
+void MainWindow::onClearFileListClicked() {
+    if (!runGoesOn()) files_->clear();
+}
 
 void MainWindow::onRemoveFilenamesContainingClicked() {
+    if (runGoesOn()) return;
     removeFilenames(*world_, main_window::kRemoveFilenamesContaining, feedback_,
                     FilterMode::Containing);
 }
 
 void MainWindow::onRemoveFilenamesNotContainingClicked() {
+    if (runGoesOn()) return;
     removeFilenames(*world_, main_window::kRemoveFilenamesNotContaining, feedback_,
                     FilterMode::NotContaining);
 }
 
 void MainWindow::onLoadSampleFilesClicked() {
+    if (runGoesOn()) return;
     loadSampleFiles(*world_, main_window::kLoadSampleFiles, programFolder_);
 }
 
 void MainWindow::onFileListDoubleClicked() {
+    if (runGoesOn()) return;
     removeSelectedRow(*files_, selectedRow(*fileListView_));
 }
 
 void MainWindow::onFileListKeyPressed(int key) {
-    if (key == Qt::Key_Delete) removeSelectedRow(*files_, selectedRow(*fileListView_));
+    if (key == Qt::Key_Delete && !runGoesOn())
+        removeSelectedRow(*files_, selectedRow(*fileListView_));
 }
 
-bool MainWindow::onFileListDragOver(const QMimeData& data) { return dragCarriesFiles(data); }
+bool MainWindow::onFileListDragOver(const QMimeData& data) {
+    return !runGoesOn() && dragCarriesFiles(data);
+}
 
 void MainWindow::onFileListDropped(const QMimeData& data) {
+    if (runGoesOn()) return;
     dropOnFileList(*world_, main_window::kDropOnFileList, droppedPaths(data));
 }
 
-void MainWindow::onClearResultsClicked() { results_->clear(); }
+void MainWindow::onClearResultsClicked() {
+    if (!runGoesOn()) results_->clear();
+}
 
 void MainWindow::onRemoveResultsContainingClicked() {
+    if (runGoesOn()) return;
     removeResults(*world_, main_window::kRemoveResultsContaining, feedback_,
                   FilterMode::Containing);
 }
 
 void MainWindow::onRemoveResultsNotContainingClicked() {
+    if (runGoesOn()) return;
     removeResults(*world_, main_window::kRemoveResultsNotContaining, feedback_,
                   FilterMode::NotContaining);
 }
 
 void MainWindow::onResultsListDoubleClicked() {
+    if (runGoesOn()) return;
     removeSelectedRow(*results_, selectedRow(*resultsListView_));
 }
 
 void MainWindow::onResultsListKeyPressed(int key) {
-    if (key == Qt::Key_Delete) removeSelectedRow(*results_, selectedRow(*resultsListView_));
+    if (key == Qt::Key_Delete && !runGoesOn())
+        removeSelectedRow(*results_, selectedRow(*resultsListView_));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A run going on ends after its current step, its reads on other threads told to stop.
+    if (runGoesOn()) world_->runs->requestStop();
     closing_ = true;
     desktop_.processEvents();
     desktop_.processEvents();

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,7 @@ namespace cellgrain {
 
 class BetweenWindow;
 class CellBlockWindow;
+class RunButtons;
 class Desktop;
 class RowList;
 class SettingsStore;
@@ -108,6 +110,11 @@ private:
     // the usual caption again when it is done (total 0).
     void showProgress(int current, int total);
     void wireCommands();
+    QPushButton* button(const char* name) const;
+    // Runs an extraction command as the run of its button (see RunButtons).
+    void runFrom(const char* buttonName, const std::function<void()>& command);
+    // Whether a run goes on, which the lists may not be changed under.
+    bool runGoesOn() const;
 
     Desktop& desktop_;
     SettingsStore& settings_;
@@ -129,6 +136,7 @@ private:
     QLineEdit* withoutTextBox_ = nullptr;
     QLineEdit* locationsTextBox_ = nullptr;
     std::unique_ptr<Splash> splash_;
+    RunButtons* runButtons_ = nullptr;
     std::optional<QCursor> handPointer_;
     std::optional<QString> captionBeforeProgress_;  // while the caption shows progress
     bool closing_ = false;

@@ -42,8 +42,10 @@ TextSetsWindow::TextSetsWindow(const CommandWorld& world, const WindowFeedback& 
             static_cast<Click>(&TextSetsWindow::onRemoveSelectedTextClicked));
     onClick(addButton(kRemoveAllTextsButton, QStringLiteral("Remove All"), 4080, 2010, 3840),
             static_cast<Click>(&TextSetsWindow::onRemoveAllTextsClicked));
-    onClick(addButton(kExtractButton, QStringLiteral("Start Extracting"), 120, 2520, 7800),
-            static_cast<Click>(&TextSetsWindow::onExtractTextSetsClicked));
+    QPushButton* extract =
+        addButton(kExtractButton, QStringLiteral("Start Extracting"), 120, 2520, 7800);
+    onClick(extract, static_cast<Click>(&TextSetsWindow::onExtractTextSetsClicked));
+    setExtractButton(extract);
     new PointerFeedback(
         this, [this] { return pointerState(); },
         [this](Pointer pointer) { setPointerState(pointer); },
@@ -66,7 +68,10 @@ QStringList TextSetsWindow::textSet() const {
 
 void TextSetsWindow::handle(HandlerName handler,
                             const std::function<void(Procedure&)>& statements) {
-    if (running_) return;
+    const auto is = [&handler](HandlerName other) {
+        return qstrcmp(handler.handler, other.handler) == 0;
+    };
+    if (runGoesOn() && !is(kClose) && !is(kHelp)) return;
     Procedure procedure(world_.desktop, handler);
     statements(procedure);
 }
@@ -108,12 +113,8 @@ void TextSetsWindow::onHelpClicked() {
 }
 
 void TextSetsWindow::onExtractTextSetsClicked() {
-    handle(kExtract, [this](Procedure&) {
-        // The run yields once per cell; the window's other buttons wait until it ends.
-        running_ = true;
-        extractTextSets(world_, kExtract, feedback_, textSet());
-        running_ = false;
-    });
+    // A click during the run stops it (see runExtraction).
+    runExtraction([this] { extractTextSets(world_, kExtract, feedback_, textSet()); });
 }
 
 }  // namespace cellgrain

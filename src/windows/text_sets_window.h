@@ -32,16 +32,15 @@ public:
     void onHelpClicked();
     void onExtractTextSetsClicked();  // "Start Extracting"
 
-    bool running() const { return running_; }
+    bool running() const { return runGoesOn(); }
 
 private:
-    // Runs a handler's statements under its guard; nothing while a run is under way, so the set
-    // stays as the run read it.
+    // Runs a handler's statements under its guard; while a run is under way, only "Close" (which
+    // stops the run first) and "Help" do anything, so the set stays as the run read it.
     void handle(HandlerName handler, const std::function<void(Procedure&)>& statements);
 
     QString programFolder_;
     QComboBox* textsBox_;
-    bool running_ = false;
 };
 
 }  // namespace cellgrain

@@ -2,6 +2,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -95,7 +96,7 @@ private slots:
         QCOMPARE(desktop.messages.size(), std::size_t(1));  // the help message
     }
 
-    // Hidden on close unless the main window closes; a second "Extract" during a run waits.
+    // Hidden on close unless the main window closes.
     void textBetweenWindow() {
         namespace names = between_window;
         BusyDesktop desktop;
@@ -110,12 +111,12 @@ private slots:
         QVERIFY(window && window->isVisible());
         QCOMPARE(child<QLineEdit>(window, names::kStartTextBox)->text(), QString("["));
         QStringList headersDuringRun;
-        desktop.meanwhile = [&] {
+        const auto duringTheSearch = [&] {
             headersDuringRun << form.results().header(0);
             QVERIFY(window->running());
-            child<QPushButton>(window, names::kExtractButton)->click();  // refused while running
             child<QLineEdit>(window, names::kEndTextBox)->setText("x");  // read once, at the start
         };
+        desktop.meanwhile = [&] { desktop.meanwhile = duringTheSearch; };  // after the opening
         child<QPushButton>(window, names::kExtractButton)->click();
         QCOMPARE(form.results().texts(), QStringList({"one", "two"}));
         QCOMPARE(headersDuringRun, QStringList({"Results - Looking at: " + book_}));
@@ -177,6 +178,70 @@ private slots:
         QCOMPARE(desktop.texts().last(),
                  QString("Fill out combobox text to use to extract lines."));
         QVERIFY(!window->isVisible());
+    }
+
+    // A command window's run is its own: its extraction button reads "Stop" and stops it, the
+    // main window's commands wait, and closing the window (its "Close", the title bar) stops the
+    // run first and closes the window after it; the main window's commands are free again.
+    void aCommandWindowStopsItsRunWhenClosed() {
+        BusyDesktop desktop;
+        SettingsStore settings;
+        settings.setValue("Start With", "[");
+        settings.setValue("End With", "]");
+        host::HostFactory host;
+        MainWindow form(desktop, settings, host, program_.path());
+        for (int i = 0; i < 6; ++i) form.files().append(book_);
+        auto* extractAll = child<QPushButton>(&form, main_window::kExtractAllButton);
+        struct Case {
+            const char* window;
+            const char* extract;
+            const char* close;
+            std::function<void()> show;
+        };
+        const Case cases[] = {
+            {between_window::kObjectName, between_window::kExtractButton,
+             between_window::kCloseButton, [&] { form.onShowBetweenWindowClicked(); }},
+            {text_sets_window::kObjectName, text_sets_window::kExtractButton,
+             text_sets_window::kCloseButton, [&] { form.onShowTextSetsWindowClicked(); }},
+            {cell_block_window::kObjectName, cell_block_window::kExtractButton,
+             cell_block_window::kCloseButton, [&] { form.onShowCellBlockWindowClicked(); }},
+        };
+        for (const Case& c : cases) {
+            for (const bool byCloseButton : {true, false}) {
+                c.show();
+                QPointer<QWidget> window = form.findChild<QWidget*>(c.window);
+                QVERIFY(window && window->isVisible());
+                if (auto* sets = qobject_cast<TextSetsWindow*>(window.data())) {
+                    desktop.inputs << "a";
+                    child<QPushButton>(sets, text_sets_window::kAddTextButton)->click();
+                }
+                auto* extract = child<QPushButton>(window, c.extract);
+                const QString caption = extract->text();
+                form.results().clear();
+                const std::size_t messagesBefore = desktop.messages.size();
+                bool seen = false;
+                desktop.meanwhile = [&] {
+                    seen = true;
+                    QCOMPARE(extract->text(), QString("Stop"));
+                    QVERIFY(extract->isEnabled());
+                    QVERIFY(!extractAll->isEnabled());
+                    if (byCloseButton) {
+                        child<QPushButton>(window, c.close)->click();
+                    } else {
+                        window->close();
+                    }
+                    QVERIFY(window->isVisible());  // until the run has ended
+                };
+                extract->click();
+                QVERIFY2(seen, c.window);
+                QVERIFY2(form.results().texts().isEmpty(), c.window);  // stopped before a row
+                QTRY_VERIFY2(!window || !window->isVisible(), c.window);
+                if (window) QCOMPARE(extract->text(), caption);
+                QVERIFY(extractAll->isEnabled());
+                QCOMPARE(form.pointerState(), Pointer::Arrow);
+                QCOMPARE(desktop.messages.size(), messagesBefore);  // nothing reported
+            }
+        }
     }
 
     // Each command window keeps the object names its controls always had, and its error reports

@@ -154,6 +154,8 @@ private slots:
         std::vector<Pointer> seen;
         std::vector<Qt::CursorShape> shown;
         desktop_.duringYield = [&] {
+            // The turn at a workbook comes before its steps show the hourglass.
+            if (form_->pointerState() != Pointer::Busy) return;
             for (QWidget* over :
                  {child(kExtractAllButton), child(kResultsListView), child(kContainingTextBox)}) {
                 seen.push_back(moveOver(over));

@@ -311,6 +311,63 @@ private slots:
         QCOMPARE(view->model()->rowCount(), 6);
     }
 
+    // During a run, the extraction commands and those that change the lists wait, greyed; the
+    // run's own button reads "Stop" and stops the run, as Escape and closing the window do. The
+    // rows of the workbooks done before stay, and the window shows its usual self again.
+    void aRunStopsByItsButtonEscapeOrClosing() {
+        class Person : public ScriptedDesktop {
+        public:
+            std::function<void()> meanwhile;
+            void processEvents() override {
+                ScriptedDesktop::processEvents();
+                if (meanwhile) meanwhile();
+            }
+        };
+        QTemporaryDir config, folder;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        Person desktop;
+        SettingsStore settings;
+        host::HostFactory host;
+        MainWindow form(desktop, settings, host, folder.path());
+        form.load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QString book = folder.filePath("two.xlsx");
+        QVERIFY(testing::writeTwoSheetExample(book));
+        for (int i = 0; i < 6; ++i) form.files().append(book);
+        auto* all = form.findChild<QPushButton*>(names::kExtractAllButton);
+        auto* containing = form.findChild<QPushButton*>(names::kExtractContainingButton);
+        auto* clearFiles = form.findChild<QPushButton*>(names::kClearFileListButton);
+        auto* save = form.findChild<QPushButton*>(names::kSaveResultsAsTextButton);
+
+        enum class Way { Button, Escape, Close };
+        for (const Way way : {Way::Button, Way::Escape, Way::Close}) {
+            form.results().clear();
+            bool stopped = false;
+            desktop.meanwhile = [&] {
+                if (stopped || form.windowTitle() != "Cellgrain \u2014 3 of 6 workbooks") return;
+                stopped = true;
+                QCOMPARE(all->text(), QString("Stop"));
+                QVERIFY(all->isEnabled() && save->isEnabled());
+                QVERIFY(!containing->isEnabled() && !clearFiles->isEnabled());
+                form.onClearFileListClicked();  // the list stays while the run reads it
+                QCOMPARE(form.files().count(), 6);
+                if (way == Way::Button) all->click();
+                if (way == Way::Escape) QTest::keyClick(&form, Qt::Key_Escape);
+                if (way == Way::Close) form.close();
+            };
+            all->click();
+            QVERIFY(stopped);
+            QCOMPARE(form.results().texts(), QStringList({"a", "b", "c", "a", "b", "c"}));
+            QCOMPARE(all->text(), QString("Extract All Cells From File"));
+            QVERIFY(containing->isEnabled() && clearFiles->isEnabled());
+            QCOMPARE(form.windowTitle(), QString("Cellgrain"));
+            QCOMPARE(form.pointerState(), Pointer::Arrow);
+            QVERIFY(desktop.messages.empty());
+        }
+        QVERIFY(form.closingFlag());
+    }
+
     void closingSetsTheFlagAndYieldsTwice() {
         Session s;
         SettingsStore settings;

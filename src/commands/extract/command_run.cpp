@@ -14,9 +14,11 @@ CommandRun::~CommandRun() {
     if (begun_) control_.end(stopped_);
 }
 
-void CommandRun::atWorkbook(int at, int count) {
+bool CommandRun::atWorkbook(int at, int count) {
+    control_.setWorkbook(at - 1, count);
+    if (!turn()) return false;
     control_.setWorkbook(at, count);
-    turn();
+    return true;
 }
 
 bool CommandRun::turnIfDue() {

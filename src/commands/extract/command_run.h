@@ -27,8 +27,9 @@ public:
     bool begun() const { return begun_; }
     bool stopRequested() const { return control_.stopRequested(); }
 
-    // The run is at workbook `at` of `count`: a turn to the event loop, always.
-    void atWorkbook(int at, int count);
+    // The run comes to workbook `at` of `count`: a turn to the event loop, always. Answers
+    // whether the run may go on to that workbook (false: it was asked to stop).
+    bool atWorkbook(int at, int count);
     // A turn to the event loop when enough work went by since the last one. Cheap enough for
     // every step and every cell: the clock is read only every so many calls. Answers whether
     // the run may go on (false: it was asked to stop).

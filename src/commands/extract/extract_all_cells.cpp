@@ -64,7 +64,7 @@ void extractAllCellsFromFile(const CommandWorld& world, HandlerName handler,
                 return hostAlreadyRunning(world) ? kSayHostAlreadyOpen : kFileLoop;
             case kWalkUsedRange:
                 collected.clear();
-                collected = usedRangeWalk(frame.workbook());
+                collected = usedRangeWalk(frame.workbook(), &frame.commandRun());
                 return kValueLoop;
             case kValueLoop:
                 return values.startOver(collected.size());

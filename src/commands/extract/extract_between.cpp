@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "commands/command_world.h"
 #include "commands/desktop.h"
@@ -28,6 +29,15 @@ QString lowered(const QString& text) {
 
 BetweenSearch::BetweenSearch(const QString& text, const QString& start, const QString& end)
     : text_(lowered(text)), start_(lowered(start)), end_(lowered(end)) {}
+
+BetweenSearch BetweenSearch::overLowered(QString loweredText, const QString& start,
+                                         const QString& end) {
+    BetweenSearch search;
+    search.text_ = std::move(loweredText);
+    search.start_ = lowered(start);
+    search.end_ = lowered(end);
+    return search;
+}
 
 bool BetweenSearch::more() {
     if (start_.isEmpty() || end_.isEmpty()) return false;
@@ -114,6 +124,8 @@ void extractBetween(const CommandWorld& world, HandlerName handler, WindowFeedba
     std::vector<qsizetype> cellStarts;  // where each collected cell's text begins
     StepLoop cells(kAppendCellText, kTestTurn);
     QString remaining;
+    // The same text lowered as it grows, so that the search needn't lower it all in one step.
+    QString loweredRemaining;
     std::optional<BetweenSearch> search;
     QString piece;
     ResultOrigin origin;
@@ -146,28 +158,35 @@ void extractBetween(const CommandWorld& world, HandlerName handler, WindowFeedba
                 return hostAlreadyRunning(world) ? Procedure::kEnd : kFileLoop;
             case kWalkUsedRange:
                 collected.clear();  // a walk that fails leaves no texts for this file
-                collected = usedRangeWalk(frame.workbook());
+                collected = usedRangeWalk(frame.workbook(), &frame.commandRun());
                 return kClearRemaining;
             case kClearRemaining:
                 remaining.clear();
+                loweredRemaining.clear();
                 cellStarts.clear();
                 search.reset();
                 return kCellLoop;
             case kCellLoop:
                 return cells.startOver(collected.size());
-            case kAppendCellText:
+            case kAppendCellText: {
                 cellStarts.push_back(remaining.size());
-                remaining += cells.in(collected).value.toText();
+                const QString text = cells.in(collected).value.toText();
+                remaining += text;
+                loweredRemaining += lowered(text);
                 return kAppendBlank;
+            }
             case kAppendBlank:
                 remaining += u' ';
+                loweredRemaining += u' ';
                 return kNextCell;
             case kNextCell:
                 procedure.onFailureGoTo(kTestTurn);
                 return cells.next();
             case kTestTurn:
-                // The search lowers the workbook text once, when its first turn is asked for.
-                if (!search) search.emplace(remaining, start, end);
+                if (!search) {
+                    search =
+                        BetweenSearch::overLowered(std::exchange(loweredRemaining, {}), start, end);
+                }
                 return search->more() ? kYield : kQuitHost;
             case kYield:
                 yield();

@@ -25,6 +25,8 @@ struct BetweenTurn {
 class BetweenSearch {
 public:
     BetweenSearch(const QString& text, const QString& start, const QString& end);
+    // The same over a text already lowered character by character (as the search lowers it).
+    static BetweenSearch overLowered(QString loweredText, const QString& start, const QString& end);
 
     // Whether the remaining text still holds both texts: the loop's test.
     bool more();
@@ -33,6 +35,8 @@ public:
     BetweenTurn turn();
 
 private:
+    BetweenSearch() = default;
+
     QString text_, start_, end_;
     qsizetype offset_ = 0;
     qsizetype nextStart_ = -1, nextEnd_ = -1;

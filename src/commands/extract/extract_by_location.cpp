@@ -4,8 +4,11 @@
 
 #include "commands/command_world.h"
 #include "commands/desktop.h"
+#include "commands/extract/command_run.h"
 #include "commands/extract/extraction_run.h"
+#include "commands/extract/read_ahead.h"
 #include "commands/extract/result_rule.h"
+#include "commands/lists/row_list.h"
 #include "commands/procedure.h"
 #include "commands/window_feedback.h"
 #include "host/model/host.h"
@@ -51,10 +54,18 @@ constexpr ResultRule::Layout kRule = ResultRule::withDuplicateTest(kAddCell, kNe
 }  // namespace
 
 // This command opens its workbooks itself rather than through the per-file frame: it tests its
-// inputs in another order and sets the busy pointer once for the whole run.
+// inputs in another order and sets the busy pointer once for the whole run. It holds the run, turns
+// to the event loop, stops and tells a cause that fails every remaining workbook once, as the frame
+// does.
 void extractCellsByLocation(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                             const QString& locationText) {
+    CommandRun run(world);
+    if (!run.begun()) return;
     Procedure procedure(world.desktop, handler);
+    std::unique_ptr<ReadAhead> readAhead;
+    RestOfListGone restOfListGone;
+    int fileCount = 0;
+    bool busy = false;
     ResultRule rule(world, kRule);
     StepLoop pieces(kRemoveBlanks, kFileLoop), files(kResetFirstCounter, kShowArrow),
         locations(kSheetLoop, kAlertsOff), sheets(kAddCell, kNextLocation);
@@ -73,7 +84,12 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
         return require(app.get(), "spreadsheet host running");
     };
 
-    procedure.run(kClearLocations, [&](int step) -> int {
+    const auto stop = [&] {
+        run.markStopped();
+        return Procedure::kEnd;
+    };
+
+    const auto body = [&](int step) -> int {
         if (const auto next = rule.handle(step, &procedure)) return *next;
         switch (step) {
             case kClearLocations:
@@ -87,6 +103,7 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
                 return world.files.isEmpty() ? kSayNoFilesAdded : kShowBusy;
             case kShowBusy:
                 window.setPointer(Pointer::Busy);
+                busy = true;
                 return kSplitLocations;
             case kSplitLocations:
                 list = locationText.split(u',');
@@ -99,23 +116,44 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
             case kNextPiece:
                 return pieces.next();
             case kFileLoop:
-                return files.start(1, world.files.count());
+                fileCount = world.files.count();
+                readAhead = ReadAhead::forRun(world);
+                return files.start(1, fileCount);
             case kResetFirstCounter:
                 return kResetSecondCounter;
             case kResetSecondCounter:
                 return kTakePath;
-            case kTakePath:
-                path = world.files.text(static_cast<int>(files.index() - 1));
+            case kTakePath: {
+                const int entry = static_cast<int>(files.index());
+                if (fileCount > 1) window.showProgress(entry, fileCount);
+                // An entry past the list's end means every later one is gone too: told once.
+                if (entry > world.files.count()) procedure.onFailureGoTo(kShowArrow);
+                path = world.files.text(entry - 1);
                 procedure.setSubject(path);
                 return kCreateHost;
+            }
             case kCreateHost:
                 // The previous file's application is held until this one replaces it.
                 app.reset();
                 workbook = nullptr;
                 app = world.host.createApplication();
+                if (app && readAhead) {
+                    app->setReader([&](const QString& file) {
+                        return readAhead->take(file, [&] { return run.turnIfDue(); });
+                    });
+                }
                 return kOpenWorkbook;
             case kOpenWorkbook:
-                runningHost().open(path);
+                if (!run.atWorkbook(static_cast<int>(files.index()), fileCount)) return stop();
+                try {
+                    runningHost().open(path);
+                } catch (const host::HostError& error) {
+                    if (error.kind() == host::HostError::Kind::Unreadable &&
+                        restOfListGone(world.files, static_cast<int>(files.index()), path)) {
+                        procedure.onFailureGoTo(kShowArrow);
+                    }
+                    throw;
+                }
                 return kTakeWorkbook;
             case kTakeWorkbook:
                 workbook = &runningHost().workbook(runningHost().workbookCount());
@@ -149,6 +187,7 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
             case kShowArrow:
                 procedure.onFailureGoTo(Procedure::kEnd);
                 window.setPointer(Pointer::Arrow);
+                busy = false;
                 return Procedure::kEnd;
             case kSayNoFilesAdded:
                 return procedure.endWithMessage(kNoFilesAdded);
@@ -160,7 +199,20 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
             default:
                 return procedure.unknownStep(step);
         }
-    });
+    };
+
+    try {
+        procedure.run(kClearLocations, [&](int step) -> int {
+            if (!run.pace()) return stop();
+            return body(step);
+        });
+    } catch (const RunStopped&) {
+        stop();
+    }
+    app.reset();
+    readAhead.reset();
+    if (fileCount > 1) window.showProgress(0, 0);
+    if (busy) window.setPointer(Pointer::Arrow);
 }
 
 }  // namespace cellgrain

@@ -92,6 +92,8 @@ void extractCellBlock(const CommandWorld& world, HandlerName handler, WindowFeed
                                                       sheet.range(bottomRight).address());
                 std::vector<host::Value> read;
                 range.forEachStoredCell([&](const host::Cell& cell) {
+                    // A block may span a whole sheet: the run still turns and stops within it.
+                    if (!frame.commandRun().pace()) throw RunStopped{};
                     host::Value value = cell.value();
                     if (!value.isEmptyText()) read.push_back(std::move(value));
                 });

@@ -1,5 +1,6 @@
 #include "commands/extract/extract_text_cells.h"
 
+#include <deque>
 #include <vector>
 
 #include "commands/command_world.h"
@@ -95,7 +96,7 @@ void extractCellsContaining(const CommandWorld& world, HandlerName handler, Wind
                 return hostAlreadyRunning(world) ? Procedure::kEnd : kFileLoop;
             case kFindCells:
                 collected.clear();
-                collected = findWalk(frame.workbook(), searchText(), world.desktop);
+                collected = findWalk(frame.workbook(), searchText(), frame.commandRun());
                 return kValueLoop;
             case kValueLoop:
                 return values.startOver(collected.size());
@@ -124,7 +125,8 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
     Procedure& procedure = frame.procedure();
     ResultRule rule(world, kRule);
     StepLoop values(kTakeValue, kQuitHost);
-    std::vector<CollectedCell> collected;
+    std::deque<CollectedCell> collected;
+    QString text;  // the current cell's, taken out of the list so that the list frees as it goes
 
     frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
     frame.endWith(kSayFillOutText, kFillOutText);
@@ -142,13 +144,14 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
                 return hostAlreadyRunning(world) ? Procedure::kEnd : kFileLoop;
             case kWalkCellsWithout:
                 collected.clear();
-                collected = withoutTextWalk(frame.workbook(), searchText);
+                collected = withoutTextWalk(frame.workbook(), searchText, frame.commandRun());
                 return kValueLoop;
             case kValueLoop:
                 return values.startOver(collected.size());
             case kTakeValue: {
-                const CollectedCell& cell = values.in(collected);
-                const QString& text = cell.value.textValue();
+                CollectedCell& cell = values.in(collected);
+                text = cell.value.textValue();
+                cell.value = host::Value();
                 rule.set(frame.path(), text, text, cell.origin(frame.path()));
                 return kAddValue;
             }

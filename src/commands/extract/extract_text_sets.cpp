@@ -71,7 +71,7 @@ void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedb
                 return textSet.isEmpty() ? kSayFillOutTextSet : kFileLoop;
             case kWalkUsedRange:
                 collected.clear();
-                collected = usedRangeWalk(frame.workbook());
+                collected = usedRangeWalk(frame.workbook(), &frame.commandRun());
                 return kValueLoop;
             case kValueLoop:
                 return values.startOver(collected.size());

@@ -1,12 +1,17 @@
 #include "commands/extract/extraction_run.h"
 
+#include <sys/stat.h>
+
+#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 
 #include "commands/command_world.h"
 #include "commands/desktop.h"
+#include "commands/extract/command_run.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/row_list.h"
-#include "commands/throttled_yield.h"
+#include "host/core/file_name.h"
 
 namespace cellgrain {
 
@@ -40,6 +45,26 @@ std::unique_ptr<host::Application> openWorkbook(host::HostFactory& factory, cons
     return app;
 }
 
+bool RestOfListGone::operator()(const RowList& files, int entry, const QString& path) {
+    const auto gone = [](const QString& file) {
+        struct stat st {};
+        return ::stat(host::fileNameToBytes(file).constData(), &st) != 0 && errno != EACCES;
+    };
+    // Its folder gone as well (a disk, a share or a folder removed), and a workbook after it.
+    const int count = files.count();
+    if (entry >= count || presentAfter_ > entry || !gone(path) ||
+        !gone(QFileInfo(path).absolutePath())) {
+        return false;
+    }
+    for (int after = entry + 1; after <= count; ++after) {
+        if (!gone(files.text(after - 1))) {
+            presentAfter_ = after;
+            return false;
+        }
+    }
+    return true;
+}
+
 ResultOrigin CollectedCell::origin(const QString& file) const { return {file, sheet, row, column}; }
 
 void CollectedCells::clear() {
@@ -70,7 +95,7 @@ CollectedCells::Place CollectedCells::search(size_type index) const {
     return {*at_, sheets_[sheet_].name};
 }
 
-CollectedCells usedRangeWalk(const host::Workbook& workbook) {
+CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run) {
     CollectedCells collected;
     std::size_t stored = 0;
     for (int k = 1; k <= workbook.worksheetCount(); ++k)
@@ -84,6 +109,7 @@ CollectedCells usedRangeWalk(const host::Workbook& workbook) {
         const std::size_t first = collected.cells_.size();
         std::uint32_t place = 0;
         for (const host::StoredCell& cell : cells) {
+            if (run != nullptr && !run->pace()) break;  // the run ends after this step
             if (!cell.isEmptyText()) collected.cells_.push_back(place);
             ++place;
         }
@@ -95,14 +121,13 @@ CollectedCells usedRangeWalk(const host::Workbook& workbook) {
 }
 
 std::vector<CollectedCell> findWalk(const host::Workbook& workbook, const QString& what,
-                                    Desktop& desktop) {
+                                    CommandRun& run) {
     std::vector<CollectedCell> cells;
-    ThrottledYield yield(desktop);
     for (int k = 1; k <= workbook.worksheetCount(); ++k) {
         const host::Worksheet sheet = workbook.worksheet(k);
         std::optional<host::Cell> found = sheet.find(what);
         if (!found) {
-            yield();
+            if (!run.turnIfDue()) break;
             continue;
         }
         const QString name = sheet.name();
@@ -111,7 +136,7 @@ std::vector<CollectedCell> findWalk(const host::Workbook& workbook, const QStrin
         // only guards against a search that never does.
         std::size_t left = sheet.storedCells().size();
         do {
-            yield();
+            if (!run.turnIfDue()) return cells;
             cells.push_back({found->value(), name, found->row(), found->column()});
             found = sheet.findNext(what, *found);
         } while (found && (found->row() != firstRow || found->column() != firstColumn) &&
@@ -120,13 +145,15 @@ std::vector<CollectedCell> findWalk(const host::Workbook& workbook, const QStrin
     return cells;
 }
 
-std::vector<CollectedCell> withoutTextWalk(const host::Workbook& workbook, const QString& what) {
-    std::vector<CollectedCell> cells;
+std::deque<CollectedCell> withoutTextWalk(const host::Workbook& workbook, const QString& what,
+                                          CommandRun& run) {
+    std::deque<CollectedCell> cells;
     const QString needle = what.toUpper();
     for (int k = 1; k <= workbook.worksheetCount(); ++k) {
         const host::Worksheet sheet = workbook.worksheet(k);
         const QString name = sheet.name();
         for (const host::StoredCell& cell : sheet.storedCells()) {
+            if (!run.pace()) return cells;
             QString text = cell.text();
             if (!text.isEmpty() && !text.toUpper().contains(needle)) {
                 cells.push_back(

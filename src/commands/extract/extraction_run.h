@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -10,7 +11,9 @@
 
 namespace cellgrain {
 
+class CommandRun;
 class Desktop;
+class RowList;
 struct CommandWorld;
 struct ResultOrigin;
 
@@ -69,7 +72,7 @@ public:
     }
 
 private:
-    friend CollectedCells usedRangeWalk(const host::Workbook& workbook);
+    friend CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run);
     // place() for a cell of another sheet, or one before the last asked for.
     Place search(size_type index) const;
     struct Sheet {
@@ -89,18 +92,35 @@ private:
 };
 
 // The used-range walk: the values of every non-empty cell of every worksheet, worksheet by
-// worksheet, row by row.
-CollectedCells usedRangeWalk(const host::Workbook& workbook);
+// worksheet, row by row. Paced by `run`, when given, like the find walk.
+CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run = nullptr);
 
 // The find walk: on each worksheet, the values of the cells the host's Find and FindNext return
-// for `what`, from the first match until the search comes back to it. Yields to the message loop
-// for every found cell and for every worksheet without a match.
+// for `what`, from the first match until the search comes back to it. Offers the run a turn to
+// the message loop for every found cell and for every worksheet without a match; a run asked to
+// stop ends the walk there, with the cells found so far.
 std::vector<CollectedCell> findWalk(const host::Workbook& workbook, const QString& what,
-                                    Desktop& desktop);
+                                    CommandRun& run);
 
 // The without-text walk: the displayed texts of the non-empty cells of every worksheet whose
-// upper-case form doesn't hold the upper-case `what`. Doesn't yield.
-std::vector<CollectedCell> withoutTextWalk(const host::Workbook& workbook, const QString& what);
+// upper-case form doesn't hold the upper-case `what`. Paced by the run like the find walk.
+// A deque: it grows without moving the cells it holds, which for a million texts would take a
+// long step.
+std::deque<CollectedCell> withoutTextWalk(const host::Workbook& workbook, const QString& what,
+                                          CommandRun& run);
+
+// Tells, after a listed workbook failed to open because its file couldn't be read, whether one
+// cause fails it and every entry after it alike: its folder is gone (a disk or share gone, a
+// folder removed), there are entries after it, and each of their files is gone too. Each entry is
+// looked at once at most over a run, however many workbooks fail.
+class RestOfListGone {
+public:
+    // `entry` is the failed workbook's place in the list (1-based) and `path` its file.
+    bool operator()(const RowList& files, int entry, const QString& path);
+
+private:
+    int presentAfter_ = 0;  // a listed workbook found there, after those that failed
+};
 
 // Throws the failure of an operation on a host object that isn't there (a workbook that failed
 // to open), so that each later step of the file reports it.

@@ -1,13 +1,13 @@
 #include "commands/extract/per_file_frame.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "commands/command_world.h"
 #include "commands/extract/extraction_run.h"
 #include "commands/extract/read_ahead.h"
 #include "commands/lists/row_list.h"
 #include "commands/window_feedback.h"
+#include "host/core/host_error.h"
 #include "host/model/host.h"
 
 namespace cellgrain {
@@ -16,6 +16,7 @@ PerFileFrame::PerFileFrame(const CommandWorld& world, HandlerName handler, Windo
                            const Layout& layout)
     : world_(world),
       window_(window),
+      run_(world),
       procedure_(world.desktop, handler),
       steps_(layout),
       files_(layout.takePath, layout.afterLastFile),
@@ -28,25 +29,43 @@ PerFileFrame::~PerFileFrame() {
 
 host::Workbook& PerFileFrame::workbook() const { return require(workbook_, "open workbook"); }
 
+int PerFileFrame::stopped() {
+    stopped_ = true;
+    run_.markStopped();
+    return Procedure::kEnd;
+}
+
+void PerFileFrame::afterRun() {
+    // The workbook is closed and the reads ahead dropped before the window hears of the end.
+    app_.reset();
+    workbook_ = nullptr;
+    readAhead_.reset();
+    if (stopped_) {
+        window_.setPointer(Pointer::Arrow);
+        window_.enableResults(true);
+        if (steps_.title != Title::Kept) window_.setResultsHeader(QStringLiteral("Results"));
+    } else if (pointerBusy_) {
+        window_.setPointer(Pointer::Arrow);
+    }
+}
+
 std::optional<int> PerFileFrame::handle(int step) {
     const Layout& at = steps_;
     if (step == at.fileLoop) {
         fileCount_ = world_.files.count();
-        if (world_.readAhead > 0 && fileCount_ > 1) {
-            const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-            readAhead_ = std::make_unique<ReadAhead>(world_.files.texts(), world_.readAhead,
-                                                     std::min(world_.readAhead, cores));
-        }
+        readAhead_ = ReadAhead::forRun(world_);
         return files_.start(1, fileCount_);
     }
     if (step == at.takePath) {
-        // Reading by position after the list shrank would open the previous file again.
-        procedure_.onFailureGoTo(at.nextFile);
+        const int entry = static_cast<int>(files_.index());
         if (fileCount_ > 1) {
             progressShown_ = true;
-            window_.showProgress(static_cast<int>(files_.index()), fileCount_);
+            window_.showProgress(entry, fileCount_);
         }
-        path_ = world_.files.text(static_cast<int>(files_.index() - 1));
+        // Reading by position after the list shrank would open the previous file again. An entry
+        // past the list's end means every later one is gone too: told once, and the run ends.
+        procedure_.onFailureGoTo(entry > world_.files.count() ? at.afterLastFile : at.nextFile);
+        path_ = world_.files.text(entry - 1);
         procedure_.setSubject(path_);
         return at.showLookingAt ? at.showLookingAt : at.busyBeforeOpen;
     }
@@ -56,17 +75,32 @@ std::optional<int> PerFileFrame::handle(int step) {
     }
     if (step == at.busyBeforeOpen || step == at.busyAfterOpen || step == at.busyBeforeWork) {
         window_.setPointer(Pointer::Busy);
+        pointerBusy_ = true;
         return step == at.busyBeforeOpen  ? at.openWorkbook
                : step == at.busyAfterOpen ? at.takeWorkbook
                                           : at.body;
     }
     if (step == at.openWorkbook) {
+        // The turn at each workbook, with the hourglass showing.
+        if (!run_.atWorkbook(static_cast<int>(files_.index()), fileCount_)) return stopped();
         // A failed open leaves no application and no workbook for this file.
         app_.reset();
         workbook_ = nullptr;
         host::Application::Reader reader;
-        if (readAhead_) reader = [this](const QString& path) { return readAhead_->take(path); };
-        app_ = openWorkbook(world_.host, path_, std::move(reader));
+        if (readAhead_) {
+            reader = [this](const QString& path) {
+                return readAhead_->take(path, [this] { return run_.turnIfDue(); });
+            };
+        }
+        try {
+            app_ = openWorkbook(world_.host, path_, std::move(reader));
+        } catch (const host::HostError& error) {
+            if (error.kind() == host::HostError::Kind::Unreadable &&
+                restOfListGone_(world_.files, static_cast<int>(files_.index()), path_)) {
+                procedure_.onFailureGoTo(at.afterLastFile);
+            }
+            throw;
+        }
         return at.busyAfterOpen;
     }
     if (step == at.takeWorkbook) {
@@ -82,6 +116,7 @@ std::optional<int> PerFileFrame::handle(int step) {
     }
     if (step == at.arrowAfterQuit) {
         window_.setPointer(Pointer::Arrow);
+        pointerBusy_ = false;
         return at.showResults ? at.showResults : at.nextFile;
     }
     if (step == at.showResults && step != 0) {

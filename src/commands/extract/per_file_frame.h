@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "commands/command_world.h"
+#include "commands/extract/command_run.h"
+#include "commands/extract/extraction_run.h"
 #include "commands/extract/result_rule.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/handler_name.h"
@@ -31,6 +33,14 @@ class Workbook;
 // at, and told when it is done (also when it ends early); and the next workbooks of the list are
 // read ahead on other threads when the world asks for it (see ReadAhead), which changes no row,
 // message or report. The results views are told of the rows in batches (see RowList::Batch).
+//
+// The frame holds the program's run (see CommandRun): a command started while another runs does
+// nothing. It turns to the event loop at every workbook and between steps whenever enough work
+// went by, and waits for a workbook read on another thread in such turns. Asked to stop, it ends
+// the run after the current step: the rows added so far stay, the pointer shows the arrow, the
+// results list is enabled and titled "Results" again, and nothing is reported. A cause that fails
+// every remaining workbook alike (the list emptied, the files' disk gone) is reported once, for the
+// first, and ends the run as after its last file.
 class PerFileFrame {
 public:
     // How the command titles the results list's first column while it reads a workbook.
@@ -100,18 +110,20 @@ public:
     // every other step by `body`.
     template <typename Body>
     void run(int first, ResultRule* rule, Body&& body) {
-        procedure_.run(first, [&](int step) -> int {
-            // The command's own steps (those of a workbook's cells) skip the frame's at once.
-            if (!isCommandStep(step)) {
-                if (const auto next = handle(step)) return *next;
-                for (const Ending& ending : endings_) {
-                    if (ending.step == step) return procedure_.endWithMessage(ending.text);
-                }
-            }
-            if (rule && rule->holds(step)) return rule->run(step, &procedure_);
-            return body(step);
-        });
+        if (!run_.begun()) return;
+        try {
+            procedure_.run(first, [&](int step) -> int {
+                if (!run_.pace()) return stopped();
+                return handleStep(step, rule, body);
+            });
+        } catch (const RunStopped&) {
+            stopped();
+        }
+        afterRun();
     }
+
+    // The command's run: its turns to the event loop and its stop.
+    CommandRun& commandRun() { return run_; }
 
     const QString& path() const { return path_; }
     // The open workbook; throws the failure of a step that needs one when the file didn't open.
@@ -120,11 +132,29 @@ public:
     host::Workbook* workbookIfOpen() const { return workbook_; }
 
 private:
+    template <typename Body>
+    int handleStep(int step, ResultRule* rule, Body& body) {
+        // The command's own steps (those of a workbook's cells) skip the frame's at once.
+        if (!isCommandStep(step)) {
+            if (const auto next = handle(step)) return *next;
+            for (const Ending& ending : endings_) {
+                if (ending.step == step) return procedure_.endWithMessage(ending.text);
+            }
+        }
+        if (rule && rule->holds(step)) return rule->run(step, &procedure_);
+        return body(step);
+    }
+
+    // Ends the run because it was asked to stop; answers the step runner's end.
+    int stopped();
+    // What the window is shown when the run ended early.
+    void afterRun();
     // The steps between the frame's opening steps and its Quit step, which are the command's.
     bool isCommandStep(int step) const { return step >= steps_.body && step < steps_.quitHost; }
 
     const CommandWorld& world_;
     WindowFeedback& window_;
+    CommandRun run_;
     Procedure procedure_;
     struct Ending {
         int step;
@@ -135,6 +165,9 @@ private:
     StepLoop files_;
     int fileCount_ = 0;
     bool progressShown_ = false;
+    bool pointerBusy_ = false;  // the frame showed the busy pointer and not yet the arrow
+    bool stopped_ = false;
+    RestOfListGone restOfListGone_;
     std::unique_ptr<ReadAhead> readAhead_;
     RowList::Batch batch_;  // the results views catch up in one go, not row by row
     QString path_;

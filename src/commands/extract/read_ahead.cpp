@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -12,13 +14,20 @@
 #include <thread>
 #include <vector>
 
+#include "commands/command_world.h"
+#include "commands/lists/row_list.h"
+#include "commands/run_control.h"
 #include "host/core/file_name.h"
+#include "host/core/read_stop.h"
 #include "host/core/workbook_data.h"
 #include "host/open/workbook_file.h"
 
 namespace cellgrain {
 
 namespace {
+
+// How long a waiting caller sleeps between its calls of keepWaiting.
+constexpr std::chrono::milliseconds kWaitSlice{10};
 
 // What the file system says of a file, to tell whether it changed between its read ahead of time
 // and its turn.
@@ -80,6 +89,9 @@ struct ReadAhead::State {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Job> jobs;
+    // Each job's stop flag, set when the job is dropped: a read under way then gives up at its
+    // next stop point. Apart from `jobs`, as atomics don't move.
+    std::unique_ptr<std::atomic<bool>[]> stops;
     std::size_t taken = 0;      // every job before this one was handed over or dropped
     std::size_t nextStart = 0;  // every job before this one was started or dropped
     std::size_t held = 0;       // the bytes of the jobs read and not yet handed over
@@ -91,6 +103,7 @@ struct ReadAhead::State {
     // Under the lock: forgets job `k` and what it holds.
     void drop(std::size_t k) {
         Job& job = jobs[k];
+        stops[k].store(true, std::memory_order_relaxed);
         if (job.status == Job::Done) held -= job.bytes;
         if (job.status != Job::Taken) job.status = Job::Dropped;
         job.data.reset();
@@ -128,6 +141,7 @@ struct ReadAhead::State {
             // even after the run passed it by. Anything else is read at its turn.
             if (stamp.regular) {
                 try {
+                    const host::ReadStopScope stoppable(stops[k]);
                     data.emplace(host::readWorkbookFile(path));
                     bytes = footprint(*data);
                 } catch (...) {
@@ -151,10 +165,20 @@ struct ReadAhead::State {
     }
 };
 
+std::unique_ptr<ReadAhead> ReadAhead::forRun(const CommandWorld& world) {
+    // Even a single workbook is read on another thread, so that a window can wait for it in turns
+    // to its event loop.
+    if (world.readAhead <= 0 || world.files.isEmpty()) return nullptr;
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::make_unique<ReadAhead>(world.files.texts(), world.readAhead,
+                                       std::min(world.readAhead, cores));
+}
+
 ReadAhead::ReadAhead(const QStringList& paths, int depth, int threads, std::size_t memoryCap)
     : state_(std::make_shared<State>()) {
     State& s = *state_;
     s.jobs.resize(static_cast<std::size_t>(paths.size()));
+    s.stops = std::make_unique<std::atomic<bool>[]>(s.jobs.size());
     for (qsizetype i = 0; i < paths.size(); ++i)
         s.jobs[static_cast<std::size_t>(i)].path = paths[i];
     s.depth = static_cast<std::size_t>(std::max(depth, 1));
@@ -180,7 +204,59 @@ ReadAhead::~ReadAhead() {
     for (std::thread& thread : s.threads) thread.join();
 }
 
-host::WorkbookData ReadAhead::take(const QString& path) {
+host::WorkbookData ReadAhead::readWhileWaiting(const QString& path,
+                                               const KeepWaiting& keepWaiting) {
+    struct Read {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::atomic<bool> stop{false};
+        std::optional<host::WorkbookData> data;
+        std::exception_ptr failure;
+    };
+    const auto read = std::make_shared<Read>();
+    std::thread reader;
+    try {
+        reader = std::thread([read, path] {
+            std::optional<host::WorkbookData> data;
+            std::exception_ptr failure;
+            try {
+                const host::ReadStopScope stoppable(read->stop);
+                data.emplace(host::readWorkbookFile(path));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            const std::lock_guard lock(read->mutex);
+            read->data = std::move(data);
+            read->failure = failure;
+            read->finished = true;
+            read->done.notify_all();
+        });
+    } catch (const std::system_error&) {
+        return host::readWorkbookFile(path);  // no thread to spare: read here
+    }
+    std::unique_lock lock(read->mutex);
+    while (!read->done.wait_for(lock, kWaitSlice, [&] { return read->finished; })) {
+        lock.unlock();
+        const bool wait = keepWaiting();
+        lock.lock();
+        if (!wait) {
+            read->stop.store(true, std::memory_order_relaxed);
+            lock.unlock();
+            reader.join();
+            throw RunStopped{};
+        }
+    }
+    lock.unlock();
+    reader.join();
+    if (read->failure) std::rethrow_exception(read->failure);
+    return std::move(*read->data);
+}
+
+host::WorkbookData ReadAhead::take(const QString& path, const KeepWaiting& keepWaiting) {
+    const auto readNow = [&] {
+        return keepWaiting ? readWhileWaiting(path, keepWaiting) : host::readWorkbookFile(path);
+    };
     State& s = *state_;
     std::unique_lock lock(s.mutex);
     std::size_t k = s.taken;
@@ -190,7 +266,7 @@ host::WorkbookData ReadAhead::take(const QString& path) {
     }
     if (k == s.jobs.size()) {
         lock.unlock();
-        return host::readWorkbookFile(path);
+        return readNow();
     }
     for (std::size_t j = s.taken; j < k; ++j) s.drop(j);
     s.taken = k + 1;
@@ -200,10 +276,23 @@ host::WorkbookData ReadAhead::take(const QString& path) {
         job.status = State::Job::Taken;
         s.changed.notify_all();
         lock.unlock();
-        return host::readWorkbookFile(path);
+        return readNow();
     }
     s.changed.notify_all();  // room for the next reads
-    s.changed.wait(lock, [&job] { return job.status == State::Job::Done; });
+    const auto done = [&job] { return job.status == State::Job::Done; };
+    if (!keepWaiting) {
+        s.changed.wait(lock, done);
+    } else {
+        while (!s.changed.wait_for(lock, kWaitSlice, done)) {
+            lock.unlock();
+            const bool wait = keepWaiting();
+            lock.lock();
+            if (!wait) {
+                s.drop(k);  // its read told to stop
+                throw RunStopped{};
+            }
+        }
+    }
     std::optional<host::WorkbookData> data = std::move(job.data);
     const std::exception_ptr failure = job.failure;
     const FileStamp stamp = job.stamp;
@@ -215,7 +304,7 @@ host::WorkbookData ReadAhead::take(const QString& path) {
     if ((!data && !failure) || !stamp.sameFileAs(FileStamp::of(path)) ||
         (failure && outOfMemory(failure))) {
         data.reset();
-        return host::readWorkbookFile(path);
+        return readNow();
     }
     if (failure) std::rethrow_exception(failure);
     lock.lock();

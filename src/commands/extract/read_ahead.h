@@ -2,10 +2,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace cellgrain {
 
+struct CommandWorld;
 namespace host {
 struct WorkbookData;
 }
@@ -26,23 +28,39 @@ class ReadAhead {
 public:
     static constexpr std::size_t kDefaultMemoryCap = std::size_t(512) << 20;
 
+    // The reads ahead of a run over the world's file list as the world asks for them: up to its
+    // read-ahead count, on as many threads as there are cores. Null when it asks for none.
+    static std::unique_ptr<ReadAhead> forRun(const CommandWorld& world);
+
     // Starts reading `paths`, in order, on up to `threads` threads.
     ReadAhead(const QStringList& paths, int depth, int threads,
               std::size_t memoryCap = kDefaultMemoryCap);
-    // Stops: no read starts any more, and the reads under way are waited for and dropped.
+    // Stops: no read starts any more, and the reads under way are told to stop, waited for and
+    // dropped.
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
+    // Called again and again while a caller waits for a workbook, about every 10 ms; answers
+    // whether to go on waiting.
+    using KeepWaiting = std::function<bool()>;
+
     // The workbook at `path`: the one read ahead under that path (dropping those planned before
     // it, which the run passed by), or else read now. Throws what reading the file throws.
-    host::WorkbookData take(const QString& path);
+    // With `keepWaiting`, the caller's thread reads nothing itself: it waits for a worker (or a
+    // thread of its own) and calls `keepWaiting` meanwhile; when that answers false, the read is
+    // abandoned and RunStopped thrown.
+    host::WorkbookData take(const QString& path, const KeepWaiting& keepWaiting = {});
 
     // How many of the workbooks handed over were read ahead (for tests and benchmarks).
     int handedOver() const;
 
     // What a workbook held in memory takes, roughly: its cells and its strings.
     static std::size_t footprint(const host::WorkbookData& data);
+
+    // Reads the workbook at `path` on a thread of its own, calling `keepWaiting` while it waits
+    // (see take). Throws what reading the file throws, or RunStopped.
+    static host::WorkbookData readWhileWaiting(const QString& path, const KeepWaiting& keepWaiting);
 
 private:
     struct State;

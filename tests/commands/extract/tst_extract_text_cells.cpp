@@ -100,7 +100,7 @@ private slots:
             w.files.append(words_);
             extractCellsWithout(w.world, main_window::kExtractWithout, w.window, text);
             QCOMPARE(w.results.texts(), QStringList({"xyz", "12.00", "two words"}));
-            QCOMPARE(w.desktop.yields, 0);
+            QCOMPARE(w.desktop.yields, 1);  // the turn at its one workbook
         }
     }
 
@@ -160,8 +160,9 @@ private slots:
         QCOMPARE(reportedSteps(without.desktop), QList<int>({114, 118, 122, 146}));
     }
 
-    // Entries removed while the containing command yields: the position that is gone is reported
-    // once, and the run neither stops nor opens the previous file again.
+    // Entries removed while the containing command yields: the first position that is gone is
+    // reported once, for every later one is gone too, and the run ends without opening the
+    // previous file again.
     void fileListShrinkingDuringTheRun() {
         World w;
         w.files.append(words_);
@@ -174,7 +175,7 @@ private slots:
             return QString("abc");
         });
         QCOMPARE(w.results.count(), 2);  // the first file only
-        QCOMPARE(reportedSteps(w.desktop), QList<int>({110, 110}));
+        QCOMPARE(reportedSteps(w.desktop), QList<int>({110}));
         QVERIFY(w.desktop.messages[0].text.startsWith("The list has no entry 2 any more"));
     }
 
