@@ -50,11 +50,10 @@ void runDump(CliSession& s) {
     QTextStream& out = s.out();
     bool stopped = false;
     for (int f = 0; f < count; ++f) {
-        if (run.stopRequested()) {
+        if (!run.atWorkbook(f + 1, count)) {
             stopped = true;
             break;
         }
-        run.atWorkbook(f + 1, count);
         const QString path = files.text(f);
         if (count > 1) s.progress().show(f + 1, count);
         Procedure procedure(s.desktop(), {"cellgrain-cli", "dump"});
