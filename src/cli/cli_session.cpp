@@ -3,6 +3,7 @@
 #include <new>
 
 #include "cli/command_table.h"
+#include "cli/interrupt_stop.h"
 #include "commands/file_exists.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/folder_walk.h"
@@ -60,16 +61,35 @@ int CliSession::run(const CliCommand& command) {
             writer_.write(text, origin);
         });
     }
-    command.run(*this);
+    // Ctrl+C during the run ends it after its current cell; the rows found until then are
+    // handed on as those of a whole run are. Before and after the run it ends the program.
+    InterruptStop interrupt(*world_.runs);
+    bool cutShort = false;
+    try {
+        command.run(*this);
+    } catch (const RunStopped&) {
+        cutShort = true;  // asked to stop while it waited for a workbook, and not caught there
+    }
+    interrupt.release();
+    const bool interrupted = interrupt.interrupted() && (cutShort || world_.runs->lastRunStopped());
     writer_.flush();
     progress_.clear();
     if (command.fillsResults && !streamed) deliverResults();
     out_.flush();
+    int status = log_.failures() > 0 ? 1 : 0;
     if (out_.status() != QTextStream::Ok) {
         err_ << "cellgrain-cli: can't write to standard output; the output is incomplete\n";
-        return 1;
+        status = 1;
     }
-    return log_.failures() > 0 ? 1 : 0;
+    if (interrupted) {
+        // The last line, and the status of a program that SIGINT ended (128 + 2).
+        progress_.clear();
+        err_ << "cellgrain-cli: stopped after " << world_.runs->workbookAt() << " of "
+             << world_.runs->workbookCount() << " workbooks\n";
+        status = 130;
+    }
+    err_.flush();
+    return status;
 }
 
 void CliSession::listFiles() {

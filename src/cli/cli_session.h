@@ -36,7 +36,8 @@ public:
     CliSession& operator=(const CliSession&) = delete;
 
     // Runs `command` over the files of the options; answers the exit status: 0 success, 1 when
-    // anything failed.
+    // anything failed, 130 when SIGINT stopped the run (the rows found so far are handed on, then
+    // "cellgrain-cli: stopped after N of M workbooks" ends standard error).
     int run(const CliCommand& command);
 
     // What a command works with.

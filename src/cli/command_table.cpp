@@ -128,7 +128,9 @@ constexpr const char* kHelpDetails =
     "wrong\", with names escaped as rows are, and the run goes on; pipes, sockets and devices\n"
     "are refused unopened. A save never replaces a file being read or anything but a regular\n"
     "file. Exit status: 0 success, 1 when anything failed (a write error on standard output\n"
-    "included), 2 for a usage error. See cellgrain-cli(1).\n";
+    "included), 2 for a usage error, 130 when Ctrl+C (SIGINT) stopped the run: the rows found\n"
+    "so far are written, then \"cellgrain-cli: stopped after N of M workbooks\" ends standard\n"
+    "error. A second Ctrl+C ends it at once. See cellgrain-cli(1).\n";
 
 }  // namespace
 

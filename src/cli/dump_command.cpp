@@ -7,6 +7,7 @@
 #include "cli/cli_session.h"
 #include "cli/progress_line.h"
 #include "cli/record_writer.h"
+#include "commands/extract/command_run.h"
 #include "commands/extract/extraction_run.h"
 #include "commands/extract/read_ahead.h"
 #include "commands/procedure.h"
@@ -34,6 +35,9 @@ char typeLetter(host::Value::Type type) {
 }  // namespace
 
 void runDump(CliSession& s) {
+    // The program's run, which a stop request (SIGINT) ends after the cell it is at.
+    CommandRun run(s.world());
+    if (!run.begun()) return;
     const RowList& files = s.files();
     const int count = files.count();
     const int readAheadCount = s.world().readAhead;
@@ -44,7 +48,12 @@ void runDump(CliSession& s) {
                                                 std::min(readAheadCount, cores));
     }
     QTextStream& out = s.out();
+    bool stopped = false;
     for (int f = 0; f < count; ++f) {
+        if (!run.atWorkbook(f + 1, count)) {
+            stopped = true;
+            break;
+        }
         const QString path = files.text(f);
         if (count > 1) s.progress().show(f + 1, count);
         Procedure procedure(s.desktop(), {"cellgrain-cli", "dump"});
@@ -62,6 +71,10 @@ void runDump(CliSession& s) {
                 const QString prefix =
                     "{\"file\":" + jsonString(path) + ",\"sheet\":" + jsonString(sheet.name());
                 for (const host::StoredCell& cell : sheet.storedCells()) {
+                    if (!run.pace()) {
+                        stopped = true;
+                        return;
+                    }
                     const host::Value value = cell.value();
                     out << prefix << ",\"cell\":\"" << host::columnName(cell.column())
                         << cell.row() + 1 << "\",\"type\":\"" << typeLetter(value.type())
@@ -70,7 +83,9 @@ void runDump(CliSession& s) {
                 }
             }
         });
+        if (stopped) break;
     }
+    if (stopped) run.markStopped();
     s.progress().clear();
     out.flush();
 }

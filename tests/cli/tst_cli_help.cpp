@@ -51,7 +51,7 @@ private slots:
             QVERIFY(help.out.startsWith(Cli::usage()));
             QVERIFY(help.out.simplified().contains(
                 "status: 0 success, 1 when anything failed (a write error on standard output "
-                "included), 2 for a usage error."));
+                "included), 2 for a usage error, 130 when Ctrl+C (SIGINT) stopped the run"));
         }
         const Run version({"--version"});
         QCOMPARE(version.status, 0);
