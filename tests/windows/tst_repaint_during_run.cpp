@@ -43,7 +43,13 @@ constexpr quint32 kMagenta = 0xFF00FF;
 constexpr int kRounds = 5;
 // How long a round keeps the list covered, and how long the program has to repaint it after.
 constexpr auto kCovered = std::chrono::milliseconds(50);
+// A sanitized debug build works several times slower than the program people run; it only has to
+// show that the window is live at all.
+#ifdef CELLGRAIN_SANITIZED_BUILD
+constexpr auto kRepaintWithin = std::chrono::milliseconds(400);
+#else
 constexpr auto kRepaintWithin = std::chrono::milliseconds(100);
+#endif
 
 // A screen area in the root window's pixels.
 struct Area {
