@@ -272,7 +272,8 @@ private slots:
         QVERIFY2(WIFEXITED(status), "ended by the signal");
         QCOMPARE(WEXITSTATUS(status), 130);
         const int at = checkStoppedLine(child.err);
-        QVERIFY2(at >= 3 && at < kBooks, child.err.right(200).constData());
+        // The progress line names a workbook before the run has begun to read it.
+        QVERIFY2(at >= 2 && at < kBooks, child.err.right(200).constData());
 
         QVERIFY(child.out.endsWith('\n'));
         QStringList rows = QString::fromUtf8(child.out).split('\n');
@@ -293,7 +294,8 @@ private slots:
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 130);
         const int at = checkStoppedLine(child.err);
-        QVERIFY2(at >= 3 && at < kBooks, child.err.right(200).constData());
+        // The progress line names a workbook before the run has begun to read it.
+        QVERIFY2(at >= 2 && at < kBooks, child.err.right(200).constData());
         QVERIFY(child.out.isEmpty());
 
         QFile file(saved);
