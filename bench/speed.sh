@@ -1,82 +1,267 @@
-#!/bin/sh
-# Speed against the floor: times the least any reader must do (inflate the sheet and shared-string
-# parts with libdeflate and count the cells) and `cellgrain-cli all` on the same deterministic
-# corpus, in one run, and prints times, ratios, cells per second and peak memory. Each figure is
-# the best of RUNS runs (default 3); a ratio above its target prints MISSED and fails the script.
+#!/bin/bash
+# Speed against the floor: times the least any reader must do (inflate the parts that hold the
+# cells with libdeflate and count them) and `cellgrain-cli all` on the same deterministic corpus,
+# in one run, and prints times, ratios, cells per second and peak memory; then `all` over xls, xlsb
+# and ods copies of the corpus's first books against the same xlsx books, and every other command
+# against `all` on those xlsx books. Each figure is the best of RUNS runs (default 3), the commands
+# compared with each other taking turns within each run, so that a busy machine weighs on both; a
+# ratio above its target prints MISSED, and the script goes on to print every line and fails at the
+# end.
 #   bench/speed.sh [BUILD_DIR] [CORPUS_DIR]
+# The copies are written once into CORPUS_DIR/copies/ (the xls and ods ones by LibreOffice, the
+# xlsb ones by make_xlsb) and written again when one is missing; when they are written the script
+# checks that `all` gives the same rows over each copy as over its original. SAMPLE=N sets how many
+# books are copied (default 20).
 set -eu
 build=$(cd "${1:-build}" && pwd)
 corpus=${2:-$build/speed-corpus}
 runs=${RUNS:-3}
+sample=${SAMPLE:-20}
 cli=$build/src/cellgrain-cli
 bench=$build/bench
+scratch=$build/speed-scratch
 status=0
+mkdir -p "$scratch"
+trap 'rm -rf "$scratch"' EXIT
 
 if [ ! -f "$corpus/million.xlsx" ]; then
     mkdir -p "$corpus"
     echo "writing the speed corpus into $corpus"
     "$bench/make_speed_corpus" "$corpus"
 fi
-books=$(ls "$corpus"/books/book_*.xlsx)
+mapfile -t books < <(ls "$corpus"/books/book_*.xlsx)
+sampled=("${books[@]:0:$sample}")
 
-# measure NAME COMMAND...: sets seconds (best wall time) and megabytes (peak resident memory).
-measure() {
-    name=$1
+# time_once NAME COMMAND...: one run; keeps the least wall time in best[NAME] and the largest
+# peak resident memory in peak[NAME] (megabytes).
+declare -A best peak
+time_once() {
+    local name=$1 start end s kb
     shift
-    seconds=
-    megabytes=0
-    i=0
-    while [ "$i" -lt "$runs" ]; do
-        start=$(date +%s%N)
-        /usr/bin/time -o "$build/speed-time.txt" -f "%M" "$@" >/dev/null
-        end=$(date +%s%N)
-        s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-        kb=$(tail -n 1 "$build/speed-time.txt")
-        seconds=$(awk -v a="${seconds:-$s}" -v b="$s" 'BEGIN { print (b < a ? b : a) }')
-        megabytes=$(awk -v a="$megabytes" -v b="$kb" 'BEGIN { m = b / 1024; print (m > a ? m : a) }')
-        i=$((i + 1))
+    start=$(date +%s%N)
+    /usr/bin/time -o "$scratch/time.txt" -f "%M" "$@" >/dev/null
+    end=$(date +%s%N)
+    s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+    kb=$(tail -n 1 "$scratch/time.txt")
+    best[$name]=$(awk -v a="${best[$name]:-$s}" -v b="$s" 'BEGIN { print (b < a ? b : a) }')
+    peak[$name]=$(awk -v a="${peak[$name]:-0}" -v b="$kb" 'BEGIN { m = b / 1024; print (m > a ? m : a) }')
+}
+
+# measure NAME COMMAND...: the best of RUNS runs of one command.
+measure() {
+    local i
+    unset "best[$1]" "peak[$1]"
+    for ((i = 0; i < runs; i++)); do time_once "$@"; done
+}
+
+# measure_turns NAME...: the best of RUNS runs of each command held in the array NAME, the
+# commands taking turns within each run.
+measure_turns() {
+    local i name
+    for name in "$@"; do unset "best[$name]" "peak[$name]"; done
+    for ((i = 0; i < runs; i++)); do
+        for name in "$@"; do
+            local -n command=$name
+            time_once "$name" "${command[@]}"
+            unset -n command
+        done
     done
 }
 
-# report NAME CELLS FLOOR_SECONDS TARGET_RATIO [MEMORY_LIMIT_MB]
-report() {
-    awk -v name="$1" -v s="$seconds" -v mb="$megabytes" -v cells="$2" -v floor="$3" \
-        -v target="$4" -v limit="${5:-0}" 'BEGIN {
-        ratio = s / floor
-        ok = ratio <= target && (limit == 0 || mb < limit)
-        printf "%-30s %7.3f s  %6.2f M cells/s  %6.0f MB  %5.2fx floor (target %gx", name, s,
-               cells / s / 1e6, mb, ratio, target
-        if (limit > 0) printf ", < %d MB", limit
-        printf ")  %s\n", ok ? "ok" : "MISSED"
+# line LABEL NAME CELLS [CHECK...]: prints the figures of NAME, where each CHECK is
+# "WHAT SECONDS TARGET": its time against SECONDS, MISSED when the ratio is above TARGET ("-" for
+# no target); "memory - LIMIT" checks that the peak memory stays below LIMIT megabytes.
+line() {
+    local label=$1 name=$2 cells=$3
+    shift 3
+    awk -v label="$label" -v s="${best[$name]}" -v mb="${peak[$name]}" -v cells="$cells" \
+        -v checks="$*" 'BEGIN {
+        printf "%-32s %7.3f s  %6.2f M cells/s  %6.0f MB", label, s, cells / s / 1e6, mb
+        n = split(checks, c, " ")
+        ok = 1
+        judged = 0
+        for (i = 1; i + 2 <= n; i += 3) {
+            if (c[i] == "memory") {
+                printf "  (target < %d MB)", c[i + 2]
+                if (mb >= c[i + 2]) ok = 0
+                judged = 1
+                continue
+            }
+            ratio = s / c[i + 1]
+            printf "  %5.2fx %s", ratio, c[i]
+            if (c[i + 2] == "-") continue
+            printf " (target %gx)", c[i + 2]
+            if (ratio > c[i + 2]) ok = 0
+            judged = 1
+        }
+        if (judged) printf "  %s", ok ? "ok" : "MISSED"
+        printf "\n"
         exit ok ? 0 : 1
     }' || status=1
 }
 
-cells=$("$bench/floor" $books | awk '$1 == "cells" { print $2 }')
-million=$("$bench/floor" "$corpus/million.xlsx" | awk '$1 == "cells" { print $2 }')
-echo "corpus: $(echo "$books" | wc -l) workbooks, $cells cells; million.xlsx: $million cells"
+# floor_line LABEL NAME CELLS: the floor's own figures.
+floor_line() {
+    printf '%-32s %7.3f s  %6.2f M cells/s  %6.0f MB\n' "$1" "${best[$2]}" \
+        "$(awk -v c="$3" -v s="${best[$2]}" 'BEGIN { print c / s / 1e6 }')" "${peak[$2]}"
+}
 
-# shellcheck disable=SC2086
-measure floor "$bench/floor" $books
-floor=$seconds
-printf '%-30s %7.3f s  %6.2f M cells/s  %6.0f MB\n' "floor" "$floor" \
-    "$(awk -v c="$cells" -v s="$floor" 'BEGIN { print c / s / 1e6 }')" "$megabytes"
+cells_of() { "$bench/floor" "$@" | awk '$1 == "cells" { print $2 }'; }
 
+cells=$(cells_of "${books[@]}")
+million=$(cells_of "$corpus/million.xlsx")
+echo "corpus: ${#books[@]} workbooks, $cells cells; million.xlsx: $million cells"
+echo "machine: $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
+
+measure floor "$bench/floor" "${books[@]}"
+floor_line "floor" floor "$cells"
 if "$cli" --help 2>&1 | grep -q -- '--no-read-ahead'; then
-    # shellcheck disable=SC2086
-    measure all "$cli" all --no-read-ahead $books
-    report "cellgrain-cli all, one thread" "$cells" "$floor" 3
+    measure all1 "$cli" all --no-read-ahead "${books[@]}"
+    line "cellgrain-cli all, one thread" all1 "$cells" "floor ${best[floor]} 3"
 fi
-# shellcheck disable=SC2086
-measure all "$cli" all $books
-report "cellgrain-cli all" "$cells" "$floor" 2
+measure all "$cli" all "${books[@]}"
+line "cellgrain-cli all" all "$cells" "floor ${best[floor]} 2"
 
-measure floor "$bench/floor" "$corpus/million.xlsx"
-floor=$seconds
-printf '%-30s %7.3f s  %6.2f M cells/s  %6.0f MB\n' "floor, million" "$floor" \
-    "$(awk -v c="$million" -v s="$floor" 'BEGIN { print c / s / 1e6 }')" "$megabytes"
-measure all "$cli" all "$corpus/million.xlsx"
-report "cellgrain-cli all, million" "$million" "$floor" 3 150
+measure floor_million "$bench/floor" "$corpus/million.xlsx"
+floor_line "floor, million" floor_million "$million"
+measure all_million "$cli" all "$corpus/million.xlsx"
+line "cellgrain-cli all, million" all_million "$million" "floor ${best[floor_million]} 3" \
+    "memory - 150"
+
+# ---- The same books as xls, xlsb and ods ----
+
+copies=$corpus/copies
+formats=()
+# copies_of FORMAT: the copies of the sampled books in FORMAT, in their order.
+copies_of() {
+    local book
+    for book in "${sampled[@]}"; do
+        book=${book##*/}
+        echo "$copies/$1/${book%.xlsx}.$1"
+    done
+}
+# same_rows FORMAT: says whether `all` gives the same rows over the copies as over the originals.
+same_rows() {
+    local rows
+    "$cli" all "${sampled[@]}" >"$scratch/rows.xlsx" 2>&1 || true
+    mapfile -t copy < <(copies_of "$1")
+    "$cli" all "${copy[@]}" >"$scratch/rows.$1" 2>&1 || true
+    rows=$(wc -l <"$scratch/rows.xlsx")
+    if cmp -s "$scratch/rows.xlsx" "$scratch/rows.$1"; then
+        echo "$1 copies: the same $rows rows as the xlsx books"
+    else
+        echo "$1 copies: rows DIFFER from the xlsx books ($rows rows there, $(wc -l <"$scratch/rows.$1") here); the first differences:"
+        diff "$scratch/rows.xlsx" "$scratch/rows.$1" | head -n 12 || true
+        status=1
+    fi
+}
+# missing FORMAT: the sampled books whose copy in FORMAT is missing.
+missing() {
+    local book
+    for book in "${sampled[@]}"; do
+        local name=${book##*/}
+        [ -f "$copies/$1/${name%.xlsx}.$1" ] || echo "$book"
+    done
+}
+
+mkdir -p "$copies/xlsb"
+mapfile -t todo < <(missing xlsb)
+if [ ${#todo[@]} -gt 0 ]; then
+    echo "writing ${#todo[@]} xlsb copies into $copies/xlsb"
+    if "$bench/make_xlsb" "$copies/xlsb" "${todo[@]}"; then
+        same_rows xlsb
+        formats+=(xlsb)
+    else
+        echo "no xlsb copies: make_xlsb failed"
+        status=1
+    fi
+else
+    formats+=(xlsb)
+fi
+
+# SOFFICE names LibreOffice's program when it is not found on the PATH (empty: do without it).
+soffice=${SOFFICE-$(command -v soffice || command -v libreoffice || true)}
+for format in xls ods; do
+    mapfile -t todo < <(missing $format)
+    if [ ${#todo[@]} -gt 0 ]; then
+        if [ -z "$soffice" ]; then
+            echo "no $format copies: LibreOffice writes them, and soffice is not installed" \
+                "(Debian: apt-get install libreoffice-calc-nogui)"
+            continue
+        fi
+        echo "writing ${#todo[@]} $format copies into $copies/$format with LibreOffice"
+        mkdir -p "$copies/$format"
+        # A profile of its own, so that a LibreOffice already running elsewhere is left alone.
+        "$soffice" -env:UserInstallation="file://$scratch/libreoffice" --headless \
+            --convert-to $format --outdir "$copies/$format" "${todo[@]}" >"$scratch/soffice.log" 2>&1 ||
+            { echo "LibreOffice failed to write the $format copies:"; cat "$scratch/soffice.log"; }
+        mapfile -t todo < <(missing $format)
+        if [ ${#todo[@]} -gt 0 ]; then
+            echo "no $format copies: LibreOffice left ${#todo[@]} of them unwritten"
+            status=1
+            continue
+        fi
+        same_rows $format
+    fi
+    formats+=("$format")
+done
+
+sampled_cells=$(cells_of "${sampled[@]}")
+echo "copies: the first ${#sampled[@]} books, $sampled_cells cells, as ${formats[*]:-nothing}"
+measure floor_sample "$bench/floor" "${sampled[@]}"
+floor_line "floor, xlsx" floor_sample "$sampled_cells"
+# Each copy's own floor: for ods the table cells of content.xml (empty and repeated ones too), for
+# xlsb the cell records of the inflated sheet parts, for xls those of the workbook stream.
+for format in "${formats[@]}"; do
+    mapfile -t copy < <(copies_of "$format")
+    measure "floor_$format" "$bench/floor" "${copy[@]}"
+    counted=$(cells_of "${copy[@]}")
+    if [ "$format" = ods ]; then counted="$counted table"; fi
+    floor_line "floor, $format ($counted cells)" "floor_$format" "$sampled_cells"
+done
+all_xlsx=("$cli" all "${sampled[@]}")
+turns=(all_xlsx)
+for format in "${formats[@]}"; do
+    mapfile -t "all_$format" < <(copies_of "$format")
+    declare -n command="all_$format"
+    command=("$cli" all "${command[@]}")
+    unset -n command
+    turns+=("all_$format")
+done
+measure_turns "${turns[@]}"
+line "cellgrain-cli all, xlsx" all_xlsx "$sampled_cells" "floor ${best[floor_sample]} 2"
+xlsx=${best[all_xlsx]}
+for format in "${formats[@]}"; do
+    case $format in
+        ods) line "cellgrain-cli all, ods" all_ods "$sampled_cells" \
+            "floor ${best[floor_ods]} 3" "xlsx $xlsx 2" ;;
+        *) line "cellgrain-cli all, $format" "all_$format" "$sampled_cells" \
+            "floor ${best[floor_$format]} -" "xlsx $xlsx 1" ;;
+    esac
+done
+
+# ---- Every command against `all` on the same xlsx books ----
+# The corpus's texts are words of the spelling alphabet, "word word number" and codes "K-12345";
+# its sheets are Sheet1 to Sheet3 of 2,000 rows by 8 columns (A to H). measure_turns reads the
+# arrays by name.
+# shellcheck disable=SC2034
+{
+    containing=("$cli" containing alpha "${sampled[@]}")
+    without=("$cli" without alpha "${sampled[@]}")
+    between=("$cli" between "alpha " " " "${sampled[@]}")
+    sets=("$cli" sets --text alpha --text tango --text K-1 "${sampled[@]}")
+    location=("$cli" location "A1, C2, H100, B2000" "${sampled[@]}")
+    block=("$cli" block A1 H200 Sheet2 "${sampled[@]}")
+}
+measure_turns all_xlsx containing without between sets location block
+all=${best[all_xlsx]}
+line "cellgrain-cli all, xlsx" all_xlsx "$sampled_cells"
+for name in containing without between sets; do
+    line "cellgrain-cli $name" $name "$sampled_cells" "all $all 1.5"
+done
+for name in location block; do
+    line "cellgrain-cli $name" $name "$sampled_cells" "all $all -"
+done
 
 # The window's handler over the same corpus against the command line, when it is built.
 if [ -x "$bench/bench_window_handler" ]; then
@@ -84,5 +269,4 @@ if [ -x "$bench/bench_window_handler" ]; then
         awk '{ print } $1 == "window_handler_ratio" && $2 > 1.3 { bad = 1; print "window handler ratio MISSED (target 1.3)" }
              END { exit bad }' || status=1
 fi
-rm -f "$build/speed-time.txt"
 exit $status
