@@ -44,7 +44,8 @@ time_once() {
     s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
     kb=$(tail -n 1 "$scratch/time.txt")
     best[$name]=$(awk -v a="${best[$name]:-$s}" -v b="$s" 'BEGIN { print (b < a ? b : a) }')
-    peak[$name]=$(awk -v a="${peak[$name]:-0}" -v b="$kb" 'BEGIN { m = b / 1024; print (m > a ? m : a) }')
+    peak[$name]=$(awk -v a="${peak[$name]:-0}" -v b="$kb" \
+        'BEGIN { m = b / 1024; print (m > a ? m : a) }')
 }
 
 # measure NAME COMMAND...: the best of RUNS runs of one command.
@@ -150,7 +151,8 @@ same_rows() {
     if cmp -s "$scratch/rows.xlsx" "$scratch/rows.$1"; then
         echo "$1 copies: the same $rows rows as the xlsx books"
     else
-        echo "$1 copies: rows DIFFER from the xlsx books ($rows rows there, $(wc -l <"$scratch/rows.$1") here); the first differences:"
+        echo "$1 copies: rows DIFFER from the xlsx books ($rows rows there," \
+            "$(wc -l <"$scratch/rows.$1") here); the first differences:"
         diff "$scratch/rows.xlsx" "$scratch/rows.$1" | head -n 12 || true
         status=1
     fi
@@ -191,10 +193,18 @@ for format in xls ods; do
         fi
         echo "writing ${#todo[@]} $format copies into $copies/$format with LibreOffice"
         mkdir -p "$copies/$format"
-        # A profile of its own, so that a LibreOffice already running elsewhere is left alone.
-        "$soffice" -env:UserInstallation="file://$scratch/libreoffice" --headless \
-            --convert-to $format --outdir "$copies/$format" "${todo[@]}" >"$scratch/soffice.log" 2>&1 ||
-            { echo "LibreOffice failed to write the $format copies:"; cat "$scratch/soffice.log"; }
+        # A profile of its own, so that a LibreOffice already running elsewhere is left alone; the
+        # copies are written aside and moved in whole, so that a stopped run leaves none half
+        # written.
+        mkdir -p "$scratch/$format"
+        if "$soffice" -env:UserInstallation="file://$scratch/libreoffice" --headless \
+            --convert-to $format --outdir "$scratch/$format" "${todo[@]}" \
+            >"$scratch/soffice.log" 2>&1; then
+            find "$scratch/$format" -name "*.$format" -exec mv -t "$copies/$format" {} +
+        else
+            echo "LibreOffice failed to write the $format copies:"
+            cat "$scratch/soffice.log"
+        fi
         mapfile -t todo < <(missing $format)
         if [ ${#todo[@]} -gt 0 ]; then
             echo "no $format copies: LibreOffice left ${#todo[@]} of them unwritten"
