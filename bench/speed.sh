@@ -265,7 +265,7 @@ done
 }
 measure_turns all_xlsx containing without between sets location block
 all=${best[all_xlsx]}
-line "cellgrain-cli all, beside commands" all_xlsx "$sampled_cells"
+line "cellgrain-cli all, commands' run" all_xlsx "$sampled_cells"
 for name in containing without between sets; do
     line "cellgrain-cli $name" $name "$sampled_cells" "all $all 1.5"
 done
