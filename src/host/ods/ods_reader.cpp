@@ -54,6 +54,7 @@ std::string_view trimmed(std::string_view s) {
 
 bool parseDouble(std::string_view s, double& out) {
     s = trimmed(s);
+    if (s.empty()) return false;
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     // Infinities and NaN have no place in a cell.
@@ -531,7 +532,8 @@ private:
         typedBoolean_ = false;
         // Both office:value-type and LibreOffice's calcext:value-type arrive as "value-type";
         // only the latter can say "error" (or, from some writers, "boolean" where the former
-        // says "float"), and otherwise they agree. The first of any other name counts.
+        // says "float"), and otherwise they agree. The first of any other name counts, but for
+        // the string value.
         const auto first = [](std::string_view& to, std::string_view v) {
             if (to.data() == nullptr) to = v;
         };
@@ -556,7 +558,8 @@ private:
                 case 's':
                     if (is(name, "style-name")) {
                         first(style, v);
-                    } else if (is(name, "string-value") && stringValue == nullptr) {
+                    } else if (is(name, "string-value")) {
+                        // Of two (through two prefixes), the last counts.
                         stringValue = v.data() != nullptr ? v.data() : "";
                         stringValueSize = v.size();
                     }
