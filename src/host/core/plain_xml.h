@@ -80,11 +80,28 @@ struct Tables {
 };
 inline constexpr Tables kTables{};
 
-// Compares two short names inline: a library call costs more than the comparison.
-inline bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) return false;
+// Compares two short names inline, by words that may overlap: a library call costs more than
+// the comparison.
+[[gnu::always_inline]] inline bool sameName(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    const auto same = [x, y](std::size_t at, auto word) {
+        decltype(word) u, v;
+        std::memcpy(&u, x + at, sizeof u);
+        std::memcpy(&v, y + at, sizeof v);
+        return u == v;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (!same(i, std::uint64_t())) return false;
+        }
+        return same(n - 8, std::uint64_t());
+    }
+    if (n >= 4) return same(0, std::uint32_t()) && same(n - 4, std::uint32_t());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (x[i] != y[i]) return false;
     }
     return true;
 }
@@ -178,46 +195,69 @@ protected:
         return true;
     }
 
+    // Where a name's colon stands: kNoColon when it has none, kColons when it has more than one.
+    static constexpr std::size_t kNoColon = SIZE_MAX;
+    static constexpr std::size_t kColons = SIZE_MAX - 1;
+
     // Reads an ASCII name; empty when there is none. Non-ASCII names are left to expat.
-    // `colon` tells whether the name holds a colon.
-    std::string_view name(bool& colon) {
-        const unsigned char* from = p_;
-        std::uint8_t seen = 0;
-        if (p_ < end_ && kTables.nameStart[*p_]) {
-            for (std::uint8_t kind; p_ < end_ && (kind = kTables.name[*p_]) != 0; ++p_)
-                seen |= kind;
+    // `colon` tells where its colon stands (kNoColon, kColons). The scan runs on a local
+    // pointer: the bytes it reads could, for all the compiler knows, be p_ itself.
+    std::string_view name(std::size_t& colon) {
+        const unsigned char* const from = p_;
+        const unsigned char* p = from;
+        const unsigned char* const end = end_;
+        colon = kNoColon;
+        if (p < end && kTables.nameStart[*p]) {
+            while (p < end && kTables.name[*p] == 1) ++p;
+            if (p < end && *p == ':') {
+                colon = static_cast<std::size_t>(p - from);
+                ++p;
+                while (p < end && kTables.name[*p] == 1) ++p;
+                if (p < end && *p == ':') {
+                    colon = kColons;
+                    while (p < end && kTables.name[*p] != 0) ++p;
+                }
+            }
         }
-        colon = (seen & kColon) != 0;
-        return {reinterpret_cast<const char*>(from), static_cast<std::size_t>(p_ - from)};
+        p_ = p;
+        return {reinterpret_cast<const char*>(from), static_cast<std::size_t>(p - from)};
     }
     std::string_view name() {
-        bool colon = false;
+        std::size_t colon = kNoColon;
         return name(colon);
     }
 
-    // Splits "prefix:local" (a name that holds a colon); false when the colons do not make a
+    // Splits "prefix:local" at the colon name() found; false when the colons do not make a
     // qualified name.
-    static bool split(std::string_view qname, bool colonSeen, std::string_view& prefix,
+    static bool split(std::string_view qname, std::size_t colon, std::string_view& prefix,
                       std::string_view& local) {
-        if (!colonSeen) {
+        if (colon == kNoColon) {
             prefix = {};
             local = qname;
             return true;
         }
-        std::size_t colon = 0;
-        while (qname[colon] != ':') ++colon;
+        if (colon == kColons) return false;
         prefix = qname.substr(0, colon);
         local = qname.substr(colon + 1);
         // Both parts are names of their own: the local part starts as a name does.
-        return !prefix.empty() && !local.empty() && local.find(':') == std::string_view::npos &&
+        return !prefix.empty() && !local.empty() &&
                ((local[0] >= 'a' && local[0] <= 'z') || (local[0] >= 'A' && local[0] <= 'Z') ||
                 local[0] == '_');
     }
 
+    // The first byte from `p` on that `table` stops at, or the end.
+    const unsigned char* skipPlain(const std::uint8_t (&table)[256], const unsigned char* p) const {
+        const unsigned char* const end = end_;
+        while (p < end && table[*p] == kPlain) ++p;
+        return p;
+    }
+
     bool skipSpace() {
-        const unsigned char* from = p_;
-        while (p_ < end_ && isSpace(static_cast<char>(*p_))) ++p_;
-        return p_ != from;
+        const unsigned char* const from = p_;
+        const unsigned char* p = from;
+        while (p < end_ && isSpace(static_cast<char>(*p))) ++p;
+        p_ = p;
+        return p != from;
     }
 
     // After an attribute's name: `=` and the opening quote, with spaces around `=`.
@@ -335,7 +375,7 @@ private:
         scratch_.clear();
         for (;;) {
             const unsigned char* run = p_;
-            while (p_ < end_ && kTables.text[*p_] == kPlain) ++p_;
+            p_ = skipPlain(kTables.text, p_);
             if (!plain) scratch_.append(reinterpret_cast<const char*>(run), p_ - run);
             if (p_ == end_) return false;  // the root element never ends
             const unsigned char c = *p_;
@@ -387,7 +427,7 @@ private:
         decoded = false;
         for (;;) {
             const unsigned char* run = p_;
-            while (p_ < end_ && kTables.value[*p_] == kPlain) ++p_;
+            p_ = skipPlain(kTables.value, p_);
             if (decoded) scratch_.append(reinterpret_cast<const char*>(run), p_ - run);
             if (p_ == end_) return false;
             const unsigned char c = *p_;
@@ -433,7 +473,7 @@ private:
         const auto fail = [&] { return p_ = from, false; };
         if (!at(expected)) return false;
         const std::string_view element = expected;
-        bool colon = false;
+        std::size_t colon = kNoColon;
         std::size_t count = 0;
         bool selfClosing = false;
         for (;;) {
@@ -451,14 +491,14 @@ private:
             }
             if (!spaced || count == kMaxLeafAttributes) return fail();
             const std::string_view attr = name(colon);
-            if (attr.empty() || colon || attr == "xmlns") return fail();
+            if (attr.empty() || colon != kNoColon || attr == "xmlns") return fail();
             unsigned char quote = 0;
             if (!equalsAndQuote(quote)) return fail();
             for (std::size_t i = 0; i < count; ++i) {
                 if (sameName(attrs_[i].name, attr)) return fail();
             }
             const unsigned char* value = p_;
-            while (p_ < end_ && kTables.value[*p_] == kPlain) ++p_;
+            p_ = skipPlain(kTables.value, p_);
             if (p_ == end_ || *p_ != quote) return fail();
             attrs_[count++] = {attr, view(value, static_cast<std::size_t>(p_ - value))};
             ++p_;
@@ -469,11 +509,11 @@ private:
             if (p_[1] != '/') {
                 ++p_;
                 child = name(colon);
-                if (child.empty() || colon) return fail();
+                if (child.empty() || colon != kNoColon) return fail();
                 skipSpace();
                 if (p_ == end_ || *p_ != '>') return fail();
                 const unsigned char* run = ++p_;
-                while (p_ < end_ && kTables.text[*p_] == kPlain) ++p_;
+                p_ = skipPlain(kTables.text, p_);
                 if (p_ == end_ || *p_ != '<') return fail();
                 text = view(run, static_cast<std::size_t>(p_ - run));
                 if (!closes(child) || p_ == end_ || *p_ != '<') return fail();
@@ -522,7 +562,7 @@ private:
     }
 
     bool startTag() {
-        bool qnameColon = false;
+        std::size_t qnameColon = kNoColon;
         const std::string_view qname = name(qnameColon);
         if (qname.empty()) return false;
         scratch_.clear();
@@ -542,7 +582,7 @@ private:
                 break;
             }
             if (!spaced || count == kMaxAttributes) return false;
-            bool attrColon = false;
+            std::size_t attrColon = kNoColon;
             const std::string_view attr = name(attrColon);
             if (attr.empty()) return false;
             unsigned char quote = 0;
@@ -604,32 +644,29 @@ private:
             if (binding == nullptr) return false;
             if (!binding->known) local = {};
         }
-        open_.push_back(qname);
+        open_.push_back({qname, local});
         handler_.startElement(local, PlainXmlAttributes(attrs_, kept));
-        if (selfClosing) endElement(qname, local);
+        if (selfClosing) endElement(local);
         return true;
     }
 
+    // An end tag, which must name the innermost open element as its start tag did; the name the
+    // handler sees is the one its start gave.
     bool endTag() {
-        bool colon = false;
-        const std::string_view qname = name(colon);
+        if (open_.empty() || !at(open_.back().qname)) return false;
         skipSpace();
-        if (p_ == end_ || *p_ != '>' || open_.empty() || !sameName(open_.back(), qname)) {
-            return false;
-        }
+        if (p_ == end_ || *p_ != '>') return false;
         ++p_;
-        std::string_view prefix, local;
-        split(qname, colon, prefix, local);
-        if (!prefix.empty() && !bindingOf(prefix)->known) local = {};
-        endElement(qname, local);
+        endElement(open_.back().local);
         return true;
     }
 
-    void endElement(std::string_view, std::string_view local) {
+    void endElement(std::string_view local) {
         open_.pop_back();
         // The element's own declarations go out of scope with it.
-        while (!bound_.empty() && bound_.back().depth == open_.size()) {
-            bound_.pop_back();
+        if (!bound_.empty() && bound_.back().depth == open_.size()) {
+            while (!bound_.empty() && bound_.back().depth == open_.size()) bound_.pop_back();
+            forgetLookups();
         }
         handler_.endElement(local);
     }
@@ -646,31 +683,65 @@ private:
         // left to expat, which looks them up by hash, so that the scan stays short.
         if (uri.empty() || bound_.size() == kMaxBindings) return false;
         bound_.push_back({std::string(prefix), std::string(uri), depth, isWorkbookNamespace(uri)});
+        forgetLookups();
         return true;
     }
 
-    const Binding* bindingOf(std::string_view prefix) const {
+    // The innermost binding of `prefix`, or null. Documents that use many prefixes (OpenDocument
+    // declares some forty on its root) name a few of them over and over: the last binding found
+    // for each of a few prefixes is kept until the prefixes in scope change.
+    [[gnu::always_inline]] const Binding* bindingOf(std::string_view prefix) {
+        const Lookup& cached = lookups_[lookupSlot(prefix)];
+        if (cached.binding != nullptr && sameName(cached.prefix, prefix)) return cached.binding;
+        return findBinding(prefix);
+    }
+    [[gnu::noinline]] const Binding* findBinding(std::string_view prefix) {
         for (auto it = bound_.rbegin(); it != bound_.rend(); ++it) {
-            if (it->prefix == prefix) return &*it;
+            if (sameName(it->prefix, prefix)) {
+                lookups_[lookupSlot(prefix)] = {it->prefix, &*it};
+                return &*it;
+            }
         }
         return nullptr;
+    }
+    static std::size_t lookupSlot(std::string_view prefix) {
+        const std::size_t n = prefix.size();
+        // Keeps OpenDocument's usual prefixes (table, office, text, calcext, style, number, fo,
+        // loext, of, draw, svg, xlink) and Office Open XML's few apart.
+        return n == 0 ? 0
+                      : (n + static_cast<unsigned char>(prefix[0]) * 4 +
+                         static_cast<unsigned char>(prefix[n - 1]) * 6) %
+                            kLookupSlots;
+    }
+    void forgetLookups() {
+        for (Lookup& l : lookups_) l = {};
     }
 
     static constexpr std::size_t kStopStride = 128u << 10;
     static constexpr std::size_t kMaxAttributes = 64;  // more are rare; expat checks them quickly
     static constexpr std::size_t kMaxLeafAttributes = 8;
     static constexpr std::size_t kMaxBindings = 64;
+    static constexpr std::size_t kLookupSlots = 16;
     struct Raw {
         std::string_view name, value, prefix, local;
         std::size_t offset = 0, length = 0;  // where a decoded value lies in scratch_
         bool decoded = false;
-        bool colon = false;  // the name holds one
+        std::size_t colon = kNoColon;  // where the name holds one
     };
 
     Handler& handler_;
-    std::size_t nextStop_ = SIZE_MAX;     // the bytes left when the next stop point is due
-    std::vector<std::string_view> open_;  // qualified names of the open elements
-    std::vector<Binding> bound_;          // prefixes in scope, innermost last
+    std::size_t nextStop_ = SIZE_MAX;  // the bytes left when the next stop point is due
+    struct OpenElement {
+        std::string_view qname;  // as the document gives it
+        std::string_view local;  // as the handler saw it
+    };
+    std::vector<OpenElement> open_;  // the open elements, innermost last
+    std::vector<Binding> bound_;     // prefixes in scope, innermost last
+    struct Lookup {
+        std::string_view prefix;  // the binding's
+        const Binding* binding = nullptr;
+    };
+    Lookup lookups_[kLookupSlots];  // bindings found lately, by lookupSlot of their prefix
     const Binding xmlBinding_{"xml", "http://www.w3.org/XML/1998/namespace", 0, true};
     Raw raw_[kMaxAttributes];
     PlainXmlAttribute attrs_[kMaxAttributes];

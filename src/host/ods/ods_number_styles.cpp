@@ -639,6 +639,7 @@ void OdsNumberStyles::startElement(Part part, std::string_view name, const char*
             (part == Part::Content && name == "automatic-styles")) {
             d.containerDepth = d.depth;
             d.common = part == Part::Styles;
+            collecting_ = true;
         }
         return;
     }
@@ -702,6 +703,7 @@ void OdsNumberStyles::endElement(std::string_view) {
         d.defaultDepth = 0;
     } else if (d.depth == d.containerDepth) {
         d.containerDepth = 0;
+        collecting_ = false;
     }
     --d.depth;
 }

@@ -42,6 +42,9 @@ public:
     void startElement(Part part, std::string_view name, const char** attrs);
     void endElement(std::string_view name);
     void characters(std::string_view text);
+    // Whether the element that starts next may be one whose attributes the styles read: inside
+    // office:styles or office:automatic-styles. Outside them only element names count.
+    bool collecting() const { return collecting_; }
 
     // A cell style by name (automatic styles first, as cells refer to them), or -1.
     int cellStyle(std::string_view name) const;
@@ -59,6 +62,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    bool collecting_ = false;  // inside a container, kept as elements start and end
 };
 
 }  // namespace cellgrain::host

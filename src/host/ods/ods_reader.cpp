@@ -11,12 +11,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "host/core/caps.h"
 #include "host/core/host_error.h"
+#include "host/core/plain_xml.h"
 #include "host/core/read_stop.h"
 #include "host/core/xml_stream.h"
 #include "host/numfmt/serial_date.h"
@@ -53,6 +54,7 @@ std::string_view trimmed(std::string_view s) {
 
 bool parseDouble(std::string_view s, double& out) {
     s = trimmed(s);
+    if (s.empty()) return false;
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     // Infinities and NaN have no place in a cell.
@@ -63,8 +65,8 @@ bool parseDouble(std::string_view s, double& out) {
 constexpr std::uint64_t kMaxRepeat = std::uint64_t(1) << 40;
 
 // An attribute count such as table:number-columns-repeated; 1 when missing or invalid.
-std::uint64_t parseRepeat(const char* text) {
-    if (text == nullptr) return 1;
+std::uint64_t parseRepeat(std::string_view text) {
+    if (text.data() == nullptr) return 1;
     const std::string_view s = trimmed(text);
     std::uint64_t n = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
@@ -212,53 +214,168 @@ private:
     OdsNumberStyles& styles_;
 };
 
-// Walks content.xml (OpenDocument table:table, its rows and its cells).
-class ContentHandler : public XmlStream::Handler {
+// Short texts shared between cells, each with the pool index it was given: an open-addressing
+// table over the texts' bytes, held in one buffer, so that a lookup costs a hash and a comparison
+// and an addition no allocation of its own. A slot holds its text's hash beside its entry, so that
+// a probe past other texts reads nothing else.
+class SharedTexts {
 public:
-    ContentHandler(WorkbookData& data, OdsNumberStyles& styles, OdsTextFigures* figures)
-        : data_(data), styles_(styles), figures_(figures) {}
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-    void startElement(std::string_view name, const char** attrs) override {
-        ++depth_;
-        styles_.startElement(OdsNumberStyles::Part::Content, name, attrs);
-        if (cellDepth_ != 0) {
-            startInCell(name, attrs);
-            return;
-        }
-        if (name == "style") {
-            const char* family = XmlStream::attribute(attrs, "family");
-            const char* styleName = XmlStream::attribute(attrs, "name");
-            tableStyle_ = family != nullptr && std::strcmp(family, "table") == 0 && styleName
-                              ? QString::fromUtf8(styleName)
-                              : QString();
-        } else if (name == "table-properties" && !tableStyle_.isEmpty()) {
-            const char* display = XmlStream::attribute(attrs, "display");
-            if (display != nullptr && std::strcmp(display, "false") == 0) {
-                hiddenStyles_.insert(tableStyle_);
+    std::size_t size() const { return entries_.size(); }
+
+    // The pool index kept for `text`, or kNone.
+    std::uint32_t find(std::string_view text) const {
+        if (slots_.empty()) return kNone;
+        const std::uint32_t hash = hashOf(text);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot slot = slots_[i];
+            if (slot.entry == 0) return kNone;
+            if (slot.hash != hash) continue;
+            const Entry& entry = entries_[slot.entry - 1];
+            if (entry.size == text.size() &&
+                std::memcmp(bytes_.data() + entry.offset, text.data(), text.size()) == 0) {
+                return entry.index;
             }
-        } else if (name == "null-date" && tableDepth_ == 0) {
-            // Serials count from 1904-01-01 in a file whose dates do.
-            const char* v = XmlStream::attribute(attrs, "date-value");
-            data_.date1904 = v != nullptr && trimmed(v).substr(0, 10) == "1904-01-01";
-        } else if (name == "table") {
-            if (tableDepth_ == 0) startTable(attrs);
-        } else if (tableDepth_ != 0 && rowDepth_ == 0 && name == "table-column") {
-            addColumns(attrs);
-        } else if (tableDepth_ != 0 && rowDepth_ == 0 && name == "table-row") {
-            rowDepth_ = depth_;
-            rowRepeat_ = parseRepeat(XmlStream::attribute(attrs, "number-rows-repeated"));
-            rowStyle_ = styleHandle(XmlStream::attribute(attrs, "default-cell-style-name"));
-            col_ = 0;
-            rowCells_.clear();
-            rowShown_.clear();
-            rowFallbacks_.clear();
-        } else if (rowDepth_ != 0 && (name == "table-cell" || name == "covered-table-cell")) {
-            startCell(attrs);
         }
     }
 
+    // Keeps `text`, which find() doesn't know, as pool index `index`.
+    void add(std::string_view text, std::uint32_t index) {
+        // At most half the slots are taken, so that probes stay short.
+        if (2 * (entries_.size() + 1) > slots_.size()) grow();
+        const auto offset = static_cast<std::uint32_t>(bytes_.size());
+        bytes_.append(text);
+        entries_.push_back({offset, static_cast<std::uint32_t>(text.size()), index});
+        place({hashOf(text), static_cast<std::uint32_t>(entries_.size())});
+    }
+
+private:
+    struct Entry {
+        std::uint32_t offset, size, index;
+    };
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t entry = 0;  // entry number + 1, 0 where free
+    };
+
+    // FNV-1a, as the texts are short, with its bits mixed so that texts that differ in their last
+    // characters part in the low bits the slots are picked by.
+    static std::uint32_t hashOf(std::string_view text) {
+        std::uint32_t h = 2166136261u;
+        for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        h ^= h >> 16;
+        h *= 0x7feb352du;
+        h ^= h >> 15;
+        return h;
+    }
+
+    void place(Slot slot) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = slot.hash & mask;
+        while (slots_[i].entry != 0) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(1024, 2 * old.size()), Slot{});
+        for (const Slot& slot : old) {
+            if (slot.entry != 0) place(slot);
+        }
+    }
+
+    std::string bytes_;
+    std::vector<Entry> entries_;
+    std::vector<Slot> slots_;
+};
+
+// Calls `f(name, value)` for each attribute, in the order the element gives them.
+template <class F>
+void eachAttribute(const ExpatAttributes& attrs, F f) {
+    for (const char** a = attrs.attrs; *a != nullptr; a += 2) {
+        f(std::string_view(a[0]), std::string_view(a[1]));
+    }
+}
+template <class F>
+void eachAttribute(const PlainXmlAttributes& attrs, F f) {
+    for (const PlainXmlAttribute& a : attrs) f(a.name, a.value);
+}
+
+// Whether `name` is the literal `lit`, compared without a call.
+template <std::size_t N>
+bool is(std::string_view name, const char (&lit)[N]) {
+    return name.size() == N - 1 && std::memcmp(name.data(), lit, N - 1) == 0;
+}
+
+// The error value LibreOffice's own error codes ("Err:502") stand for in the classic host: the
+// one LibreOffice writes when it saves the workbook as xlsx. A code it gives no error value of
+// its own shows as #N/A, as LibreOffice saves it.
+bool errorFromLibreOfficeCode(std::string_view text, ErrorCode& code) {
+    if (text.size() != 7 || text.substr(0, 4) != "Err:") return false;
+    int number = 0;
+    std::size_t pos = 4;
+    if (!readDigits(text, pos, 3, number)) return false;
+    switch (number) {
+        case 502:  // invalid argument
+        case 504:  // error in a parameter list
+        case 508:  // missing bracket
+        case 509:  // missing operator
+        case 510:  // missing variable
+        case 511:  // missing parameter
+        case 519:  // no result
+        case 522:  // circular reference
+            code = ErrorCode::Value;
+            break;
+        case 503:  // invalid floating point operation
+            code = ErrorCode::Num;
+            break;
+        case 521:  // no code (an empty intersection)
+            code = ErrorCode::Null;
+            break;
+        case 524:  // invalid reference
+            code = ErrorCode::Ref;
+            break;
+        case 525:  // invalid name
+        case 530:  // add-in missing
+        case 531:  // macro missing
+            code = ErrorCode::Name;
+            break;
+        case 532:  // division by zero
+            code = ErrorCode::Div0;
+            break;
+        default:
+            code = ErrorCode::NA;
+            break;
+    }
+    return true;
+}
+
+// Walks content.xml (OpenDocument table:table, its rows and its cells), from expat's calls or
+// the plain reader's.
+class ContentHandler : public XmlStream::Handler {
+public:
+    // What a reading placed: cells counted against the budget, so that a reading undone gives
+    // them back.
+    struct Placed {
+        std::uint64_t cells = 0;
+    };
+
+    ContentHandler(WorkbookData& data, OdsNumberStyles& styles, OdsTextFigures* figures,
+                   Placed& placed)
+        : data_(data), styles_(styles), figures_(figures), placed_(placed) {}
+
+    void startElement(std::string_view name, const char** attrs) override {
+        start(name, ExpatAttributes{attrs}, attrs);
+    }
+    void startElement(std::string_view name, const PlainXmlAttributes& attrs) {
+        // The styles take expat's form of attributes; only their few elements need them.
+        start(name, attrs, styles_.collecting() ? expatForm(attrs) : noAttributes_);
+    }
+
     void endElement(std::string_view name) override {
-        styles_.endElement(name);
+        if (!passesStyles(depth_, name)) styles_.endElement(name);
         const int depth = depth_--;
         if (cellDepth_ != 0) {
             if (depth == opaqueDepth_) {
@@ -270,7 +387,7 @@ public:
             }
             return;
         }
-        if (name == "style") {
+        if (is(name, "style")) {
             tableStyle_.clear();
         } else if (depth == rowDepth_) {
             endRow();
@@ -281,30 +398,98 @@ public:
 
     void characters(std::string_view text) override {
         styles_.characters(text);
-        if (paragraphDepth_ == 0) return;
+        if (paragraphDepth_ == 0 || !needText_) return;
         // OpenDocument white-space handling: a run of white space shows as one space, and none at
         // the start of a paragraph; text:s, text:tab and text:line-break give the characters they
         // stand for.
-        for (const char c : text) {
-            if (isXmlSpace(c)) {
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        while (p != end) {
+            if (isXmlSpace(*p)) {
                 if (!lastWasSpace_ && !paragraphStart_) append(" ", 1);
                 lastWasSpace_ = true;
-            } else {
-                append(&c, 1);
-                lastWasSpace_ = false;
-                paragraphStart_ = false;
+                while (p != end && isXmlSpace(*p)) ++p;
+                continue;
             }
+            const char* run = p;
+            while (p != end && !isXmlSpace(*p)) ++p;
+            append(run, static_cast<std::size_t>(p - run));
+            lastWasSpace_ = false;
+            paragraphStart_ = false;
         }
     }
 
 private:
-    void startTable(const char** attrs) {
+    // `attrs` as expat's null-terminated list of names and values.
+    const char** expatForm(const PlainXmlAttributes& attrs) {
+        attrText_.clear();
+        for (const PlainXmlAttribute& a : attrs) {
+            attrText_.emplace_back(a.name);
+            attrText_.emplace_back(a.value);
+        }
+        attrList_.clear();
+        for (const std::string& s : attrText_) attrList_.push_back(s.c_str());
+        attrList_.push_back(nullptr);
+        return attrList_.data();
+    }
+
+    // Whether the styles need not see the element at `depth` named `name`, start or end: an
+    // element inside a table row, outside the styles' containers and not one of them, only
+    // moves their depth, which its start and end would take back in turn.
+    bool passesStyles(int depth, std::string_view name) const {
+        return rowDepth_ != 0 && depth > rowDepth_ && !styles_.collecting() &&
+               !is(name, "automatic-styles") && !is(name, "styles");
+    }
+
+    template <class Attributes>
+    void start(std::string_view name, const Attributes& attrs, const char** styleAttrs) {
+        ++depth_;
+        if (!passesStyles(depth_, name)) {
+            styles_.startElement(OdsNumberStyles::Part::Content, name, styleAttrs);
+        }
+        if (cellDepth_ != 0) {
+            startInCell(name, attrs);
+            return;
+        }
+        if (rowDepth_ != 0 && (is(name, "table-cell") || is(name, "covered-table-cell"))) {
+            startCell(attrs);
+        } else if (is(name, "style")) {
+            const std::string_view family = attrs["family"];
+            const std::string_view styleName = attrs["name"];
+            tableStyle_ = family == "table" && styleName.data() != nullptr
+                              ? QString::fromUtf8(styleName.data(), qsizetype(styleName.size()))
+                              : QString();
+        } else if (is(name, "table-properties") && !tableStyle_.isEmpty()) {
+            if (attrs["display"] == "false") hiddenStyles_.insert(tableStyle_);
+        } else if (is(name, "null-date") && tableDepth_ == 0) {
+            // Serials count from 1904-01-01 in a file whose dates do.
+            const std::string_view v = attrs["date-value"];
+            data_.date1904 = v.data() != nullptr && trimmed(v).substr(0, 10) == "1904-01-01";
+        } else if (is(name, "table")) {
+            if (tableDepth_ == 0) startTable(attrs);
+        } else if (tableDepth_ != 0 && rowDepth_ == 0 && is(name, "table-column")) {
+            addColumns(attrs);
+        } else if (tableDepth_ != 0 && rowDepth_ == 0 && is(name, "table-row")) {
+            rowDepth_ = depth_;
+            rowRepeat_ = parseRepeat(attrs["number-rows-repeated"]);
+            rowStyle_ = styleHandle(attrs["default-cell-style-name"]);
+            col_ = 0;
+            rowCells_.clear();
+            rowShown_.clear();
+            rowFallbacks_.clear();
+        }
+    }
+
+    template <class Attributes>
+    void startTable(const Attributes& attrs) {
         checkCap(WorkbookCap::Sheets, data_.sheets.size() + 1);
         tableDepth_ = depth_;
         SheetData sheet;
-        if (const char* v = XmlStream::attribute(attrs, "name")) sheet.name = QString::fromUtf8(v);
-        if (const char* v = XmlStream::attribute(attrs, "style-name")) {
-            sheet.hidden = hiddenStyles_.contains(QString::fromUtf8(v));
+        if (const std::string_view v = attrs["name"]; v.data() != nullptr) {
+            sheet.name = QString::fromUtf8(v.data(), qsizetype(v.size()));
+        }
+        if (const std::string_view v = attrs["style-name"]; v.data() != nullptr) {
+            sheet.hidden = hiddenStyles_.contains(QString::fromUtf8(v.data(), qsizetype(v.size())));
         }
         data_.sheets.push_back(std::move(sheet));
         row_ = 0;
@@ -325,8 +510,8 @@ private:
 
     // The cell style named `name`, or -1 when there is none of that name. The last name looked up
     // is remembered, as neighbouring cells mostly share their style.
-    int styleHandle(const char* name) {
-        if (name == nullptr) return -1;
+    int styleHandle(std::string_view name) {
+        if (name.data() == nullptr) return -1;
         if (lastStyleName_ != name) {
             lastStyleName_ = name;
             lastStyleHandle_ = styles_.cellStyle(lastStyleName_);
@@ -335,12 +520,11 @@ private:
     }
 
     // table:table-column, repeated: the default cell style of each column it spans in the grid.
-    void addColumns(const char** attrs) {
+    template <class Attributes>
+    void addColumns(const Attributes& attrs) {
         const std::uint64_t first = columns_;
-        columns_ =
-            std::min(columns_ + parseRepeat(XmlStream::attribute(attrs, "number-columns-repeated")),
-                     kMaxRepeat);
-        const int handle = styleHandle(XmlStream::attribute(attrs, "default-cell-style-name"));
+        columns_ = std::min(columns_ + parseRepeat(attrs["number-columns-repeated"]), kMaxRepeat);
+        const int handle = styleHandle(attrs["default-cell-style-name"]);
         if (handle < 0 || first >= kMaxCols) return;
         const std::uint64_t end = std::min<std::uint64_t>(columns_, kMaxCols);
         if (columnStyles_.size() < end) columnStyles_.resize(end, -1);
@@ -348,61 +532,137 @@ private:
                   columnStyles_.begin() + static_cast<std::ptrdiff_t>(end), handle);
     }
 
-    void startCell(const char** attrs) {
+    // Reads the cell's value from its attributes as it starts, so that nothing of them is kept,
+    // and works out whether its text is needed: the text of a cell that shows through its number
+    // style is passed over, not gathered.
+    template <class Attributes>
+    void startCell(const Attributes& attrs) {
         cellDepth_ = depth_;
-        cellRepeat_ = parseRepeat(XmlStream::attribute(attrs, "number-columns-repeated"));
-        valueType_.clear();
-        cellStyle_ = styleHandle(XmlStream::attribute(attrs, "style-name"));
+        std::string_view valueType, repeat, style, value, dateValue, timeValue, booleanValue;
+        const char* stringValue = nullptr;
+        std::size_t stringValueSize = 0;
         isError_ = false;
-        hasStringValue_ = false;
-        value_.clear();
+        typedBoolean_ = false;
         // Both office:value-type and LibreOffice's calcext:value-type arrive as "value-type";
-        // only the latter can say "error", and otherwise they agree.
-        for (const char** a = attrs; *a != nullptr; a += 2) {
-            const std::string_view attr = a[0];
-            if (attr == "value-type") {
-                if (std::strcmp(a[1], "error") == 0) {
-                    isError_ = true;
-                } else if (valueType_.empty()) {
-                    valueType_ = a[1];
-                }
-            } else if (attr == "string-value") {
-                hasStringValue_ = true;
-                stringValue_ = a[1];
+        // only the latter can say "error" (or, from some writers, "boolean" where the former
+        // says "float"), and otherwise they agree. The first of any other name counts, but for
+        // the string value.
+        const auto first = [](std::string_view& to, std::string_view v) {
+            if (to.data() == nullptr) to = v;
+        };
+        eachAttribute(attrs, [&](std::string_view name, std::string_view v) {
+            if (name.empty()) return;
+            switch (name[0]) {
+                case 'v':
+                    if (is(name, "value-type")) {
+                        if (is(v, "error")) {
+                            isError_ = true;
+                        } else {
+                            if (is(v, "boolean")) typedBoolean_ = true;
+                            if (valueType.empty()) valueType = v;
+                        }
+                    } else if (is(name, "value")) {
+                        first(value, v);
+                    }
+                    break;
+                case 'n':
+                    if (is(name, "number-columns-repeated")) first(repeat, v);
+                    break;
+                case 's':
+                    if (is(name, "style-name")) {
+                        first(style, v);
+                    } else if (is(name, "string-value")) {
+                        // Of two (through two prefixes), the last counts.
+                        stringValue = v.data() != nullptr ? v.data() : "";
+                        stringValueSize = v.size();
+                    }
+                    break;
+                case 'd':
+                    if (is(name, "date-value")) first(dateValue, v);
+                    break;
+                case 't':
+                    if (is(name, "time-value")) first(timeValue, v);
+                    break;
+                case 'b':
+                    if (is(name, "boolean-value")) first(booleanValue, v);
+                    break;
+                default:
+                    break;
             }
+        });
+        cellRepeat_ = parseRepeat(repeat);
+        cellStyle_ = styleHandle(style);
+        hasStringValue_ = stringValue != nullptr;
+        if (hasStringValue_) stringValue_.assign(stringValue, stringValueSize);
+
+        CellRecord& r = value_;
+        r = CellRecord{};
+        r.type = CellRecord::Number;
+        valueOk_ = false;
+        kind_ = Kind::Other;
+        if (is(valueType, "float") || is(valueType, "currency")) {
+            kind_ = Kind::Float;
+            valueOk_ = parseDouble(value, r.number);
+        } else if (is(valueType, "percentage")) {
+            valueOk_ = parseDouble(value, r.number);
+            r.style = Percent;
+        } else if (is(valueType, "date")) {
+            bool hasTime = false;
+            valueOk_ = parseDate(dateValue, data_.date1904, r.number, hasTime);
+            r.style = hasTime ? DateTime : Date;
+        } else if (is(valueType, "time")) {
+            valueOk_ = parseDuration(timeValue, r.number);
+            r.style = Duration;
+        } else if (is(valueType, "boolean")) {
+            const std::string_view v = trimmed(booleanValue);
+            valueOk_ = v == "true" || v == "false" || v == "1" || v == "0";
+            r.type = CellRecord::Boolean;
+            r.boolean = v == "true" || v == "1";
         }
-        const char* valueAttr = nullptr;
-        if (valueType_ == "date") {
-            valueAttr = "date-value";
-        } else if (valueType_ == "time") {
-            valueAttr = "time-value";
-        } else if (valueType_ == "boolean") {
-            valueAttr = "boolean-value";
-        } else if (valueType_ == "float" || valueType_ == "percentage" ||
-                   valueType_ == "currency") {
-            valueAttr = "value";
-        }
-        if (valueAttr != nullptr) {
-            if (const char* v = XmlStream::attribute(attrs, valueAttr)) value_ = v;
+
+        // The text counts for an error, a string and a value that doesn't parse, for a value
+        // whose style can't render it, and for a 0 or 1 that may be a boolean result.
+        needText_ = true;
+        if (valueOk_ && !isError_ && col_ < kMaxCols && row_ < kMaxRows) {
+            const OdsNumberStyles::Resolved resolved =
+                styles_.resolve(effectiveStyle(col_), data_.formatCodes);
+            const bool rendered = resolved.format >= 0 ||
+                                  (resolved.fallback == OdsFallback::None && r.style == General) ||
+                                  r.type == CellRecord::Boolean;
+            const bool maybeBoolean =
+                kind_ == Kind::Float && (r.number == 0 || r.number == 1) && showsGeneral(resolved);
+            needText_ = !rendered || (maybeBoolean && !typedBoolean_);
         }
         text_.clear();
         paragraphs_ = 0;
     }
 
-    void startInCell(std::string_view name, const char** attrs) {
+    // Whether a value of style `resolved` shows as General: through no number style, or through
+    // one whose code is General.
+    bool showsGeneral(const OdsNumberStyles::Resolved& resolved) const {
+        if (resolved.format < 0) return resolved.fallback == OdsFallback::None;
+        return data_.formatCodes[static_cast<std::size_t>(resolved.format)] ==
+               QLatin1String("General");
+    }
+
+    template <class Attributes>
+    void startInCell(std::string_view name, const Attributes& attrs) {
         if (opaqueDepth_ != 0) return;
         if (paragraphDepth_ != 0) {
-            if (name == "s") {
-                const std::uint64_t count = parseRepeat(XmlStream::attribute(attrs, "c"));
+            if (is(name, "s")) {
+                // The spaces count towards their cap whether the text is kept or not.
+                const std::uint64_t count = parseRepeat(attrs["c"]);
                 checkCap(expandedSpaces_ + count, kMaxExpandedSpaces, [] {
                     return QStringLiteral("the spreadsheet's texts expand to too many spaces");
                 });
                 expandedSpaces_ += count;
-                reserveText(count);
-                text_.append(count, ' ');
-            } else if (name == "tab") {
+                if (needText_) {
+                    reserveText(count);
+                    text_.append(count, ' ');
+                }
+            } else if (is(name, "tab")) {
                 append("\t", 1);
-            } else if (name == "line-break") {
+            } else if (is(name, "line-break")) {
                 append("\n", 1);
             } else {
                 return;  // spans, links: their text belongs to the paragraph
@@ -411,12 +671,12 @@ private:
             lastWasSpace_ = false;
             return;
         }
-        if (name == "p" || name == "h") {
+        if (is(name, "p") || is(name, "h")) {
             if (paragraphs_++ > 0) append("\n", 1);
             paragraphDepth_ = depth_;
             paragraphStart_ = true;
             lastWasSpace_ = false;
-        } else if (name != "list" && name != "list-item" && name != "list-header") {
+        } else if (!is(name, "list") && !is(name, "list-item") && !is(name, "list-header")) {
             // An office:annotation, a drawing or anything else in the cell holds paragraphs that
             // are not the cell's text.
             opaqueDepth_ = depth_;
@@ -424,6 +684,7 @@ private:
     }
 
     void append(const char* s, std::size_t n) {
+        if (!needText_) return;
         reserveText(n);
         text_.append(s, n);
     }
@@ -440,10 +701,12 @@ private:
     std::uint32_t intern(const std::string& text) {
         const bool shareable = text.size() <= kMaxInternedBytes && interned_.size() < kMaxInterned;
         if (shareable) {
-            if (const auto it = interned_.find(text); it != interned_.end()) return it->second;
+            if (const std::uint32_t index = interned_.find(text); index != SharedTexts::kNone) {
+                return index;
+            }
         }
         const std::uint32_t index = data_.addString(QString::fromStdString(text));
-        if (shareable) interned_.emplace(text, index);
+        if (shareable) interned_.add(text, index);
         return index;
     }
 
@@ -452,36 +715,24 @@ private:
         ParsedCell cell;
         const bool hasText = paragraphs_ > 0;
         CellRecord& r = cell.record;
-        r.type = CellRecord::Number;
         bool ok = false;
         if (isError_) {
+            r.type = CellRecord::Number;
             ErrorCode code;
-            ok = hasText && errorFromText(text_.c_str(), code);
+            ok = hasText &&
+                 (errorFromText(text_.c_str(), code) || errorFromLibreOfficeCode(text_, code));
             if (ok) {
                 r.type = CellRecord::Error;
                 r.error = static_cast<std::uint8_t>(code);
             }
-        } else if (valueType_ == "float" || valueType_ == "currency") {
-            ok = parseDouble(value_, r.number);
-        } else if (valueType_ == "percentage") {
-            ok = parseDouble(value_, r.number);
-            r.style = Percent;
-        } else if (valueType_ == "date") {
-            bool hasTime = false;
-            ok = parseDate(value_, data_.date1904, r.number, hasTime);
-            r.style = hasTime ? DateTime : Date;
-        } else if (valueType_ == "time") {
-            ok = parseDuration(value_, r.number);
-            r.style = Duration;
-        } else if (valueType_ == "boolean") {
-            const std::string_view v = trimmed(value_);
-            ok = v == "true" || v == "false" || v == "1" || v == "0";
-            r.type = CellRecord::Boolean;
-            r.boolean = v == "true" || v == "1";
+        } else {
+            r = value_;
+            ok = valueOk_;
         }
         if (!ok) {
             // A string, a value type this reader doesn't know, or a value that didn't parse: the
             // cell holds its text. An empty text stores nothing.
+            r = CellRecord{};
             r.style = General;
             const std::string& s = hasStringValue_ && !isError_ ? stringValue_ : text_;
             if (s.empty()) return cell;
@@ -508,6 +759,17 @@ private:
         CellRecord& r = cell.record;
         const OdsNumberStyles::Resolved style =
             styles_.resolve(effectiveStyle(col), data_.formatCodes);
+        // A boolean result LibreOffice stores as the number 0 or 1 where the cell shows as
+        // General: it says so by its calcext:value-type, or by the text it shows, TRUE or FALSE.
+        // A plain 0 or 1 shows "0" or "1", and a number style (a boolean one among them) keeps
+        // rendering the number; a boolean shown in the words of another language stays a number.
+        if (kind_ == Kind::Float && !isError_ && r.type == CellRecord::Number &&
+            (r.number == 0 || r.number == 1) && showsGeneral(style) &&
+            (typedBoolean_ || (hasText && text_ == (r.number == 1 ? "TRUE" : "FALSE")))) {
+            const bool value = r.number == 1;
+            r.type = CellRecord::Boolean;
+            r.boolean = value;
+        }
         if (style.format >= 0) {
             r.style = static_cast<std::uint32_t>(style.format);
             return;
@@ -559,6 +821,7 @@ private:
                 if (r > first) countRepeated();
                 checkCap(WorkbookCap::Cells, ++totalCells_);
                 data_.chargeCells(1);
+                ++placed_.cells;
                 CellRecord cell = rowCells_[i];
                 cell.row = static_cast<std::uint32_t>(r);
                 sheet.cells.push_back(cell);
@@ -581,9 +844,13 @@ private:
         });
     }
 
+    // What the value type says the cell holds, as far as the reading of its text goes.
+    enum class Kind : std::uint8_t { Other, Float };
+
     WorkbookData& data_;
     OdsNumberStyles& styles_;
     OdsTextFigures* figures_;
+    Placed& placed_;
     int depth_ = 0;
     int tableDepth_ = 0;
     int rowDepth_ = 0;
@@ -610,17 +877,25 @@ private:
     std::string lastStyleName_;
     int lastStyleHandle_ = -1;
 
-    std::string valueType_;
+    // The cell being read: its value as its attributes give it, and its text when it counts.
+    CellRecord value_;
+    bool valueOk_ = false;
+    Kind kind_ = Kind::Other;
     bool isError_ = false;
+    bool typedBoolean_ = false;  // a value type says "boolean"
     bool hasStringValue_ = false;
     std::string stringValue_;
-    std::string value_;
+    bool needText_ = true;
     std::string text_;  // the cell's paragraphs, joined with "\n"
     int paragraphs_ = 0;
     bool paragraphStart_ = false;
     bool lastWasSpace_ = false;
 
-    std::unordered_map<std::string, std::uint32_t> interned_;
+    std::vector<std::string> attrText_;  // attributes in expat's form, for the styles
+    std::vector<const char*> attrList_;
+    const char* noAttributes_[1] = {nullptr};
+
+    SharedTexts interned_;
     std::size_t expandedSpaces_ = 0;
     std::size_t repeatedCells_ = 0;
     std::size_t totalCells_ = 0;
@@ -645,14 +920,36 @@ WorkbookData readOds(const ZipArchive& zip, OdsTextFigures* figures) {
     }
     WorkbookData data;
     data.budget = zip.budget();
-    for (const char* code : kFormatCodes) data.formatCodes.push_back(QString::fromLatin1(code));
-    OdsNumberStyles styles;
-    if (zip.contains("styles.xml")) {
-        StylesHandler stylesHandler(styles);
-        parseXmlPart(zip, "styles.xml", kMaxMetaPart, stylesHandler);
-    }
-    ContentHandler handler(data, styles, figures);
-    parseXmlPart(zip, "content.xml", kMaxDataPart, handler);
+    const auto startAfresh = [&data] {
+        data.formatCodes.clear();
+        for (const char* code : kFormatCodes) data.formatCodes.push_back(QString::fromLatin1(code));
+    };
+    startAfresh();
+    // content.xml adds its automatic styles to those of styles.xml: a reading of it undone reads
+    // the styles anew.
+    std::unique_ptr<OdsNumberStyles> styles;
+    const auto readStyles = [&] {
+        styles = std::make_unique<OdsNumberStyles>();
+        if (zip.contains("styles.xml")) {
+            StylesHandler stylesHandler(*styles);
+            parseXmlPart(zip, "styles.xml", kMaxMetaPart, stylesHandler);
+        }
+    };
+    readStyles();
+    ContentHandler::Placed placed;
+    const OdsTextFigures figuresBefore = figures != nullptr ? *figures : OdsTextFigures{};
+    readXmlPartWhole(
+        zip, "content.xml", kMaxDataPart,
+        [&] { return ContentHandler(data, *styles, figures, placed); },
+        [&] {
+            data.undoAdded(0, placed.cells);
+            placed = {};
+            data.sheets.clear();
+            data.date1904 = false;
+            startAfresh();
+            if (figures != nullptr) *figures = figuresBefore;
+            readStyles();
+        });
     return data;
 }
 

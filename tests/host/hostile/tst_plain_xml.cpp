@@ -200,6 +200,16 @@ private slots:
         QTest::newRow("names in another namespace")
             << QByteArray("<a xmlns:o=\"urn:o\"><o:b o:x=\"1\" y=\"2\"/><o:c>t</o:c></a>");
         QTest::newRow("empty root") << QByteArray("<?xml version='1.0'?><root/>");
+        // Prefixes found once are looked up again from memory: a prefix bound anew further in,
+        // and bound as before again after it, is seen as each binding says.
+        QTest::newRow("a workbook prefix bound to another namespace and back") << QByteArray(
+            "<a xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" xmlns:u=\"urn:u\" "
+            "xmlns:v=\"urn:v\"><t:b t:x=\"1\"/>"
+            "<c xmlns:t=\"urn:o\"><t:d t:y=\"2\"/></c><t:e t:z=\"3\"></t:e ></a>");
+        // "ab" and "ij" take the same place in that memory.
+        QTest::newRow("prefixes remembered in one place") << QByteArray(
+            "<r xmlns:ab=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" xmlns:ij=\"urn:o\">"
+            "<ab:x ij:y=\"1\" ab:z=\"2\"/><ij:w ab:v=\"3\"/><ab:u/></r>");
     }
     void plainDocumentsReadAsExpatReadsThem() {
         QFETCH(QByteArray, doc);
@@ -264,6 +274,10 @@ private slots:
         QTest::newRow("declaration not first") << " <?xml version=\"1.0\"?>" + cell("");
         QTest::newRow("reserved prefix declared") << QByteArray("<a xmlns:xmlns=\"urn:1\"/>");
         QTest::newRow("prefix undeclared") << QByteArray("<a xmlns:p=\"\"/>");
+        QTest::newRow("two colons in a name") << QByteArray("<p:b:c xmlns:p=\"urn:1\"/>");
+        QTest::newRow("end tag through another prefix of the namespace")
+            << QByteArray("<a xmlns:p=\"urn:1\" xmlns:q=\"urn:1\"><p:b></q:b></a>");
+        QTest::newRow("end tag that runs on") << cell("<c></cc>");
     }
     void otherDocumentsLeftToExpat() {
         QFETCH(QByteArray, doc);

@@ -1,0 +1,252 @@
+// Cells of ods files as the classic host shows them: boolean results LibreOffice stores as
+// numbers, LibreOffice's own error codes, and cells whose stored text is passed over; and a
+// content part read by expat (outside the plain form) reads as the plain reader reads it.
+#include <QTest>
+
+#include "host/core/host_error.h"
+#include "host/model/host.h"
+#include "host/ods/ods_reader.h"
+#include "host/open/workbook_file.h"
+#include "host/zip/zip_archive.h"
+#include "support/ods_fixture.h"
+
+using namespace cellgrain::host;
+using cellgrain::testing::OdsFixture;
+using cellgrain::testing::odsRow;
+
+namespace {
+
+WorkbookData read(const QByteArray& bytes) {
+    return readWorkbook(
+        {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())});
+}
+
+const char* typeName(Value::Type type) {
+    switch (type) {
+        case Value::Type::Empty:
+            return "empty";
+        case Value::Type::Text:
+            return "text";
+        case Value::Type::Number:
+            return "number";
+        case Value::Type::Date:
+            return "date";
+        case Value::Type::Boolean:
+            return "boolean";
+        case Value::Type::Error:
+            return "error";
+    }
+    return "?";
+}
+
+// "type text" of every stored cell of the first sheet.
+QStringList cells(const OdsFixture& ods) {
+    const Workbook book(QStringLiteral("t.ods"), read(ods.bytes()));
+    QStringList out;
+    for (const StoredCell& cell : book.worksheet(1).storedCells()) {
+        out << QString("%1 %2").arg(typeName(cell.value().type()), cell.text());
+    }
+    return out;
+}
+
+// Styles for the cells below: "general" names LibreOffice's N0, a number style of no decimal
+// places, which shows as General; "fixed" two decimals; "yes-no" a boolean style.
+const QByteArray kStyles =
+    R"(<number:number-style style:name="N0"><number:number number:min-integer-digits="1"/></number:number-style>)"
+    R"(<number:number-style style:name="N2"><number:number number:decimal-places="2" number:min-integer-digits="1"/></number:number-style>)"
+    R"(<number:boolean-style style:name="N99"><number:boolean/></number:boolean-style>)"
+    R"(<style:style style:name="general" style:family="table-cell" style:data-style-name="N0"/>)"
+    R"(<style:style style:name="fixed" style:family="table-cell" style:data-style-name="N2"/>)"
+    R"(<style:style style:name="yes-no" style:family="table-cell" style:data-style-name="N99"/>)";
+
+// One cell as LibreOffice writes a formula's result.
+QByteArray formulaCell(const QByteArray& attributes, const QByteArray& shown) {
+    return R"(<table:table-cell table:formula="of:=[.A1]=1" )" + attributes + "><text:p>" + shown +
+           "</text:p></table:table-cell>";
+}
+
+QByteArray errorCell(const QByteArray& shown) {
+    return formulaCell(
+        R"(office:value-type="string" office:string-value="" calcext:value-type="error")", shown);
+}
+
+}  // namespace
+
+class OdsCells : public QObject {
+    Q_OBJECT
+private slots:
+    // LibreOffice saves the result of a boolean formula in a cell formatted as a number (from an
+    // xlsx file, say) as the number 0 or 1 it shows as FALSE or TRUE.
+    void booleanResults_data() {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<QString>("expected");
+        const auto add = [](const char* name, const QByteArray& cell, const char* expected) {
+            QTest::newRow(name) << cell << QString(expected);
+        };
+        const QByteArray one = R"(office:value-type="float" office:value="1")";
+        const QByteArray zero = R"(office:value-type="float" office:value="0")";
+        add("1 shown TRUE", formulaCell(one + R"( calcext:value-type="float")", "TRUE"),
+            "boolean TRUE");
+        add("0 shown FALSE", formulaCell(zero + R"( calcext:value-type="float")", "FALSE"),
+            "boolean FALSE");
+        add("under a style of General", formulaCell(one + R"( table:style-name="general")", "TRUE"),
+            "boolean TRUE");
+        add("typed boolean, shown in another language",
+            formulaCell(zero + R"( calcext:value-type="boolean")", "FALSCH"), "boolean FALSE");
+        add("boolean value type",
+            formulaCell(R"(office:value-type="boolean" office:boolean-value="true")", "TRUE"),
+            "boolean TRUE");
+        // Plain numbers stay numbers.
+        add("plain 1", formulaCell(one, "1"), "number 1");
+        add("plain 0 without a formula",
+            R"(<table:table-cell office:value-type="float" office:value="0"><text:p>0</text:p></table:table-cell>)",
+            "number 0");
+        add("1 shown FALSE", formulaCell(one, "FALSE"), "number 1");
+        add("2 shown TRUE", formulaCell(R"(office:value-type="float" office:value="2")", "TRUE"),
+            "number 2");
+        add("0.5 typed boolean",
+            formulaCell(
+                R"(office:value-type="float" office:value="0.5" calcext:value-type="boolean")",
+                "TRUE"),
+            "number 0.5");
+        add("in another language, untyped", formulaCell(one, "WAHR"), "number 1");
+        add("under a number style", formulaCell(one + R"( table:style-name="fixed")", "TRUE"),
+            "number 1.00");
+        add("under a boolean style", formulaCell(one + R"( table:style-name="yes-no")", "TRUE"),
+            "number TRUE");
+        // A percentage without a number style shows the text stored, as ever, and stays a number.
+        add("a percentage shown TRUE",
+            formulaCell(R"(office:value-type="percentage" office:value="1")", "TRUE"),
+            "number TRUE");
+    }
+    void booleanResults() {
+        QFETCH(QByteArray, cell);
+        QFETCH(QString, expected);
+        OdsFixture ods;
+        ods.automaticStyles(kStyles).table("S", odsRow(cell));
+        QCOMPARE(cells(ods), QStringList{expected});
+    }
+
+    // LibreOffice's own error codes show as the error value LibreOffice gives them when it saves
+    // the workbook as xlsx; the error values both know are read as they are.
+    void libreOfficeErrors_data() {
+        QTest::addColumn<QByteArray>("shown");
+        QTest::addColumn<QString>("expected");
+        const auto add = [](const char* shown, const char* expected) {
+            QTest::newRow(shown) << QByteArray(shown) << QString(expected);
+        };
+        // Made by LibreOffice and saved by it as xlsx: SQRT(-1), a cell referring to itself,
+        // SUM(1;), [.A1:.B1] [.C3:.D3], IRR({-1;-1;-1}), "=1+".
+        add("Err:502", "error #VALUE!");
+        add("Err:522", "error #VALUE!");
+        add("Err:511", "error #VALUE!");
+        add("Err:509", "error #VALUE!");
+        add("Err:523", "error #N/A");
+        add("Err:520", "error #N/A");
+        // Codes LibreOffice's xlsx export gives an error value of their own.
+        add("Err:503", "error #NUM!");
+        add("Err:504", "error #VALUE!");
+        add("Err:508", "error #VALUE!");
+        add("Err:510", "error #VALUE!");
+        add("Err:519", "error #VALUE!");
+        add("Err:521", "error #NULL!");
+        add("Err:524", "error #REF!");
+        add("Err:525", "error #NAME?");
+        add("Err:530", "error #NAME?");
+        add("Err:531", "error #NAME?");
+        add("Err:532", "error #DIV/0!");
+        add("Err:999", "error #N/A");
+        add("#DIV/0!", "error #DIV/0!");
+        // Texts that are no code stay the cell's text.
+        add("Err:50", "text Err:50");
+        add("Err:5021", "text Err:5021");
+        add("Err:5x2", "text Err:5x2");
+        add("#WERT!", "text #WERT!");
+    }
+    void libreOfficeErrors() {
+        QFETCH(QByteArray, shown);
+        QFETCH(QString, expected);
+        OdsFixture ods;
+        ods.table("S", odsRow(errorCell(shown)));
+        QCOMPARE(cells(ods), QStringList{expected});
+    }
+
+    // The text a cell shows through its value is passed over, not gathered: a number's text past
+    // a cell's cap doesn't keep the workbook from being read, while a text cell's is refused and
+    // spaces count towards their cap in any cell.
+    void textOfValuesPassedOver() {
+        const QByteArray longText(5 << 20, 'n');
+        OdsFixture number;
+        number.table("S", odsRow(R"(<table:table-cell office:value-type="float" office:value="7">)"
+                                 "<text:p>" +
+                                 longText + "</text:p></table:table-cell>"));
+        QCOMPARE(cells(number), QStringList{"number 7"});
+
+        const auto refusal = [](const OdsFixture& ods) {
+            try {
+                read(ods.bytes());
+            } catch (const HostError& error) {
+                return error.detail();
+            }
+            return QString("read");
+        };
+        OdsFixture text;
+        text.table("S", odsRow(R"(<table:table-cell office:value-type="string"><text:p>)" +
+                               longText + "</text:p></table:table-cell>"));
+        QCOMPARE(refusal(text), QString("a cell's text is longer than 4 MB"));
+        OdsFixture spaces;
+        spaces.table(
+            "S",
+            odsRow(
+                R"(<table:table-cell office:value-type="float" office:value="7"><text:p><text:s text:c="99999999999"/></text:p></table:table-cell>)"));
+        QCOMPARE(refusal(spaces), QString("the spreadsheet's texts expand to too many spaces"));
+    }
+
+    // A content part outside the plain form (here for a comment at its end) is read again by
+    // expat: the cells, the number styles of the part and the figures come out as from the plain
+    // reading, not twice over.
+    void expatReadsAsThePlainReader() {
+        const QByteArray rows =
+            odsRow(
+                R"(<table:table-cell office:value-type="float" office:value="1.5" table:style-name="fixed"><text:p>1.50</text:p></table:table-cell>)"
+                R"(<table:table-cell office:value-type="string"><text:p>a  b</text:p></table:table-cell>)"
+                R"(<table:table-cell office:value-type="percentage" office:value="0.5"><text:p>50 %</text:p></table:table-cell>)") +
+            odsRow(formulaCell(R"(office:value-type="float" office:value="1")", "TRUE") +
+                   errorCell("Err:502"));
+        OdsFixture plain;
+        plain.automaticStyles(kStyles).table("S", rows);
+        QByteArray content = plain.content();
+        const QByteArray other = content + "<!-- written by hand -->";
+        const auto readContent = [](const QByteArray& part, OdsTextFigures& figures) {
+            const QByteArray bytes = cellgrain::test::zipEntries(
+                {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                 {"content.xml", part}});
+            ZipArchive zip({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                            std::size_t(bytes.size())});
+            return readOds(zip, &figures);
+        };
+        OdsTextFigures plainFigures, expatFigures;
+        WorkbookData fromPlain = readContent(content, plainFigures);
+        WorkbookData fromExpat = readContent(other, expatFigures);
+        QCOMPARE(fromExpat.formatCodes, fromPlain.formatCodes);
+        QCOMPARE(fromExpat.strings, fromPlain.strings);
+        QCOMPARE(expatFigures.rendered, plainFigures.rendered);
+        QCOMPARE(expatFigures.stored, plainFigures.stored);
+        QCOMPARE(fromExpat.budget->used(), fromPlain.budget->used());
+        const auto texts = [](WorkbookData data) {
+            const Workbook book(QStringLiteral("t.ods"), std::move(data));
+            QStringList out;
+            for (const StoredCell& cell : book.worksheet(1).storedCells()) {
+                out << QString("%1 %2").arg(typeName(cell.value().type()), cell.text());
+            }
+            return out;
+        };
+        const QStringList expected = {"number 1.50", "text a b", "number 50 %", "boolean TRUE",
+                                      "error #VALUE!"};
+        QCOMPARE(texts(std::move(fromPlain)), expected);
+        QCOMPARE(texts(std::move(fromExpat)), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(OdsCells)
+#include "tst_ods_cells.moc"
