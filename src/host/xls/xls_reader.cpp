@@ -629,7 +629,10 @@ WorkbookData readWorkbookStream(std::span<const std::uint8_t> stream) {
 }  // namespace xls
 
 WorkbookData readCompound(std::span<const std::uint8_t> bytes) {
-    const cfb::CompoundFile file(bytes);
+    return readCompound(cfb::CompoundFile(bytes));
+}
+
+WorkbookData readCompound(const cfb::CompoundFile& file) {
     // An encrypted Office Open XML file is a compound file holding the encrypted package
     // (MS-OFFCRYPTO 2.3.4).
     if (file.hasStream(u"EncryptedPackage")) {
