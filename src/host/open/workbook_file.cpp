@@ -79,7 +79,7 @@ WorkbookData readWorkbook(std::span<const std::uint8_t> bytes, std::span<const Q
                 }
                 return readPackage(package);
             }
-            return readCompound(file);
+            return readCompound(file, passwords);
         }
         case Container::Unknown:
             break;
@@ -89,7 +89,7 @@ WorkbookData readWorkbook(std::span<const std::uint8_t> bytes, std::span<const Q
     if (earlyBiffVersion(bytes) != 0) return readEarlyBiff(bytes);
     // So do a few writers of Excel 5 and later workbooks: the globals' BOF comes first.
     if (bytes.size() >= 8 && le16(bytes, 0) == xls::kRecordBof && le16(bytes, 6) == 0x0005) {
-        return xls::readWorkbookStream(bytes);
+        return xls::readWorkbookStream(bytes, passwords);
     }
     if (auto refusal = otherFormatOf(bytes)) throw *refusal;
     throw HostError(HostError::Kind::NotAWorkbook,

@@ -1,6 +1,6 @@
-// Encrypted Office Open XML workbooks: the default password opens them silently, a given password
-// opens them, and a wrong password, a damaged header, a package cut short or changed each give
-// their own refusal.
+// Encrypted workbooks: the default password opens them silently, a given password opens them,
+// and a wrong password, a damaged header, a package cut short or changed each give their own
+// refusal.
 #include <QFile>
 #include <QTest>
 
@@ -17,6 +17,12 @@ namespace {
 QByteArray corpus(const QString& name) {
     QFile f(QStringLiteral(CELLGRAIN_CORPUS_DIR "/") + name);
     if (!f.open(QIODevice::ReadOnly)) qFatal("missing corpus file %s", qPrintable(name));
+    return f.readAll();
+}
+
+QByteArray encryptedFixture(const QString& name) {
+    QFile f(QStringLiteral(CELLGRAIN_TEST_DATA_DIR "/encrypted/") + name);
+    if (!f.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(name));
     return f.readAll();
 }
 
@@ -61,7 +67,7 @@ QStringList contentOf(const WorkbookData& data) {
 
 }  // namespace
 
-class TestOfficeEncryption : public QObject {
+class TestPasswords : public QObject {
     Q_OBJECT
 
 private slots:
@@ -94,6 +100,16 @@ private slots:
                 QCOMPARE(error.message(), QString("encrypted workbook: wrong password"));
             }
         }
+    }
+
+    // An xls workbook LibreOffice saved with the password "secret".
+    void xlsOpensWithItsPassword() {
+        const QByteArray file = encryptedFixture("date_secret.xls");
+        QCOMPARE(contentOf(open(file, {"wrong", "secret"})), contentOf(open(corpus("date.xls"))));
+        const HostError none = refusal(file);
+        QCOMPARE(none.kind(), HostError::Kind::Encrypted);
+        QVERIFY(none.passwordWouldOpen());
+        QCOMPARE(refusal(file, {"Secret"}).kind(), HostError::Kind::WrongPassword);
     }
 
     // A workbook another program encrypted, whose password isn't known here.
@@ -170,5 +186,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestOfficeEncryption)
-#include "tst_office_encryption.moc"
+QTEST_APPLESS_MAIN(TestPasswords)
+#include "tst_passwords.moc"
