@@ -68,6 +68,15 @@ int Cli::run(const QStringList& arguments) {
             return 2;
         }
     }
+    // Passwords, one a line; a list that can't be read ends the run as a file list does.
+    for (const QString& list : std::as_const(parsed.passwordFiles)) {
+        if (const auto problem = readPasswordList(list, parsed.passwords)) {
+            err_ << "cellgrain-cli: " << oneLine(host::shownText(list))
+                 << ": can't read the password list: " << oneLine(host::shownText(*problem))
+                 << '\n';
+            return 2;
+        }
+    }
     // Lists that named no file: nothing to do, and nothing wrong (find found nothing).
     if (parsed.files.isEmpty()) return 0;
     CliSession session(out_, err_, std::move(parsed),

@@ -63,6 +63,16 @@ std::optional<QString> parseOptions(const CliCommand& command, const QStringList
                 return QStringLiteral("--read-ahead needs a number from 0 to 64");
             }
             options.readAhead = n;
+        } else if (isOption(a, QLatin1String("--password")) && command.takes(kWorkbooks)) {
+            // An empty password is tried too: it is what "no password" may stand for.
+            if (a == QLatin1String("--password") && i + 1 >= arguments.size()) {
+                return QStringLiteral("--password needs a password");
+            }
+            options.passwords << optionValue(arguments, i, QLatin1String("--password"));
+        } else if (isOption(a, QLatin1String("--passwords-from")) && command.takes(kWorkbooks)) {
+            const QString file = optionValue(arguments, i, QLatin1String("--passwords-from"));
+            if (file.isEmpty()) return QStringLiteral("--passwords-from needs a file");
+            options.passwordFiles << file;
         } else if (a == QLatin1String("--no-read-ahead") && command.takes(kWorkbooks)) {
             options.readAhead = 0;
         } else if (a == QLatin1String("--progress") && command.takes(kWorkbooks)) {

@@ -23,11 +23,13 @@ struct CliOptions {
     // --progress or --no-progress, the last one given; unset, the line is shown when standard
     // error is a terminal.
     std::optional<bool> progress;
-    QStringList texts;       // --text, in the order given
-    QStringList arguments;   // the command's positional arguments
-    QStringList files;       // every operand after them, then the entries of the lists
-    QStringList fileLists;   // --files-from, in the order given ("-": standard input)
-    bool nullInput = false;  // --null-input: the lists' entries end with NUL
+    QStringList texts;          // --text, in the order given
+    QStringList arguments;      // the command's positional arguments
+    QStringList files;          // every operand after them, then the entries of the lists
+    QStringList fileLists;      // --files-from, in the order given ("-": standard input)
+    bool nullInput = false;     // --null-input: the lists' entries end with NUL
+    QStringList passwords;      // --password, in the order given
+    QStringList passwordFiles;  // --passwords-from, in the order given
 
     // Whether the results go into files instead of to standard output.
     bool saves() const { return !saveText.isEmpty() || !saveCsv.isEmpty(); }

@@ -31,6 +31,9 @@ CliSession::CliSession(QTextStream& out, QTextStream& err, CliOptions options, T
       window_{.showProgress = [this](int current, int total) { progress_.show(current, total); }} {
     // The captions the window gives its results list, which the text export writes first.
     results_.setHeaders(QStringLiteral("Results"), QStringLiteral("Results"));
+    for (const QString& password : std::as_const(options_.passwords)) {
+        world_.passwords->add(password);
+    }
 }
 
 int CliSession::run(const CliCommand& command) {

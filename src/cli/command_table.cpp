@@ -77,6 +77,9 @@ constexpr OptionHelp kOptionHelp[] = {
     {kWorkbooks, "--progress",
      "show \"N of M workbooks\" on standard error (default when it is a\nterminal)"},
     {kWorkbooks, "--no-progress", "show no progress line"},
+    {kWorkbooks, "--password TEXT",
+     "try TEXT on encrypted workbooks (give it once for each password;\nnever stored)"},
+    {kWorkbooks, "--passwords-from FILE", "try each line of FILE as a password, after --password"},
     {kTexts, "--text TEXT", "a text of the set (sets; give it once for each text)"},
     {0, "-h, --help", "show this help; after a command, that command's help"},
     {0, "--version", "show the version"},
@@ -95,9 +98,11 @@ QString optionList(int flags, bool alone) {
         if (entry.flag == 0 ? !alone : (flags & entry.flag) == 0) continue;
         QString explanation = QString::fromUtf8(entry.text);
         explanation.replace(u'\n', u'\n' + QString(kOptionColumn, u' '));
-        text +=
-            (QStringLiteral("  ") + QLatin1String(entry.option)).leftJustified(kOptionColumn - 1) +
-            u' ' + explanation + u'\n';
+        const QString option = QStringLiteral("  ") + QLatin1String(entry.option);
+        // An option too long for its column has its explanation on the next line.
+        text += option.size() < kOptionColumn ? option.leftJustified(kOptionColumn - 1) + u' '
+                                              : option + u'\n' + QString(kOptionColumn, u' ');
+        text += explanation + u'\n';
     }
     return text;
 }
@@ -197,7 +202,7 @@ QString helpText() {
         text += (QStringLiteral("  ") + shown).leftJustified(kCommandColumn - 1) + u' ' +
                 QLatin1String(command.summary) + u'\n';
     }
-    text += QStringLiteral("\nOptions (dump takes only --ext to --no-progress):\n");
+    text += QStringLiteral("\nOptions (dump takes only --ext to --passwords-from):\n");
     return text + optionList(~0, true) + QLatin1String(kHelpDetails);
 }
 

@@ -45,7 +45,8 @@ void runDump(CliSession& s) {
     if (readAheadCount > 0 && count > 1) {
         const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         readAhead = std::make_unique<ReadAhead>(files.texts(), readAheadCount,
-                                                std::min(readAheadCount, cores));
+                                                std::min(readAheadCount, cores),
+                                                ReadAhead::kDefaultMemoryCap, s.world().passwords);
     }
     QTextStream& out = s.out();
     bool stopped = false;
@@ -60,7 +61,11 @@ void runDump(CliSession& s) {
         procedure.setSubject(path);
         std::unique_ptr<host::Application> app;
         host::Application::Reader reader;
-        if (readAhead) reader = [&readAhead](const QString& p) { return readAhead->take(p); };
+        if (readAhead) {
+            reader = [&readAhead](const QString& p) { return readAhead->take(p); };
+        } else {
+            reader = readerWithPasswords(s.world());
+        }
         if (!procedure.step(100, [&] { app = openWorkbook(s.host(), path, std::move(reader)); })) {
             continue;
         }

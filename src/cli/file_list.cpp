@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <cerrno>
 #include <cstring>
 
@@ -84,6 +85,22 @@ std::optional<QString> readFileList(const QString& path, QIODevice* standardInpu
     ::close(fd);
     if (!problem) splitter.finish();
     return problem;
+}
+
+std::optional<QString> readPasswordList(const QString& path, QStringList& passwords) {
+    // A password list is short; anything much larger is not one.
+    constexpr qint64 kMaxList = qint64(16) << 20;
+    if (host::fileKindOf(path) == host::FileKind::Folder) return QStringLiteral("is a folder");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return file.errorString();
+    const QByteArray bytes = file.read(kMaxList + 1);
+    if (file.error() != QFileDevice::NoError) return file.errorString();
+    if (bytes.size() > kMaxList) return QStringLiteral("it is larger than 16 MB");
+    for (QByteArray line : bytes.split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        if (!line.isEmpty()) passwords << QString::fromUtf8(line);
+    }
+    return std::nullopt;
 }
 
 }  // namespace cellgrain

@@ -36,4 +36,9 @@ private:
 std::optional<QString> readFileList(const QString& path, QIODevice* standardInput, bool nul,
                                     QStringList& files);
 
+// Appends the passwords of the file at `path`, one a line (a line feed, or a carriage return and
+// a line feed, ends each; the last line needs neither), UTF-8, to `passwords`; blank lines are
+// skipped. Answers what went wrong when the file can't be read whole.
+std::optional<QString> readPasswordList(const QString& path, QStringList& passwords);
+
 }  // namespace cellgrain

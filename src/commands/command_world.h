@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "commands/run_control.h"
+#include "host/open/password_list.h"
 
 namespace cellgrain {
 
@@ -34,6 +35,8 @@ struct CommandWorld {
     int readAhead = kDefaultReadAhead;
     // The program's one extraction run at a time, shared by every copy of the world.
     std::shared_ptr<RunControl> runs = std::make_shared<RunControl>();
+    // The passwords given for encrypted workbooks, in memory for the session only.
+    std::shared_ptr<host::PasswordList> passwords = std::make_shared<host::PasswordList>();
 };
 
 }  // namespace cellgrain

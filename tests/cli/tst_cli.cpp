@@ -455,6 +455,36 @@ private slots:
         QCOMPARE(empty.status, 0);
     }
 
+    // Encrypted workbooks open with a password given, tried in order after Excel's default one,
+    // whether read ahead or at their turn; a password list holds one a line.
+    void passwordsOpenEncryptedWorkbooks() {
+        const QString xls = QStringLiteral(CELLGRAIN_TEST_DATA_DIR "/encrypted/date_secret.xls");
+        const QString expected =
+            Run({"all", QStringLiteral(CELLGRAIN_TEST_DATA_DIR "/corpus/calamine/date.xls")}).out;
+        QVERIFY(!expected.isEmpty());
+        for (const char* readAhead : {"--read-ahead=2", "--no-read-ahead"}) {
+            const Run given({"all", readAhead, "--password", "wrong", "--password=secret", xls});
+            QCOMPARE(given.out, expected);
+            QCOMPARE(given.status, 0);
+            QCOMPARE(Run({"dump", readAhead, "--password", "secret", xls}).status, 0);
+        }
+        QTemporaryDir folder;
+        const QString list = folder.filePath("passwords");
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("wrong\r\n\nsecret");  // no final line feed
+        file.close();
+        QCOMPARE(Run({"all", "--passwords-from", list, xls}).out, expected);
+
+        const Run wrong({"all", "--password", "Secret", xls});
+        QCOMPARE(wrong.err, "cellgrain-cli: " + xls + ": encrypted workbook: wrong password\n");
+        QCOMPARE(wrong.status, 1);
+        QVERIFY(Run({"all", xls}).err.contains("it is protected by a password"));
+        const Run missing({"all", "--passwords-from", folder.filePath("none"), xls});
+        QCOMPARE(missing.status, 2);
+        QVERIFY(missing.err.contains("can't read the password list"));
+    }
+
     // A list entry is bytes, as a command-line argument: a name that isn't UTF-8 opens.
     void aListsNamesThatArentUtf8() {
         QTemporaryDir folder;

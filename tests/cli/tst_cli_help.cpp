@@ -100,7 +100,8 @@ private slots:
         QVERIFY(sets.contains("\n  --text TEXT "));
         const QStringList dump = optionNames(Run({"dump", "--help"}).out);
         QCOMPARE(dump, QStringList({"--ext", "--files-from", "--null-input", "--read-ahead",
-                                    "--no-read-ahead", "--progress", "--no-progress"}));
+                                    "--no-read-ahead", "--progress", "--no-progress", "--password",
+                                    "--passwords-from"}));
 
         // After "--" it is a file name like any other.
         const Run file({"all", "--", "--help"});

@@ -141,6 +141,8 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
                     app->setReader([&](const QString& file) {
                         return readAhead->take(file, [&] { return run.turnIfDue(); });
                     });
+                } else if (app) {
+                    app->setReader(readerWithPasswords(world));
                 }
                 return kOpenWorkbook;
             case kOpenWorkbook:

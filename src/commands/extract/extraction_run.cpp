@@ -12,6 +12,7 @@
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/row_list.h"
 #include "host/core/file_name.h"
+#include "host/open/workbook_file.h"
 
 namespace cellgrain {
 
@@ -29,6 +30,12 @@ bool hostAlreadyRunning(const CommandWorld& world) {
                        "Would you like to proceed anyway?"),
         {}, Desktop::Icon::None, Desktop::Buttons::YesNo);
     return answer != Desktop::Answer::Yes;
+}
+
+host::Application::Reader readerWithPasswords(const CommandWorld& world) {
+    return [passwords = world.passwords](const QString& path) {
+        return host::readWorkbookFile(path, passwords->passwords());
+    };
 }
 
 std::unique_ptr<host::Application> openWorkbook(host::HostFactory& factory, const QString& path,

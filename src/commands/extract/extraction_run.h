@@ -31,6 +31,9 @@ bool hostAlreadyRunning(const CommandWorld& world);
 std::unique_ptr<host::Application> openWorkbook(host::HostFactory& factory, const QString& path,
                                                 host::Application::Reader reader = {});
 
+// Reads a workbook file there and then, trying the world's passwords on an encrypted one.
+host::Application::Reader readerWithPasswords(const CommandWorld& world);
+
 // One cell a walk collected: its value (for the walks over displayed texts, the text it shows, as
 // a text value) and where it stands.
 struct CollectedCell {

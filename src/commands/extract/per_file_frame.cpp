@@ -91,6 +91,8 @@ std::optional<int> PerFileFrame::handle(int step) {
             reader = [this](const QString& path) {
                 return readAhead_->take(path, [this] { return run_.turnIfDue(); });
             };
+        } else {
+            reader = readerWithPasswords(world_);
         }
         try {
             app_ = openWorkbook(world_.host, path_, std::move(reader));

@@ -113,6 +113,11 @@ struct ReadAhead::State {
     bool stopping = false;
     int handedOver = 0;
     std::vector<std::thread> threads;
+    std::shared_ptr<const host::PasswordList> passwords;
+
+    std::vector<QString> passwordList() const {
+        return passwords ? passwords->passwords() : std::vector<QString>();
+    }
 
     // Under the lock: forgets job `k` and what it holds.
     void drop(std::size_t k) {
@@ -157,7 +162,7 @@ struct ReadAhead::State {
             if (stamp.regular) {
                 try {
                     const host::ReadStopScope stoppable(stops[k]);
-                    data.emplace(host::readWorkbookFile(path));
+                    data.emplace(host::readWorkbookFile(path, passwordList()));
                     bytes = footprint(*data);
                 } catch (...) {
                     data.reset();
@@ -186,12 +191,15 @@ std::unique_ptr<ReadAhead> ReadAhead::forRun(const CommandWorld& world) {
     if (world.readAhead <= 0 || world.files.isEmpty()) return nullptr;
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     return std::make_unique<ReadAhead>(world.files.texts(), world.readAhead,
-                                       std::min(world.readAhead, cores));
+                                       std::min(world.readAhead, cores), kDefaultMemoryCap,
+                                       world.passwords);
 }
 
-ReadAhead::ReadAhead(const QStringList& paths, int depth, int threads, std::size_t memoryCap)
+ReadAhead::ReadAhead(const QStringList& paths, int depth, int threads, std::size_t memoryCap,
+                     std::shared_ptr<const host::PasswordList> passwords)
     : state_(std::make_shared<State>()) {
     State& s = *state_;
+    s.passwords = std::move(passwords);
     s.jobs.resize(static_cast<std::size_t>(paths.size()));
     s.stops = std::make_unique<std::atomic<bool>[]>(s.jobs.size());
     for (qsizetype i = 0; i < paths.size(); ++i)
@@ -219,8 +227,8 @@ ReadAhead::~ReadAhead() {
     for (std::thread& thread : s.threads) thread.join();
 }
 
-host::WorkbookData ReadAhead::readWhileWaiting(const QString& path,
-                                               const KeepWaiting& keepWaiting) {
+host::WorkbookData ReadAhead::readWhileWaiting(const QString& path, const KeepWaiting& keepWaiting,
+                                               std::vector<QString> passwords) {
     struct Read {
         std::mutex mutex;
         std::condition_variable done;
@@ -232,13 +240,13 @@ host::WorkbookData ReadAhead::readWhileWaiting(const QString& path,
     const auto read = std::make_shared<Read>();
     std::thread reader;
     try {
-        reader = std::thread([read, path] {
+        reader = std::thread([read, path, passwords] {
             lowerThisThreadsPriority();
             std::optional<host::WorkbookData> data;
             std::exception_ptr failure;
             try {
                 const host::ReadStopScope stoppable(read->stop);
-                data.emplace(host::readWorkbookFile(path));
+                data.emplace(host::readWorkbookFile(path, passwords));
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -249,7 +257,7 @@ host::WorkbookData ReadAhead::readWhileWaiting(const QString& path,
             read->done.notify_all();
         });
     } catch (const std::system_error&) {
-        return host::readWorkbookFile(path);  // no thread to spare: read here
+        return host::readWorkbookFile(path, passwords);  // no thread to spare: read here
     }
     std::unique_lock lock(read->mutex);
     while (!read->done.wait_for(lock, kWaitSlice, [&] { return read->finished; })) {
@@ -271,7 +279,8 @@ host::WorkbookData ReadAhead::readWhileWaiting(const QString& path,
 
 host::WorkbookData ReadAhead::take(const QString& path, const KeepWaiting& keepWaiting) {
     const auto readNow = [&] {
-        return keepWaiting ? readWhileWaiting(path, keepWaiting) : host::readWorkbookFile(path);
+        return keepWaiting ? readWhileWaiting(path, keepWaiting, state_->passwordList())
+                           : host::readWorkbookFile(path, state_->passwordList());
     };
     State& s = *state_;
     std::unique_lock lock(s.mutex);

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include "host/open/password_list.h"
 
 namespace cellgrain {
 
@@ -32,9 +35,11 @@ public:
     // read-ahead count, on as many threads as there are cores. Null when it asks for none.
     static std::unique_ptr<ReadAhead> forRun(const CommandWorld& world);
 
-    // Starts reading `paths`, in order, on up to `threads` threads.
+    // Starts reading `paths`, in order, on up to `threads` threads; an encrypted workbook is
+    // opened with the passwords of `passwords` as they stand when its read starts.
     ReadAhead(const QStringList& paths, int depth, int threads,
-              std::size_t memoryCap = kDefaultMemoryCap);
+              std::size_t memoryCap = kDefaultMemoryCap,
+              std::shared_ptr<const host::PasswordList> passwords = {});
     // Stops: no read starts any more, and the reads under way are told to stop, waited for and
     // dropped.
     ~ReadAhead();
@@ -60,7 +65,8 @@ public:
 
     // Reads the workbook at `path` on a thread of its own, calling `keepWaiting` while it waits
     // (see take). Throws what reading the file throws, or RunStopped.
-    static host::WorkbookData readWhileWaiting(const QString& path, const KeepWaiting& keepWaiting);
+    static host::WorkbookData readWhileWaiting(const QString& path, const KeepWaiting& keepWaiting,
+                                               std::vector<QString> passwords = {});
 
 private:
     struct State;

@@ -13,6 +13,9 @@ QString HostError::message() const {
         case Kind::Encrypted:
             text = "encrypted workbook: " + detail_ + "; remove the password and try again";
             break;
+        case Kind::WrongPassword:
+            text = "encrypted workbook: wrong password";
+            break;
         case Kind::Damaged:
             text = "damaged workbook: " + detail_;
             break;

@@ -25,7 +25,9 @@ public:
         NoSingleValue,
         // A spreadsheet of a kind the host does not read (Lotus 1-2-3, a pre-release Office Open
         // XML workbook): the detail names it.
-        Unsupported
+        Unsupported,
+        // An encrypted workbook that none of the passwords given opens.
+        WrongPassword
     };
 
     HostError(Kind kind, QString detail) : kind_(kind), detail_(std::move(detail)) {}
@@ -51,6 +53,15 @@ public:
     const char* what() const noexcept override;
 
     static HostError damaged(const QString& detail) { return {Kind::Damaged, detail}; }
+    // An encrypted workbook of a kind the host decrypts, which opens with the right password:
+    // Encrypted when no password was given, WrongPassword when none of those given fits.
+    static HostError needsPassword(const QString& detail, bool passwordsGiven) {
+        HostError error(passwordsGiven ? Kind::WrongPassword : Kind::Encrypted, detail);
+        error.passwordWouldOpen_ = true;
+        return error;
+    }
+    // Whether the right password would open the workbook.
+    bool passwordWouldOpen() const { return passwordWouldOpen_; }
     // A cell the reader can't place or resolve, with the 0-based row and column it was found at:
     // "a cell refers to shared string 7 of 3 at row 2, column 5". Every reader words it so.
     static constexpr const char* kBeyondLastColumn = "a cell lies beyond the sheet's last column";
@@ -61,6 +72,7 @@ public:
 
 private:
     Kind kind_;
+    bool passwordWouldOpen_ = false;
     QString detail_;
     QString file_;
     QString part_;

@@ -35,6 +35,9 @@ constexpr std::string_view kWorkbookNamespaces[] = {
     "urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0",
     "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0",
     "http://www.w3.org/XML/1998/namespace",
+    // The descriptor of an encrypted Office Open XML package, and its password key.
+    "http://schemas.microsoft.com/office/2006/encryption",
+    "http://schemas.microsoft.com/office/2006/keyEncryptor/password",
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/cfb/office_encryption.h"
 #include "host/core/bytes.h"
 #include "host/core/caps.h"
 #include "host/core/file_name.h"
@@ -38,29 +39,48 @@ Container sniffContainer(std::span<const std::uint8_t> bytes) {
     return Container::Unknown;
 }
 
-WorkbookData readWorkbook(std::span<const std::uint8_t> bytes) {
-    switch (sniffContainer(bytes)) {
-        case Container::Zip: {
-            ZipArchive zip(bytes);
-            // An OpenDocument package names its type in the "mimetype" entry.
-            if (zip.contains("mimetype") && zip.contains("content.xml")) {
-                const std::string mime = zip.read("mimetype", 4096);
-                if (mime.find("opendocument.spreadsheet") != std::string::npos) {
-                    return readOds(zip);
-                }
-                throw HostError(HostError::Kind::NotAWorkbook,
-                                "it is an OpenDocument file but not a spreadsheet");
-            }
-            if (zip.contains("xl/workbook.bin")) return readXlsb(zip);
-            if (zip.contains("_rels/.rels")) return readXlsx(zip);
-            if (zip.contains("Index/Document.iwa")) {
-                throw HostError(HostError::Kind::Unsupported, "it is an Apple Numbers document");
-            }
-            throw HostError(HostError::Kind::NotAWorkbook,
-                            "it is a zip archive without workbook content");
+namespace {
+
+// A zip package: an OpenDocument spreadsheet, an xlsb or an Office Open XML workbook.
+WorkbookData readPackage(std::span<const std::uint8_t> bytes) {
+    ZipArchive zip(bytes);
+    // An OpenDocument package names its type in the "mimetype" entry.
+    if (zip.contains("mimetype") && zip.contains("content.xml")) {
+        const std::string mime = zip.read("mimetype", 4096);
+        if (mime.find("opendocument.spreadsheet") != std::string::npos) {
+            return readOds(zip);
         }
-        case Container::Compound:
-            return readCompound(bytes);
+        throw HostError(HostError::Kind::NotAWorkbook,
+                        "it is an OpenDocument file but not a spreadsheet");
+    }
+    if (zip.contains("xl/workbook.bin")) return readXlsb(zip);
+    if (zip.contains("_rels/.rels")) return readXlsx(zip);
+    if (zip.contains("Index/Document.iwa")) {
+        throw HostError(HostError::Kind::Unsupported, "it is an Apple Numbers document");
+    }
+    throw HostError(HostError::Kind::NotAWorkbook, "it is a zip archive without workbook content");
+}
+
+}  // namespace
+
+WorkbookData readWorkbook(std::span<const std::uint8_t> bytes, std::span<const QString> passwords) {
+    switch (sniffContainer(bytes)) {
+        case Container::Zip:
+            return readPackage(bytes);
+        case Container::Compound: {
+            const cfb::CompoundFile file(bytes);
+            // An encrypted Office Open XML workbook is a compound file holding its package
+            // encrypted; the package, decrypted in memory, is read as any other.
+            if (file.hasStream(u"EncryptedPackage")) {
+                const std::vector<std::uint8_t> package =
+                    cfb::decryptOfficePackage(file, passwords);
+                if (sniffContainer(package) != Container::Zip) {
+                    throw HostError::damaged("the decrypted package is not a zip package");
+                }
+                return readPackage(package);
+            }
+            return readCompound(file, passwords);
+        }
         case Container::Unknown:
             break;
     }
@@ -69,7 +89,7 @@ WorkbookData readWorkbook(std::span<const std::uint8_t> bytes) {
     if (earlyBiffVersion(bytes) != 0) return readEarlyBiff(bytes);
     // So do a few writers of Excel 5 and later workbooks: the globals' BOF comes first.
     if (bytes.size() >= 8 && le16(bytes, 0) == xls::kRecordBof && le16(bytes, 6) == 0x0005) {
-        return xls::readWorkbookStream(bytes);
+        return xls::readWorkbookStream(bytes, passwords);
     }
     if (auto refusal = otherFormatOf(bytes)) throw *refusal;
     throw HostError(HostError::Kind::NotAWorkbook,
@@ -148,7 +168,7 @@ QByteArray readWhole(int fd, const struct stat& before) {
 
 }  // namespace
 
-WorkbookData readWorkbookFile(const QString& path) {
+WorkbookData readWorkbookFile(const QString& path, std::span<const QString> passwords) {
     // Opened by its bytes, so that a name that isn't valid UTF-8 opens too; without waiting, so
     // that a pipe can't hold the run.
     const int fd = ::open(fileNameToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -166,7 +186,8 @@ WorkbookData readWorkbookFile(const QString& path) {
     try {
         const QByteArray bytes = readWhole(fd, status);
         WorkbookData data = readWorkbook({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                          static_cast<std::size_t>(bytes.size())});
+                                          static_cast<std::size_t>(bytes.size())},
+                                         passwords);
         // A format without sheet names: the classic host names the one sheet after the file.
         const QString base = QFileInfo(path).completeBaseName().left(31);
         if (data.sheetNamedAfterFile && data.sheets.size() == 1 && !base.isEmpty()) {

@@ -19,11 +19,14 @@ Container sniffContainer(std::span<const std::uint8_t> bytes);
 // by name: a zip package (xlsx and its kin, xlsb, ods), a compound file (xls), or a bare Excel
 // record stream (Excel 2.x to 4.0). Throws HostError with a specific description for every
 // refusal; a file of a kind the host does not read is named.
-WorkbookData readWorkbook(std::span<const std::uint8_t> bytes);
+// An encrypted workbook is decrypted in memory with the default password of the classic host or
+// one of `passwords`, tried in order.
+WorkbookData readWorkbook(std::span<const std::uint8_t> bytes,
+                          std::span<const QString> passwords = {});
 
 // Reads the workbook file at `path` read-only, whole into memory (never mapped, never written); a
 // file changed while it is read is refused. A format that stores no sheet name gives its one
 // sheet the file's name without its extension.
-WorkbookData readWorkbookFile(const QString& path);
+WorkbookData readWorkbookFile(const QString& path, std::span<const QString> passwords = {});
 
 }  // namespace cellgrain::host

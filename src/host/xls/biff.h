@@ -37,7 +37,8 @@ QByteArray codePageName(std::uint16_t codePage);
 
 // Reads a workbook stream ("Workbook" for BIFF8, "Book" for BIFF5): the globals, then every
 // sheet's substream. A stream protected with the default password is decrypted first.
-WorkbookData readWorkbookStream(std::span<const std::uint8_t> stream);
+WorkbookData readWorkbookStream(std::span<const std::uint8_t> stream,
+                                std::span<const QString> passwords = {});
 
 // Refuses a cell record shorter than its value, as damage at the row and column it names when it
 // holds them: the workbook is refused rather than read without that cell.
@@ -75,9 +76,11 @@ inline std::optional<CellRecord> boolOrErrorCell(bool isError, std::uint8_t valu
 
 // Decrypts in place a BIFF8 workbook stream whose globals hold the FILEPASS record `filePass`
 // (its data), when it was encrypted with RC4 or CryptoAPI RC4 (MS-OFFCRYPTO 2.3.6, 2.3.5) under
-// the default password Excel uses for workbooks without a password to open. Throws
-// HostError::Encrypted for any other password or method.
+// the default password Excel uses for workbooks without a password to open, or under one of
+// `passwords`, tried in that order. Throws HostError::needsPassword when none fits, and
+// HostError::Encrypted for a method it doesn't decrypt.
 void decryptWorkbookStream(std::vector<std::uint8_t>& stream,
-                           std::span<const std::uint8_t> filePass);
+                           std::span<const std::uint8_t> filePass,
+                           std::span<const QString> passwords);
 
 }  // namespace cellgrain::host::xls

@@ -42,11 +42,15 @@ const char16_t kDefaultPassword[] = u"VelvetSweatshop";
 // MS-XLS 2.2.10: the key changes at every 1024-byte boundary of the stream.
 constexpr std::size_t kBlockSize = 1024;
 
-QByteArray passwordBytes() {
+// Excel takes at most 15 characters for the password of an xls workbook; a longer one is not
+// tried.
+constexpr qsizetype kMaxPasswordLength = 15;
+
+QByteArray passwordBytes(const QString& password) {
     QByteArray out;
-    for (const char16_t* p = kDefaultPassword; *p; ++p) {
-        out.append(static_cast<char>(*p & 0xFF));
-        out.append(static_cast<char>(*p >> 8));
+    for (const QChar c : password) {
+        out.append(static_cast<char>(c.unicode() & 0xFF));
+        out.append(static_cast<char>(c.unicode() >> 8));
     }
     return out;
 }
@@ -106,7 +110,8 @@ bool neverEncrypted(std::uint16_t type) {
 }  // namespace
 
 void decryptWorkbookStream(std::vector<std::uint8_t>& stream,
-                           std::span<const std::uint8_t> filePass) {
+                           std::span<const std::uint8_t> filePass,
+                           std::span<const QString> passwords) {
     // MS-XLS 2.4.117 FilePass: wEncryptionType 0 is XOR obfuscation, 1 is RC4 followed by the
     // encryption header, whose version tells RC4 (1.1) from CryptoAPI RC4 (2.2, 3.2, 4.2).
     if (filePass.size() < 2) encrypted("its encryption header is missing");
@@ -114,27 +119,31 @@ void decryptWorkbookStream(std::vector<std::uint8_t>& stream,
     if (le16(filePass, 0) != 1 || filePass.size() < 6) encrypted("it uses an unknown encryption");
     const std::uint16_t major = le16(filePass, 2);
     const std::uint16_t minor = le16(filePass, 4);
-    const QByteArray password = passwordBytes();
 
-    std::function<QByteArray(std::uint32_t)> blockKey;
+    // The key of each block under a password, or none when the password doesn't fit.
+    using BlockKey = std::function<QByteArray(std::uint32_t)>;
+    std::function<BlockKey(const QByteArray&)> keysFor;
     if (major == 1 && minor == 1) {
         // MS-OFFCRYPTO 2.3.6.1 header: salt, encrypted verifier, encrypted verifier hash (16
         // bytes each). 2.3.6.2: the password's MD5 truncated to 5 bytes is repeated 16 times with
         // the salt and hashed again; each block's key is the MD5 of that hash's first 5 bytes
         // and the block number.
         if (filePass.size() < 6 + 48) encrypted("its RC4 encryption header is truncated");
-        const QByteArray salt = bytesAt(filePass, 6, 16);
-        const QByteArray h0 = hash(QCryptographicHash::Md5, password).left(5);
-        QByteArray buffer;
-        for (int k = 0; k < 16; ++k) buffer += h0 + salt;
-        const QByteArray h1 = hash(QCryptographicHash::Md5, buffer).left(5);
-        blockKey = [h1](std::uint32_t block) {
-            return hash(QCryptographicHash::Md5, h1 + blockBytes(block));
+        keysFor = [filePass](const QByteArray& password) -> BlockKey {
+            const QByteArray salt = bytesAt(filePass, 6, 16);
+            const QByteArray h0 = hash(QCryptographicHash::Md5, password).left(5);
+            QByteArray buffer;
+            for (int k = 0; k < 16; ++k) buffer += h0 + salt;
+            const QByteArray h1 = hash(QCryptographicHash::Md5, buffer).left(5);
+            BlockKey blockKey = [h1](std::uint32_t block) {
+                return hash(QCryptographicHash::Md5, h1 + blockBytes(block));
+            };
+            if (!verifierMatches(blockKey(0), bytesAt(filePass, 22, 16), bytesAt(filePass, 38, 16),
+                                 QCryptographicHash::Md5)) {
+                return {};
+            }
+            return blockKey;
         };
-        if (!verifierMatches(blockKey(0), bytesAt(filePass, 22, 16), bytesAt(filePass, 38, 16),
-                             QCryptographicHash::Md5)) {
-            encrypted("it is protected by a password");
-        }
     } else if (major >= 2 && major <= 4 && minor == 2) {
         // MS-OFFCRYPTO 2.3.5.1 header: flags, header size, EncryptionHeader (2.3.2), then the
         // EncryptionVerifier (2.3.3): salt size, salt, verifier, hash size, verifier hash.
@@ -157,23 +166,32 @@ void decryptWorkbookStream(std::vector<std::uint8_t>& stream,
         if (verifier.size() < 4 + 16 + 16 + 4 + 20 || le32(verifier, 0) != 16) {
             encrypted("its CryptoAPI password verifier is damaged");
         }
-        const QByteArray salt = bytesAt(verifier, 4, 16);
         // MS-OFFCRYPTO 2.3.5.2: H0 = SHA-1(salt + password); a block's key is the first
         // keyBits of SHA-1(H0 + block), a 40-bit key being padded with zeros to 128 bits.
-        const QByteArray h0 = hash(QCryptographicHash::Sha1, salt + password);
-        blockKey = [h0, keyBits](std::uint32_t block) {
-            QByteArray key =
-                hash(QCryptographicHash::Sha1, h0 + blockBytes(block)).left(keyBits / 8);
-            if (keyBits == 40) key.append(11, '\0');
-            return key;
+        keysFor = [verifier, keyBits](const QByteArray& password) -> BlockKey {
+            const QByteArray h0 =
+                hash(QCryptographicHash::Sha1, bytesAt(verifier, 4, 16) + password);
+            BlockKey blockKey = [h0, keyBits](std::uint32_t block) {
+                QByteArray key =
+                    hash(QCryptographicHash::Sha1, h0 + blockBytes(block)).left(keyBits / 8);
+                if (keyBits == 40) key.append(11, '\0');
+                return key;
+            };
+            if (!verifierMatches(blockKey(0), bytesAt(verifier, 20, 16), bytesAt(verifier, 40, 20),
+                                 QCryptographicHash::Sha1)) {
+                return {};
+            }
+            return blockKey;
         };
-        if (!verifierMatches(blockKey(0), bytesAt(verifier, 20, 16), bytesAt(verifier, 40, 20),
-                             QCryptographicHash::Sha1)) {
-            encrypted("it is protected by a password");
-        }
     } else {
         encrypted(QString("it uses an unknown encryption (version %1.%2)").arg(major).arg(minor));
     }
+    BlockKey blockKey = keysFor(passwordBytes(QString::fromUtf16(kDefaultPassword)));
+    for (auto password = passwords.begin(); !blockKey && password != passwords.end(); ++password) {
+        if (password->size() <= kMaxPasswordLength) blockKey = keysFor(passwordBytes(*password));
+    }
+    if (!blockKey)
+        throw HostError::needsPassword("it is protected by a password", !passwords.empty());
 
     // The keystream runs over the whole stream, record headers included, and restarts with a new
     // key at every 1024-byte boundary; only record data is encrypted, and the stream position

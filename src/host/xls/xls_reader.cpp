@@ -606,7 +606,8 @@ std::optional<Record> findFilePass(std::span<const std::uint8_t> stream) {
 
 }  // namespace
 
-WorkbookData readWorkbookStream(std::span<const std::uint8_t> stream) {
+WorkbookData readWorkbookStream(std::span<const std::uint8_t> stream,
+                                std::span<const QString> passwords) {
     if (const auto filePass = findFilePass(stream)) {
         // BIFF5 protects only with XOR obfuscation, whose FILEPASS has no encryption type.
         if (stream.size() >= 8 && le16(stream, 4) == 0x0500) {
@@ -614,7 +615,7 @@ WorkbookData readWorkbookStream(std::span<const std::uint8_t> stream) {
                             "it is protected by a password (XOR obfuscation)");
         }
         std::vector<std::uint8_t> plain(stream.begin(), stream.end());
-        decryptWorkbookStream(plain, filePass->data);
+        decryptWorkbookStream(plain, filePass->data, passwords);
         return BiffReader(plain).read();
     }
     return BiffReader(stream).read();
@@ -629,7 +630,10 @@ WorkbookData readWorkbookStream(std::span<const std::uint8_t> stream) {
 }  // namespace xls
 
 WorkbookData readCompound(std::span<const std::uint8_t> bytes) {
-    const cfb::CompoundFile file(bytes);
+    return readCompound(cfb::CompoundFile(bytes));
+}
+
+WorkbookData readCompound(const cfb::CompoundFile& file, std::span<const QString> passwords) {
     // An encrypted Office Open XML file is a compound file holding the encrypted package
     // (MS-OFFCRYPTO 2.3.4).
     if (file.hasStream(u"EncryptedPackage")) {
@@ -641,7 +645,7 @@ WorkbookData readCompound(std::span<const std::uint8_t> bytes) {
     for (const char16_t* name : {u"Workbook", u"Book"}) {
         if (file.hasStream(QStringView(name))) {
             const std::vector<std::uint8_t> stream = file.readStream(QStringView(name));
-            return xls::readWorkbookStream(stream);
+            return xls::readWorkbookStream(stream, passwords);
         }
     }
     if (file.hasStream(u"WordDocument")) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "host/cfb/compound_file.h"
 #include "host/core/workbook_data.h"
 
 namespace cellgrain::host {
@@ -10,6 +11,9 @@ namespace cellgrain::host {
 // Reads a compound file: an Excel 97-2003 or Excel 5/95 workbook (xls, xlt). Other compound
 // files, an encrypted Office Open XML package among them, are refused with what they are.
 WorkbookData readCompound(std::span<const std::uint8_t> bytes);
+// The same over a compound file already opened; an encrypted workbook is decrypted with Excel's
+// default password or one of `passwords`.
+WorkbookData readCompound(const cfb::CompoundFile& file, std::span<const QString> passwords = {});
 
 // The BIFF version (2, 3 or 4) of a file that starts as an Excel 2.x, 3.0 or 4.0 file does: a
 // BOF record of one of those versions announcing a worksheet, chart, macro sheet or workbook.

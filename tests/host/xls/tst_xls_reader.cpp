@@ -432,7 +432,7 @@ private slots:
         const QByteArray stream = streamOf(file, "Workbook");
         std::vector<std::uint8_t> plain(stream.begin(), stream.end());
         const QByteArray filePass = stream.mid(24, 54);
-        xls::decryptWorkbookStream(plain, span(filePass));
+        xls::decryptWorkbookStream(plain, span(filePass), {});
         QMap<unsigned, unsigned> firstValue;  // record type -> first 2 data bytes
         for (std::size_t pos = 0; pos + 4 <= plain.size();) {
             const unsigned type = plain[pos] | plain[pos + 1] << 8;

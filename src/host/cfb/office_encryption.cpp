@@ -1,0 +1,48 @@
+#include "host/cfb/office_encryption.h"
+
+#include "host/cfb/agile_encryption.h"
+#include "host/cfb/standard_encryption.h"
+#include "host/core/bytes.h"
+#include "host/core/host_error.h"
+
+namespace cellgrain::host::cfb {
+
+std::vector<std::uint8_t> decryptOfficePackage(const CompoundFile& file,
+                                               std::span<const QString> passwords) {
+    if (!file.hasStream(u"EncryptionInfo")) {
+        throw HostError(HostError::Kind::Encrypted,
+                        "it is an encrypted Office Open XML workbook without its encryption "
+                        "header");
+    }
+    const std::vector<std::uint8_t> info = file.readStream(u"EncryptionInfo");
+    if (info.size() < 8) {
+        throw HostError(HostError::Kind::Encrypted, "its encryption header is cut short");
+    }
+    // MS-OFFCRYPTO 2.3.4.5, 2.3.4.6, 2.3.4.10: the version tells the scheme.
+    const std::uint16_t major = le16(info, 0);
+    const std::uint16_t minor = le16(info, 2);
+    std::unique_ptr<PackageEncryption> scheme;
+    if (major == 4 && minor == 4) {
+        scheme = agileEncryption(info);
+    } else if (major >= 2 && major <= 4 && minor == 2) {
+        scheme = standardEncryption(info);
+    } else {
+        throw HostError(HostError::Kind::Encrypted,
+                        QString("it uses an encryption the host doesn't decrypt (version %1.%2)")
+                            .arg(major)
+                            .arg(minor));
+    }
+
+    crypto::SecretBytes key = scheme->keyFor(QString::fromUtf16(kDefaultPassword));
+    for (auto password = passwords.begin(); key.empty() && password != passwords.end();
+         ++password) {
+        if (password->size() <= kMaxPasswordLength) key = scheme->keyFor(*password);
+    }
+    if (key.empty()) {
+        throw HostError::needsPassword("it is an Office Open XML workbook protected by a password",
+                                       !passwords.empty());
+    }
+    return scheme->decryptPackage(key, file.readStream(u"EncryptedPackage"));
+}
+
+}  // namespace cellgrain::host::cfb

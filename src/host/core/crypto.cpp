@@ -1,0 +1,208 @@
+#include "host/core/crypto.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/provider.h>
+
+#include <memory>
+#include <mutex>
+
+#include "host/core/read_stop.h"
+
+namespace cellgrain::host::crypto {
+
+SecretBytes::~SecretBytes() {
+    if (!bytes_.empty()) OPENSSL_cleanse(bytes_.data(), bytes_.size());
+}
+
+SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept {
+    if (this != &other) {
+        if (!bytes_.empty()) OPENSSL_cleanse(bytes_.data(), bytes_.size());
+        bytes_ = std::move(other.bytes_);
+    }
+    return *this;
+}
+
+namespace {
+
+const EVP_MD* mdOf(Hash hash) {
+    switch (hash) {
+        case Hash::Md5:
+            return EVP_md5();
+        case Hash::Sha1:
+            return EVP_sha1();
+        case Hash::Sha256:
+            return EVP_sha256();
+        case Hash::Sha384:
+            return EVP_sha384();
+        case Hash::Sha512:
+            return EVP_sha512();
+    }
+    return EVP_sha1();
+}
+
+struct MdContextFree {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+struct CipherContextFree {
+    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+using MdContext = std::unique_ptr<EVP_MD_CTX, MdContextFree>;
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
+
+// Blowfish lives in OpenSSL's legacy provider, loaded once into a library context of its own so
+// that the default one stays as the system configures it.
+const EVP_CIPHER* blowfishCfb() {
+    static EVP_CIPHER* cipher = [] {
+        OSSL_LIB_CTX* context = OSSL_LIB_CTX_new();
+        if (context == nullptr || OSSL_PROVIDER_load(context, "legacy") == nullptr ||
+            OSSL_PROVIDER_load(context, "default") == nullptr) {
+            return static_cast<EVP_CIPHER*>(nullptr);
+        }
+        return EVP_CIPHER_fetch(context, "BF-CFB", nullptr);
+    }();
+    return cipher;
+}
+
+}  // namespace
+
+bool hashNamed(std::string_view name, Hash& out) {
+    struct Named {
+        std::string_view name;
+        Hash hash;
+    };
+    static constexpr Named kNames[] = {
+        {"SHA1", Hash::Sha1},      {"SHA-1", Hash::Sha1},     {"SHA256", Hash::Sha256},
+        {"SHA-256", Hash::Sha256}, {"SHA384", Hash::Sha384},  {"SHA-384", Hash::Sha384},
+        {"SHA512", Hash::Sha512},  {"SHA-512", Hash::Sha512}, {"MD5", Hash::Md5}};
+    for (const Named& n : kNames) {
+        if (n.name == name) {
+            out = n.hash;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t hashSize(Hash hash) { return static_cast<std::size_t>(EVP_MD_get_size(mdOf(hash))); }
+
+Bytes digest(Hash hash, std::initializer_list<std::span<const std::uint8_t>> pieces) {
+    const MdContext context(EVP_MD_CTX_new());
+    Bytes out(hashSize(hash));
+    unsigned int size = 0;
+    EVP_DigestInit_ex2(context.get(), mdOf(hash), nullptr);
+    for (const auto piece : pieces) EVP_DigestUpdate(context.get(), piece.data(), piece.size());
+    EVP_DigestFinal_ex(context.get(), out.data(), &size);
+    return out;
+}
+
+Bytes stretchPassword(Hash hash, std::span<const std::uint8_t> salt,
+                      std::span<const std::uint8_t> password, std::uint32_t spinCount) {
+    Bytes h = digest(hash, {salt, password});
+    const MdContext context(EVP_MD_CTX_new());
+    const EVP_MD* md = mdOf(hash);
+    unsigned int size = 0;
+    for (std::uint32_t i = 0; i < spinCount; ++i) {
+        if ((i & 0xFFFF) == 0xFFFF) readStopPoint();
+        const std::uint8_t iteration[4] = {
+            static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8),
+            static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 24)};
+        EVP_DigestInit_ex2(context.get(), md, nullptr);
+        EVP_DigestUpdate(context.get(), iteration, sizeof iteration);
+        EVP_DigestUpdate(context.get(), h.data(), h.size());
+        EVP_DigestFinal_ex(context.get(), h.data(), &size);
+    }
+    return h;
+}
+
+Bytes hmac(Hash hash, std::span<const std::uint8_t> key, std::span<const std::uint8_t> data) {
+    Bytes out(EVP_MAX_MD_SIZE);
+    unsigned int size = 0;
+    if (HMAC(mdOf(hash), key.data(), static_cast<int>(key.size()), data.data(), data.size(),
+             out.data(), &size) == nullptr) {
+        return {};
+    }
+    out.resize(size);
+    return out;
+}
+
+Bytes pbkdf2(Hash hash, std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+             std::uint32_t iterations, std::size_t keySize) {
+    Bytes out(keySize);
+    if (PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()),
+                          static_cast<int>(password.size()), salt.data(),
+                          static_cast<int>(salt.size()), static_cast<int>(iterations), mdOf(hash),
+                          static_cast<int>(keySize), out.data()) != 1) {
+        return {};
+    }
+    return out;
+}
+
+bool decrypt(Cipher cipher, std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
+             std::span<const std::uint8_t> data, bool padded, Bytes& out) {
+    const EVP_CIPHER* evp = nullptr;
+    std::size_t block = 16;
+    switch (cipher) {
+        case Cipher::AesEcb:
+        case Cipher::AesCbc: {
+            const bool ecb = cipher == Cipher::AesEcb;
+            if (key.size() == 16) evp = ecb ? EVP_aes_128_ecb() : EVP_aes_128_cbc();
+            if (key.size() == 24) evp = ecb ? EVP_aes_192_ecb() : EVP_aes_192_cbc();
+            if (key.size() == 32) evp = ecb ? EVP_aes_256_ecb() : EVP_aes_256_cbc();
+            if (!ecb && iv.size() != 16) return false;
+            break;
+        }
+        case Cipher::BlowfishCfb:
+            // A stream mode: any length, a 16-byte key as LibreOffice derives it, 8-byte IV.
+            evp = blowfishCfb();
+            block = 1;
+            if (iv.size() != 8 || key.empty() || key.size() > 56) return false;
+            break;
+    }
+    if (evp == nullptr || data.size() % block != 0 || (padded && data.empty())) return false;
+    const CipherContext context(EVP_CIPHER_CTX_new());
+    if (context == nullptr ||
+        EVP_DecryptInit_ex2(context.get(), evp, nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_set_key_length(context.get(), static_cast<int>(key.size())) != 1 ||
+        EVP_DecryptInit_ex2(context.get(), nullptr, key.data(), iv.empty() ? nullptr : iv.data(),
+                            nullptr) != 1) {
+        return false;
+    }
+    EVP_CIPHER_CTX_set_padding(context.get(), padded ? 1 : 0);
+    out.resize(data.size() + block);
+    int written = 0, last = 0;
+    // In pieces, so that a large package's decryption gives up soon when the read must stop.
+    constexpr std::size_t kPiece = 1u << 20;
+    std::size_t done = 0;
+    while (done < data.size()) {
+        readStopPoint();
+        const std::size_t n = std::min(kPiece, data.size() - done);
+        int piece = 0;
+        if (EVP_DecryptUpdate(context.get(), out.data() + written, &piece, data.data() + done,
+                              static_cast<int>(n)) != 1) {
+            return false;
+        }
+        written += piece;
+        done += n;
+    }
+    if (EVP_DecryptFinal_ex(context.get(), out.data() + written, &last) != 1) return false;
+    out.resize(static_cast<std::size_t>(written + last));
+    return true;
+}
+
+Bytes utf16le(const QString& password) {
+    Bytes out;
+    out.reserve(static_cast<std::size_t>(password.size()) * 2);
+    for (const QChar c : password) {
+        out.push_back(static_cast<std::uint8_t>(c.unicode() & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(c.unicode() >> 8));
+    }
+    return out;
+}
+
+bool sameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace cellgrain::host::crypto
