@@ -14,7 +14,7 @@ QString mappedText(const QString& text, CaseMapping mapping);
 // Writes `text` mapped into `into` when every character of `text` is ASCII, and answers whether
 // it was. For ASCII the mapping is one character for one (A-Z and a-z only), so the result is
 // exactly mappedText(text); `into` keeps its room from call to call, so that mapping many texts
-// allocates once. Leaves `into` unspecified when it answers false.
+// allocates once. When it answers false, `into` holds nothing of use.
 bool mapAscii(QStringView text, CaseMapping mapping, QString& into);
 
 // A text looked for in many texts, letter case ignored the way one of QString's mappings ignores
