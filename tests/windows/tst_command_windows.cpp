@@ -116,7 +116,7 @@ private slots:
             QVERIFY(window->running());
             child<QLineEdit>(window, names::kEndTextBox)->setText("x");  // read once, at the start
         };
-        desktop.meanwhile = [&] { desktop.meanwhile = duringTheSearch; };  // after the opening
+        desktop.meanwhile = duringTheSearch;  // at the turn of its one workbook, the run under way
         child<QPushButton>(window, names::kExtractButton)->click();
         QCOMPARE(form.results().texts(), QStringList({"one", "two"}));
         QCOMPARE(headersDuringRun, QStringList({"Results - Looking at: " + book_}));

@@ -11,17 +11,32 @@
 #include "commands/extract/result_rule.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/procedure.h"
-#include "commands/throttled_yield.h"
 #include "commands/window_feedback.h"
 
 namespace cellgrain {
 
 namespace {
 
-// Lowers character by character, so that every position of the text stays where it was.
+// Appends `text` lowered character by character, so that every position of the text stays where
+// it was: ASCII letters by arithmetic, any other character as QChar lowers it.
+void appendLowered(QString& to, QStringView text) {
+    const qsizetype at = to.size();
+    to.resize(at + text.size());
+    QChar* out = to.data() + at;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *out++ =
+                QChar(static_cast<char16_t>(u + (static_cast<char16_t>(u - u'A') < 26 ? 32 : 0)));
+        } else {
+            *out++ = c.toLower();
+        }
+    }
+}
+
 QString lowered(const QString& text) {
-    QString out = text;
-    for (QChar& c : out) c = c.toLower();
+    QString out;
+    appendLowered(out, text);
     return out;
 }
 
@@ -119,11 +134,11 @@ void extractBetween(const CommandWorld& world, HandlerName handler, WindowFeedba
     PerFileFrame frame(world, handler, window, kFrame);
     Procedure& procedure = frame.procedure();
     ResultRule rule(world, kRule);
-    ThrottledYield yield(world.desktop);
     CollectedCells collected;
     std::vector<qsizetype> cellStarts;  // where each collected cell's text begins
     StepLoop cells(kAppendCellText, kTestTurn);
     QString remaining;
+    QString spare;  // a cell's value as text, when the workbook doesn't keep it as one
     // The same text lowered as it grows, so that the search needn't lower it all in one step.
     QString loweredRemaining;
     std::optional<BetweenSearch> search;
@@ -136,8 +151,9 @@ void extractBetween(const CommandWorld& world, HandlerName handler, WindowFeedba
         if (it == cellStarts.begin()) {
             return ResultOrigin{frame.path(), {}, ResultOrigin::kNoCell, ResultOrigin::kNoCell};
         }
-        return collected[static_cast<std::size_t>(it - cellStarts.begin() - 1)].origin(
-            frame.path());
+        const CollectedCells::Place cell =
+            collected.place(static_cast<std::size_t>(it - cellStarts.begin() - 1));
+        return ResultOrigin{frame.path(), cell.sheet, cell.cell.row(), cell.cell.column()};
     };
 
     frame.endWith(kSayNoFilesInList, QStringLiteral("No files in list."));
@@ -170,9 +186,15 @@ void extractBetween(const CommandWorld& world, HandlerName handler, WindowFeedba
                 return cells.startOver(collected.size());
             case kAppendCellText: {
                 cellStarts.push_back(remaining.size());
-                const QString text = cells.in(collected).value.toText();
-                remaining += text;
-                loweredRemaining += lowered(text);
+                const CollectedCells::Place at =
+                    collected.place(static_cast<std::size_t>(cells.index()));
+                const QString* text = at.cell.storedText();
+                if (!text) {
+                    at.cell.valueText(spare);
+                    text = &spare;
+                }
+                remaining += *text;
+                appendLowered(loweredRemaining, *text);
                 return kAppendBlank;
             }
             case kAppendBlank:
@@ -189,7 +211,7 @@ void extractBetween(const CommandWorld& world, HandlerName handler, WindowFeedba
                 }
                 return search->more() ? kYield : kQuitHost;
             case kYield:
-                yield();
+                frame.commandRun().turnIfDue();  // a stop ends the run after this step
                 return kFindStart;
             case kFindStart:
                 return kTakeRest;

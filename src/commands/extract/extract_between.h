@@ -45,7 +45,8 @@ private:
 // "Extract" of the text-between window: for every listed workbook, every piece of its text (all
 // non-empty cell texts, each followed by a blank) between the start text and the next end text,
 // letter case ignored, pieces in the workbook's case, under the duplicate rule. The two texts are
-// read once, when the run starts; the run yields once per turn.
+// read once, when the run starts; each turn of the search offers the event loop a turn when one
+// is due.
 void extractBetween(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                     const QString& start, const QString& end);
 

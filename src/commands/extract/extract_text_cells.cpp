@@ -1,7 +1,7 @@
 #include "commands/extract/extract_text_cells.h"
 
-#include <deque>
-#include <vector>
+#include <algorithm>
+#include <optional>
 
 #include "commands/command_world.h"
 #include "commands/desktop.h"
@@ -77,8 +77,13 @@ void extractCellsContaining(const CommandWorld& world, HandlerName handler, Wind
     Procedure& procedure = frame.procedure();
     ResultRule rule(world, kRule);
     StepLoop values(kTakeValue, kQuitHost);
-    std::vector<CollectedCell> collected;
+    CollectedCells collected;
+    // The current cell's text and origin, kept beside the loop for the rule to read in place.
     QString text;
+    ResultOrigin origin;
+    // The box's text the value test last looked for, and that test.
+    QString box;
+    std::optional<CaseBlindSearch> held;
 
     frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
     frame.endWith(kSayFillOutText, kFillOutText);
@@ -101,15 +106,30 @@ void extractCellsContaining(const CommandWorld& world, HandlerName handler, Wind
             case kValueLoop:
                 return values.startOver(collected.size());
             case kTakeValue: {
-                const CollectedCell& cell = values.in(collected);
-                text = cell.value.toText();
-                rule.set(frame.path(), text, text, cell.origin(frame.path()));
+                const CollectedCells::Place at =
+                    collected.place(static_cast<std::size_t>(values.index()));
+                if (const QString* stored = at.cell.storedText()) {
+                    text = *stored;
+                } else {
+                    at.cell.valueText(text);
+                }
+                if (!origin.file.isSharedWith(frame.path())) origin.file = frame.path();
+                if (!origin.sheet.isSharedWith(at.sheet)) origin.sheet = at.sheet;
+                origin.row = at.cell.row();
+                origin.column = at.cell.column();
+                rule.refer(origin.file, text, text, origin);
                 return kTestValueHoldsText;
             }
-            case kTestValueHoldsText:
+            case kTestValueHoldsText: {
                 // The box as it reads now: the person may have changed it while the walk
                 // yielded.
-                return text.toLower().contains(searchText().toLower()) ? kAddValue : kNextValue;
+                const QString now = searchText();
+                if (!held || now != box) {
+                    box = now;
+                    held.emplace(box, CaseMapping::Lower);
+                }
+                return held->foundIn(text) ? kAddValue : kNextValue;
+            }
             case kNextValue:
                 return values.next();
             default:
@@ -125,8 +145,10 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
     Procedure& procedure = frame.procedure();
     ResultRule rule(world, kRule);
     StepLoop values(kTakeValue, kQuitHost);
-    std::deque<CollectedCell> collected;
-    QString text;  // the current cell's, taken out of the list so that the list frees as it goes
+    CollectedTexts collected;
+    // The current cell's text and origin, kept beside the loop for the rule to read in place.
+    QString text;
+    ResultOrigin origin;
 
     frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
     frame.endWith(kSayFillOutText, kFillOutText);
@@ -149,10 +171,17 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
             case kValueLoop:
                 return values.startOver(collected.size());
             case kTakeValue: {
-                CollectedCell& cell = values.in(collected);
-                text = cell.value.textValue();
-                cell.value = host::Value();
-                rule.set(frame.path(), text, text, cell.origin(frame.path()));
+                const auto index = static_cast<std::size_t>(values.index());
+                // Into the room of the text before, unless the list took that text as it was.
+                const QStringView shown = collected.text(index);
+                text.resize(shown.size());
+                std::copy_n(shown.data(), shown.size(), text.data());
+                if (!origin.file.isSharedWith(frame.path())) origin.file = frame.path();
+                const QString& sheet = collected.sheet(index);
+                if (!origin.sheet.isSharedWith(sheet)) origin.sheet = sheet;
+                origin.row = collected.row(index);
+                origin.column = collected.column(index);
+                rule.refer(origin.file, text, text, origin);
                 return kAddValue;
             }
             case kNextValue:

@@ -4,12 +4,12 @@
 
 #include "commands/command_world.h"
 #include "commands/desktop.h"
+#include "commands/extract/case_blind_search.h"
 #include "commands/extract/extraction_run.h"
 #include "commands/extract/per_file_frame.h"
 #include "commands/extract/result_rule.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/procedure.h"
-#include "commands/throttled_yield.h"
 #include "commands/window_feedback.h"
 
 namespace cellgrain {
@@ -50,10 +50,12 @@ void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedb
                      const QStringList& textSet) {
     PerFileFrame frame(world, handler, window, kFrame);
     Procedure& procedure = frame.procedure();
-    ThrottledYield yield(world.desktop);
     StepLoop values(kTakeValue, kQuitHost), entries(kAddIfHeld, kEnableResults);
     CollectedCells collected;
     QString text;
+    // The current cell's text lowered, for the entries to look in: mapped into this buffer for
+    // an ASCII text, lowered as a whole otherwise.
+    QString loweredText;
     ResultOrigin origin;
     QStringList lowered;
     for (const QString& entry : textSet) lowered << entry.toLower();
@@ -76,13 +78,22 @@ void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedb
             case kValueLoop:
                 return values.startOver(collected.size());
             case kTakeValue: {
-                const CollectedCell& cell = values.in(collected);
-                text = cell.value.toText();
-                origin = cell.origin(frame.path());
+                const CollectedCells::Place at =
+                    collected.place(static_cast<std::size_t>(values.index()));
+                if (const QString* stored = at.cell.storedText()) {
+                    text = *stored;
+                } else {
+                    at.cell.valueText(text);
+                }
+                if (!mapAscii(text, CaseMapping::Lower, loweredText)) loweredText = text.toLower();
+                if (!origin.file.isSharedWith(frame.path())) origin.file = frame.path();
+                if (!origin.sheet.isSharedWith(at.sheet)) origin.sheet = at.sheet;
+                origin.row = at.cell.row();
+                origin.column = at.cell.column();
                 return kYield;
             }
             case kYield:
-                yield();
+                frame.commandRun().pace();  // a stop ends the run after this step
                 return kDisableResults;
             case kDisableResults:
                 window.enableResults(false);
@@ -90,7 +101,7 @@ void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedb
             case kEntryLoop:
                 return entries.start(0, lowered.size() - 1);
             case kAddIfHeld:
-                if (text.toLower().contains(lowered[static_cast<qsizetype>(entries.index())])) {
+                if (loweredText.contains(lowered[static_cast<qsizetype>(entries.index())])) {
                     // The duplicate test looks for the whole row, path included when shown.
                     const QString row = world.showFilename() ? frame.path() + ' ' + text : text;
                     addResult(world, frame.path(), text, row, origin);

@@ -127,48 +127,114 @@ CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run) {
     return collected;
 }
 
-std::vector<CollectedCell> findWalk(const host::Workbook& workbook, const QString& what,
-                                    CommandRun& run) {
-    std::vector<CollectedCell> cells;
-    for (int k = 1; k <= workbook.worksheetCount(); ++k) {
-        const host::Worksheet sheet = workbook.worksheet(k);
-        std::optional<host::Cell> found = sheet.find(what);
-        if (!found) {
-            if (!run.turnIfDue()) break;
-            continue;
+namespace {
+
+// The wildcard match of the host's Find: "*" any run, "?" one character, "~" takes the next
+// character literally; `pattern` and `text` come case-folded.
+bool wildcardMatch(QStringView pattern, QStringView text) {
+    qsizetype p = 0, t = 0, starP = -1, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size()) {
+            const QChar pc = pattern[p];
+            if (pc == u'*') {
+                starP = ++p;
+                starT = t;
+                continue;
+            }
+            if (pc == u'~' && p + 1 < pattern.size()) {
+                if (pattern[p + 1] == text[t]) {
+                    p += 2;
+                    ++t;
+                    continue;
+                }
+            } else if (pc == u'?' || pc == text[t]) {
+                ++p;
+                ++t;
+                continue;
+            }
         }
-        const QString name = sheet.name();
-        const std::uint32_t firstRow = found->row(), firstColumn = found->column();
-        // The search comes back to its first match after visiting each match once; the bound
-        // only guards against a search that never does.
-        std::size_t left = sheet.storedCells().size();
-        do {
-            if (!run.turnIfDue()) return cells;
-            cells.push_back({found->value(), name, found->row(), found->column()});
-            found = sheet.findNext(what, *found);
-        } while (found && (found->row() != firstRow || found->column() != firstColumn) &&
-                 left-- > 0);
+        if (starP < 0) return false;
+        p = starP;
+        t = ++starT;
     }
-    return cells;
+    while (p < pattern.size() && pattern[p] == u'*') ++p;
+    return p == pattern.size();
 }
 
-std::deque<CollectedCell> withoutTextWalk(const host::Workbook& workbook, const QString& what,
-                                          CommandRun& run) {
-    std::deque<CollectedCell> cells;
-    const QString needle = what.toUpper();
+}  // namespace
+
+FindMatch::FindMatch(const QString& what)
+    : pattern_(u'*' + what.toCaseFolded() + u'*'),
+      wildcards_(QStringView(pattern_).mid(1, pattern_.size() - 2).indexOf(u'*') >= 0 ||
+                 pattern_.indexOf(u'?') >= 0 || pattern_.indexOf(u'~') >= 0),
+      literal_(what, CaseMapping::Fold) {}
+
+bool FindMatch::operator()(QStringView shown) const {
+    // Without wildcards the pattern holds the folded text between two runs of anything: the
+    // folded shown text holds it.
+    if (!wildcards_) return literal_.foundIn(shown);
+    if (!mapAscii(shown, CaseMapping::Fold, folded_)) folded_ = shown.toString().toCaseFolded();
+    return wildcardMatch(pattern_, folded_);
+}
+
+CollectedCells findWalk(const host::Workbook& workbook, const QString& what, CommandRun& run) {
+    CollectedCells collected;
+    const FindMatch matches(what);
     for (int k = 1; k <= workbook.worksheetCount(); ++k) {
         const host::Worksheet sheet = workbook.worksheet(k);
-        const QString name = sheet.name();
+        const host::StoredCells cells = sheet.storedCells();
+        const std::size_t first = collected.cells_.size();
+        bool stopped = false, a1Matches = false;
+        std::uint32_t place = 0;
+        for (const host::StoredCell& cell : cells) {
+            if (!run.pace()) {
+                stopped = true;
+                break;
+            }
+            if (matches(cell.text())) {
+                // The cells are in row order, so A1, when stored, is the first.
+                if (place == 0 && cell.row() == 0 && cell.column() == 0) {
+                    a1Matches = true;
+                } else {
+                    collected.cells_.push_back(place);
+                }
+            }
+            ++place;
+        }
+        if (a1Matches && !stopped) collected.cells_.push_back(0);
+        if (collected.cells_.size() > first) {
+            collected.sheets_.push_back({sheet.name(), cells, first});
+        }
+        if (stopped) break;
+    }
+    return collected;
+}
+
+void CollectedTexts::clear() {
+    texts_.clear();
+    cells_.clear();
+    sheets_.clear();
+}
+
+CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what,
+                               CommandRun& run) {
+    CollectedTexts collected;
+    const CaseBlindSearch search(what, CaseMapping::Upper);
+    for (int k = 1; k <= workbook.worksheetCount(); ++k) {
+        const host::Worksheet sheet = workbook.worksheet(k);
+        const auto sheetIndex = static_cast<std::uint32_t>(collected.sheets_.size());
+        collected.sheets_.push_back(sheet.name());
         for (const host::StoredCell& cell : sheet.storedCells()) {
-            if (!run.pace()) return cells;
-            QString text = cell.text();
-            if (!text.isEmpty() && !text.toUpper().contains(needle)) {
-                cells.push_back(
-                    {host::Value::text(std::move(text)), name, cell.row(), cell.column()});
+            if (!run.pace()) return collected;
+            const QString text = cell.text();
+            if (!text.isEmpty() && !search.foundIn(text)) {
+                collected.cells_.push_back(
+                    {collected.texts_.size(), cell.row(), cell.column(), sheetIndex});
+                collected.texts_ += text;
             }
         }
     }
-    return cells;
+    return collected;
 }
 
 }  // namespace cellgrain

@@ -2,10 +2,10 @@
 
 #include <QString>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
+#include "commands/extract/case_blind_search.h"
 #include "commands/procedure.h"
 #include "host/model/host.h"
 
@@ -76,6 +76,8 @@ public:
 
 private:
     friend CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run);
+    friend CollectedCells findWalk(const host::Workbook& workbook, const QString& what,
+                                   CommandRun& run);
     // place() for a cell of another sheet, or one before the last asked for.
     Place search(size_type index) const;
     struct Sheet {
@@ -98,19 +100,63 @@ private:
 // worksheet, row by row. Paced by `run`, when given, like the find walk.
 CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run = nullptr);
 
-// The find walk: on each worksheet, the values of the cells the host's Find and FindNext return
-// for `what`, from the first match until the search comes back to it. Offers the run a turn to
-// the message loop for every found cell and for every worksheet without a match; a run asked to
-// stop ends the walk there, with the cells found so far.
-std::vector<CollectedCell> findWalk(const host::Workbook& workbook, const QString& what,
-                                    CommandRun& run);
+// The find walk: on each worksheet, the cells the host's Find and FindNext return for `what`, in
+// their order, from the first match until the search comes back to it. The two search by rows
+// from the cell after A1 and wrap round, so the walk takes the matches in one pass over the
+// stored cells, A1 (which the search meets last) after the others. Paced by the run; a run asked
+// to stop ends the walk there, with the cells found so far.
+CollectedCells findWalk(const host::Workbook& workbook, const QString& what, CommandRun& run);
+
+// Whether a cell showing `shown` is one the host's Find (and FindNext) for `what` stops at: its
+// shown text holds `what`, letter case folded, with "*" any run of characters, "?" any one and
+// "~" taking the next character literally.
+class FindMatch {
+public:
+    explicit FindMatch(const QString& what);
+    bool operator()(QStringView shown) const;
+
+private:
+    QString pattern_;  // `what` case-folded, between two "*"
+    bool wildcards_;   // whether `what` holds "*", "?" or "~"; without them, a plain search
+    CaseBlindSearch literal_;
+    mutable QString folded_;
+};
+
+// The cells of the without-text walk: for each, the text it shows and where it stands. The texts
+// lie one after another in one block, so that a million of them cost two allocations that grow
+// as the walk goes, not one or more a cell, and free at once.
+class CollectedTexts {
+public:
+    std::size_t size() const { return cells_.size(); }
+    bool empty() const { return cells_.empty(); }
+    void clear();
+
+    QStringView text(std::size_t index) const {
+        const qsizetype from = cells_[index].from;
+        const qsizetype to = index + 1 < cells_.size() ? cells_[index + 1].from : texts_.size();
+        return QStringView(texts_).mid(from, to - from);
+    }
+    const QString& sheet(std::size_t index) const { return sheets_[cells_[index].sheet]; }
+    std::uint32_t row(std::size_t index) const { return cells_[index].row; }
+    std::uint32_t column(std::size_t index) const { return cells_[index].column; }
+
+private:
+    friend CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what,
+                                          CommandRun& run);
+    struct Entry {
+        qsizetype from;  // where its text begins in texts_; it ends where the next one begins
+        std::uint32_t row, column;
+        std::uint32_t sheet;  // index into sheets_
+    };
+    QString texts_;
+    std::vector<Entry> cells_;
+    std::vector<QString> sheets_;
+};
 
 // The without-text walk: the displayed texts of the non-empty cells of every worksheet whose
 // upper-case form doesn't hold the upper-case `what`. Paced by the run like the find walk.
-// A deque: it grows without moving the cells it holds, which for a million texts would take a
-// long step.
-std::deque<CollectedCell> withoutTextWalk(const host::Workbook& workbook, const QString& what,
-                                          CommandRun& run);
+CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what,
+                               CommandRun& run);
 
 // Tells, after a listed workbook failed to open because its file couldn't be read, whether one
 // cause fails it and every entry after it alike: its folder is gone (a disk or share gone, a

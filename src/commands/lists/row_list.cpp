@@ -152,7 +152,7 @@ void RowList::append(const QString& text, const ResultOrigin& origin) {
     Row row{0, 0, 0, sourceOf(origin), origin.row, origin.column};
     store(text, row);
     rows_.push_back(row);
-    if (counting_) ++counts_[view(row)];
+    if (counting_) counts_.add({row.chunk, row.offset, row.length});
     if (!batched) {
         shown_ = count();
         endInsertRows();
@@ -170,17 +170,15 @@ void RowList::showPending() {
 bool RowList::containsExact(const QString& text) const {
     if (sink_) throw std::logic_error("the rows of this list were passed on, not kept");
     if (!counting_) {
-        counts_.reserve(static_cast<qsizetype>(rows_.size()));
-        for (const Row& row : rows_) ++counts_[view(row)];
+        counts_.reserve(rows_.size());
+        for (const Row& row : rows_) counts_.add({row.chunk, row.offset, row.length});
         counting_ = true;
     }
     return counts_.contains(QStringView(text));
 }
 
 void RowList::forget(QStringView text) {
-    if (!counting_) return;
-    auto it = counts_.find(text);
-    if (it != counts_.end() && --it.value() == 0) counts_.erase(it);
+    if (counting_) counts_.remove(text);
 }
 
 void RowList::removeAt(int index) {

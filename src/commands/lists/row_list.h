@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -10,6 +9,8 @@
 #include <deque>
 #include <functional>
 #include <vector>
+
+#include "commands/lists/text_index.h"
 
 namespace cellgrain {
 
@@ -134,6 +135,8 @@ public:
 
 private:
     static constexpr std::uint32_t kWhole = 0xFFFFFFFFu;
+    static_assert(kWhole == TextPlace::kWholeChunk,
+                  "the index reads a row's place as the row does");
 
     static QStringView view(const std::vector<QString>& chunks, const Row& row) {
         const QString& chunk = chunks[row.chunk];
@@ -170,7 +173,7 @@ private:
     // How many rows hold each text (views of the rows' own texts, which stay where they are until
     // the list is cleared or filtered); built on the first exact-text test, so that commands that
     // never test (and the file list) don't pay for it.
-    mutable QHash<QStringView, int> counts_;
+    mutable TextIndex counts_{chunks_};
     mutable bool counting_ = false;
     Sink sink_;
     int batches_ = 0;

@@ -314,6 +314,56 @@ private slots:
         QVERIFY(!list.containsExact(holder));
     }
 
+    // The exact-text test against a scan of the rows, over many appends and removals of texts
+    // of every kind (short ones in blocks, long ones shared, equal texts in many rows), enough
+    // for the index to grow several times and to move entries back when one goes.
+    void exactTestAgreesWithAScanOverManyChanges() {
+        RowList list;
+        QStringList rows;
+        std::uint32_t seed = 12345;
+        const auto next = [&seed](std::uint32_t below) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % below;
+        };
+        const QString longText(1500, 'L');
+        const auto textOf = [&](std::uint32_t n) {
+            switch (n % 5) {
+                case 0:
+                    return QString::number(n % 97);  // many rows share these
+                case 1:
+                    return QString(40, QChar('a' + n % 26)) + QString::number(n % 13);
+                case 2:
+                    return n % 7 == 0 ? longText : longText + QString::number(n % 5);
+                case 3:
+                    return QString();
+                default:
+                    return QString::number(n);
+            }
+        };
+        QVERIFY(!list.containsExact("0"));  // the index starts here, over no rows
+        for (int round = 0; round < 6000; ++round) {
+            if (rows.isEmpty() || next(3) != 0) {
+                const QString text = textOf(next(4000));
+                list.append(text);
+                rows << text;
+            } else {
+                const int at = static_cast<int>(next(static_cast<std::uint32_t>(rows.size())));
+                list.removeAt(at);
+                rows.removeAt(at);
+            }
+            const QString asked = textOf(next(4000));
+            if (list.containsExact(asked) != rows.contains(asked)) {
+                QFAIL(qPrintable(QString("round %1: \"%2\"").arg(round).arg(asked.left(50))));
+            }
+        }
+        for (const QString& row : std::as_const(rows)) QVERIFY(list.containsExact(row));
+        while (!rows.isEmpty()) {
+            const QString gone = rows.takeFirst();
+            list.removeAt(0);
+            QCOMPARE(list.containsExact(gone), rows.contains(gone));
+        }
+    }
+
     // A list with a sink keeps no row: each goes to the sink as it is appended.
     void aSinkTakesTheRows() {
         World w;

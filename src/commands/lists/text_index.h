@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <vector>
+
+namespace cellgrain {
+
+// Where one of a list's texts stands among the list's blocks: `length` characters from `offset`
+// of block `chunk`, or the whole block when `offset` is kWholeChunk.
+struct TextPlace {
+    static constexpr std::uint32_t kWholeChunk = 0xFFFFFFFFu;
+    std::uint32_t chunk = 0;
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+// The texts of a list's rows, one entry a row, for telling at once whether some row's text
+// equals a given text. The entries refer to the rows' texts where they stand (the list's blocks,
+// given at construction), so the blocks must stay as they are while the index holds them.
+//
+// Open addressing with linear probing; each slot keeps its text's hash beside the text's place,
+// so that a search compares texts only where the hashes agree, and most searches touch one slot.
+// At most half the slots are used.
+class TextIndex {
+public:
+    explicit TextIndex(const std::vector<QString>& chunks) : chunks_(chunks) {}
+
+    void clear();
+    // Makes room for `count` entries without growing.
+    void reserve(std::size_t count);
+    std::size_t size() const { return used_; }
+
+    bool contains(QStringView text) const;
+    // One more entry, for the text at `place`.
+    void add(const TextPlace& place);
+    // One entry of the text `text` fewer; nothing when there is none.
+    void remove(QStringView text);
+
+private:
+    struct Slot {
+        std::uint32_t chunk = kEmpty;  // kEmpty: the slot is free
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+        std::uint32_t hash = 0;
+    };
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+
+    static std::uint32_t hashOf(QStringView text);
+    QStringView textOf(const Slot& slot) const;
+    // The first slot holding `text`, or the free slot that ends its probe.
+    std::size_t find(QStringView text, std::uint32_t hash) const;
+    void resize(std::size_t count);
+
+    const std::vector<QString>& chunks_;
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace cellgrain
