@@ -127,42 +127,6 @@ CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run) {
     return collected;
 }
 
-namespace {
-
-// The wildcard match of the host's Find: "*" any run, "?" one character, "~" takes the next
-// character literally; `pattern` and `text` come case-folded.
-bool wildcardMatch(QStringView pattern, QStringView text) {
-    qsizetype p = 0, t = 0, starP = -1, starT = 0;
-    while (t < text.size()) {
-        if (p < pattern.size()) {
-            const QChar pc = pattern[p];
-            if (pc == u'*') {
-                starP = ++p;
-                starT = t;
-                continue;
-            }
-            if (pc == u'~' && p + 1 < pattern.size()) {
-                if (pattern[p + 1] == text[t]) {
-                    p += 2;
-                    ++t;
-                    continue;
-                }
-            } else if (pc == u'?' || pc == text[t]) {
-                ++p;
-                ++t;
-                continue;
-            }
-        }
-        if (starP < 0) return false;
-        p = starP;
-        t = ++starT;
-    }
-    while (p < pattern.size() && pattern[p] == u'*') ++p;
-    return p == pattern.size();
-}
-
-}  // namespace
-
 FindMatch::FindMatch(const QString& what)
     : pattern_(u'*' + what.toCaseFolded() + u'*'),
       wildcards_(QStringView(pattern_).mid(1, pattern_.size() - 2).indexOf(u'*') >= 0 ||
@@ -174,7 +138,7 @@ bool FindMatch::operator()(QStringView shown) const {
     // folded shown text holds it.
     if (!wildcards_) return literal_.foundIn(shown);
     if (!mapAscii(shown, CaseMapping::Fold, folded_)) folded_ = shown.toString().toCaseFolded();
-    return wildcardMatch(pattern_, folded_);
+    return host::findWildcardMatch(pattern_, folded_);
 }
 
 CollectedCells findWalk(const host::Workbook& workbook, const QString& what, CommandRun& run) {

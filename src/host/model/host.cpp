@@ -59,9 +59,9 @@ HostError badAddress(const QString& address) {
             QString("\"%1\" is not a cell address (write it as C2, $C$2 or A1:B4)").arg(address)};
 }
 
-// Wildcard match of the classic host's Find: "*" any run, "?" one character, "~" takes the next
-// character literally. Letter case is ignored; `pattern` and `text` come case-folded.
-bool wildcardMatch(QStringView pattern, QStringView text) {
+}  // namespace
+
+bool findWildcardMatch(QStringView pattern, QStringView text) {
     qsizetype p = 0, t = 0, starP = -1, starT = 0;
     while (t < text.size()) {
         if (p < pattern.size()) {
@@ -90,8 +90,6 @@ bool wildcardMatch(QStringView pattern, QStringView text) {
     while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();
 }
-
-}  // namespace
 
 QString columnName(std::uint32_t col) {
     QString name;
@@ -244,7 +242,7 @@ std::optional<Cell> Worksheet::findNext(const QString& what, const Cell& after) 
     const std::size_t first = static_cast<std::size_t>(start - cells.begin());
     for (std::size_t k = 0; k < cells.size(); ++k) {
         const std::size_t i = (first + k) % cells.size();
-        if (wildcardMatch(pattern, book_->textOf(sheet, i).toCaseFolded())) {
+        if (findWildcardMatch(pattern, book_->textOf(sheet, i).toCaseFolded())) {
             return Cell(book_, sheet_, cells[i].row, cells[i].col);
         }
     }

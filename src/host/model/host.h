@@ -160,6 +160,10 @@ private:
     const SheetData* sheet_;
 };
 
+// The wildcard match of the classic host's Find: "*" any run, "?" one character, "~" takes the
+// next character literally. Letter case is ignored; `pattern` and `text` come case-folded.
+bool findWildcardMatch(QStringView pattern, QStringView text);
+
 // One sheet of an open workbook (a worksheet, or a chart or macro sheet, which has no cells).
 class Worksheet {
 public:
