@@ -498,6 +498,12 @@ QString renderGeneral(double value) {
         n += s.size();
     };
     if (value < 0) text[n++] = '-';
+    // A whole number of up to 11 digits, the most common number of all, shows as its digits.
+    if (const double a = std::fabs(value); a < 1e11 && a == std::floor(a)) {
+        const auto [end, ec] =
+            std::to_chars(text + n, text + sizeof text, static_cast<long long>(a));
+        return QString::fromLatin1(text, static_cast<qsizetype>(end - text));
+    }
     const Decimal dec = Decimal::of(std::fabs(value));
     constexpr int kWidth = 11;
 

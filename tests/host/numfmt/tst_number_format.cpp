@@ -323,6 +323,11 @@ private slots:
         QCOMPARE(NumberFormat(u"General").format(1234567.891, false),
                  QStringLiteral("1234567.891"));
         QCOMPARE(NumberFormat(u"General").format(1.5e-7, false), QStringLiteral("1.5E-07"));
+        // Whole numbers show their digits up to 11 of them, and a 12th turns them scientific.
+        QCOMPARE(NumberFormat(u"General").format(-99999999999, false),
+                 QStringLiteral("-99999999999"));
+        QCOMPARE(NumberFormat(u"General").format(1e11, false), QStringLiteral("1E+11"));
+        QCOMPARE(NumberFormat(u"General").format(-0.0, false), QStringLiteral("0"));
         // Ids 14 and 22 do follow the locale.
         const QString shortDate = builtinFormatCode(14);
         if (commaLocale) {
