@@ -24,7 +24,7 @@ deb=$(ls "$build"/cellgrain_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 status=0
-for package in libqt6core6 libqt6gui6 libqt6widgets6 libzip4 libexpat1 libdeflate0 fonts-liberation; do
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libzip4 libexpat1 libdeflate0 libssl3 fonts-liberation; do
     case ", $depends," in
         *", $package "* | *", $package,"*) ;;
         *)
