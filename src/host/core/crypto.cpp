@@ -26,20 +26,28 @@ SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept {
 
 namespace {
 
+// Each digest is fetched once: a digest named by EVP_sha512() and its kin is fetched again at every
+// EVP_DigestInit, which costs more than hashing the few bytes of one round of a password's
+// stretching.
 const EVP_MD* mdOf(Hash hash) {
+    static EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    static EVP_MD* const sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    static EVP_MD* const sha384 = EVP_MD_fetch(nullptr, "SHA384", nullptr);
+    static EVP_MD* const sha512 = EVP_MD_fetch(nullptr, "SHA512", nullptr);
     switch (hash) {
         case Hash::Md5:
-            return EVP_md5();
+            return md5;
         case Hash::Sha1:
-            return EVP_sha1();
+            return sha1;
         case Hash::Sha256:
-            return EVP_sha256();
+            return sha256;
         case Hash::Sha384:
-            return EVP_sha384();
+            return sha384;
         case Hash::Sha512:
-            return EVP_sha512();
+            return sha512;
     }
-    return EVP_sha1();
+    return sha1;
 }
 
 struct MdContextFree {
