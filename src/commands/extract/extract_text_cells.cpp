@@ -108,11 +108,7 @@ void extractCellsContaining(const CommandWorld& world, HandlerName handler, Wind
             case kTakeValue: {
                 const CollectedCells::Place at =
                     collected.place(static_cast<std::size_t>(values.index()));
-                if (const QString* stored = at.cell.storedText()) {
-                    text = *stored;
-                } else {
-                    at.cell.valueText(text);
-                }
+                at.cell.valueText(text);
                 if (!origin.file.isSharedWith(frame.path())) origin.file = frame.path();
                 if (!origin.sheet.isSharedWith(at.sheet)) origin.sheet = at.sheet;
                 origin.row = at.cell.row();

@@ -80,11 +80,7 @@ void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedb
             case kTakeValue: {
                 const CollectedCells::Place at =
                     collected.place(static_cast<std::size_t>(values.index()));
-                if (const QString* stored = at.cell.storedText()) {
-                    text = *stored;
-                } else {
-                    at.cell.valueText(text);
-                }
+                at.cell.valueText(text);
                 if (!mapAscii(text, CaseMapping::Lower, loweredText)) loweredText = text.toLower();
                 if (!origin.file.isSharedWith(frame.path())) origin.file = frame.path();
                 if (!origin.sheet.isSharedWith(at.sheet)) origin.sheet = at.sheet;

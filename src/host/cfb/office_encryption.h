@@ -15,7 +15,8 @@
 
 namespace cellgrain::host::cfb {
 
-// The password Excel encrypts with when the person gave none to open the workbook.
+// The password Excel encrypts with when the person gave none to open the workbook, in every
+// format it encrypts.
 inline constexpr char16_t kDefaultPassword[] = u"VelvetSweatshop";
 
 // A password is longer than this nowhere in Office; a longer one is not tried.

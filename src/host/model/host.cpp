@@ -161,6 +161,11 @@ QString StoredCell::address() const { return absoluteAddress(row(), column()); }
 Value StoredCell::value() const { return book_->valueOf(record()); }
 
 void StoredCell::valueText(QString& into) const {
+    // A stored text is shared, not copied.
+    if (const QString* stored = storedText()) {
+        into = *stored;
+        return;
+    }
     const CellRecord& rec = record();
     if (rec.type != CellRecord::Number) {
         into = book_->valueOf(rec).toText();

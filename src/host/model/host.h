@@ -91,7 +91,7 @@ public:
         const QString* text = storedText();
         return text && text->isEmpty();
     }
-    // value().toText(into), without making the value first.
+    // value().toText(into), without making the value first; a stored text is shared into `into`.
     void valueText(QString& into) const;
     // The text the sheet shows, formatted with the cell's number format at each call.
     QString text() const;

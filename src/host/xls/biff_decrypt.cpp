@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "host/cfb/office_encryption.h"
 #include "host/core/bytes.h"
 #include "host/core/host_error.h"
 #include "host/xls/biff.h"
@@ -36,8 +37,8 @@ void Rc4::skip(std::size_t count) {
 namespace {
 
 // MS-XLS 2.2.10: Excel encrypts a workbook without a password to open (for example one whose
-// structure alone is protected) with this password.
-const char16_t kDefaultPassword[] = u"VelvetSweatshop";
+// structure alone is protected) with the same default password as Office Open XML workbooks.
+using cfb::kDefaultPassword;
 
 // MS-XLS 2.2.10: the key changes at every 1024-byte boundary of the stream.
 constexpr std::size_t kBlockSize = 1024;
