@@ -468,6 +468,13 @@ private slots:
             QCOMPARE(given.status, 0);
             QCOMPARE(Run({"dump", readAhead, "--password", "secret", xls}).status, 0);
         }
+        // The same book LibreOffice saved as ods with the password, in both of its schemes.
+        const QString fromXlsx =
+            Run({"all", QStringLiteral(CELLGRAIN_TEST_DATA_DIR "/corpus/calamine/date.xlsx")}).out;
+        for (const char* ods : {"date_secret.ods", "date_secret_blowfish.ods"}) {
+            const QString path = QStringLiteral(CELLGRAIN_TEST_DATA_DIR "/encrypted/") + ods;
+            QCOMPARE(Run({"all", "--password", "secret", path}).out, fromXlsx);
+        }
         QTemporaryDir folder;
         const QString list = folder.filePath("passwords");
         QFile file(list);

@@ -21,6 +21,7 @@
 #include "host/core/read_stop.h"
 #include "host/core/xml_stream.h"
 #include "host/numfmt/serial_date.h"
+#include "host/ods/ods_encryption.h"
 #include "host/zip/xml_part.h"
 #include "host/zip/zip_archive.h"
 
@@ -178,19 +179,6 @@ bool parseDuration(std::string_view s, double& days) {
     days = (negative ? -seconds : seconds) / 86400;
     return true;
 }
-
-// Throws Encrypted when the package manifest describes encrypted entries (OpenDocument packages,
-// manifest:encryption-data): their content can't be read without the password.
-class ManifestHandler : public XmlStream::Handler {
-public:
-    void startElement(std::string_view name, const char**) override {
-        if (name == "encryption-data") {
-            throw HostError(HostError::Kind::Encrypted, "the spreadsheet is password protected");
-        }
-    }
-    void endElement(std::string_view) override {}
-    void characters(std::string_view) override {}
-};
 
 // One cell as parsed, before its repetitions are placed.
 struct ParsedCell {
@@ -903,21 +891,13 @@ private:
 
 }  // namespace
 
-WorkbookData readOds(const ZipArchive& zip, OdsTextFigures* figures) {
-    const std::string manifest = "META-INF/manifest.xml";
-    if (zip.contains(manifest)) {
-        ManifestHandler handler;
-        try {
-            parseXmlPart(zip, manifest, kMaxMetaPart, handler);
-        } catch (const HostError& error) {
-            // A damaged manifest doesn't keep the content from being read; one that declares a
-            // document type is refused, as such a part is anywhere else.
-            if (error.kind() == HostError::Kind::Encrypted ||
-                error.detail() == XmlStream::kDoctypeRefused) {
-                throw;
-            }
-        }
-    }
+WorkbookData readOds(const ZipArchive& zip, std::span<const QString> passwords,
+                     OdsTextFigures* figures) {
+    // A package saved with a password has its parts encrypted, each described by the manifest.
+    OdsEncryption encryption = OdsEncryption::ofPackage(zip);
+    const bool encrypted = encryption.encrypts("content.xml");
+    PartBytes content;
+    if (encrypted) content = encryption.unlock(zip, "content.xml", passwords);
     WorkbookData data;
     data.budget = zip.budget();
     const auto startAfresh = [&data] {
@@ -926,30 +906,41 @@ WorkbookData readOds(const ZipArchive& zip, OdsTextFigures* figures) {
     };
     startAfresh();
     // content.xml adds its automatic styles to those of styles.xml: a reading of it undone reads
-    // the styles anew.
+    // the styles anew, from the part read once.
+    std::string stylesPart;
+    MemoryBudget::Hold stylesHeld;
+    if (encryption.encrypts("styles.xml")) {
+        const PartBytes part = encryption.read(zip, "styles.xml");
+        stylesPart.assign(part.view());
+    } else if (zip.contains("styles.xml")) {
+        stylesPart = zip.read("styles.xml", kMaxMetaPart);
+    }
+    stylesHeld = MemoryBudget::Hold(*zip.budget(), stylesPart.size());
     std::unique_ptr<OdsNumberStyles> styles;
     const auto readStyles = [&] {
         styles = std::make_unique<OdsNumberStyles>();
-        if (zip.contains("styles.xml")) {
-            StylesHandler stylesHandler(*styles);
-            parseXmlPart(zip, "styles.xml", kMaxMetaPart, stylesHandler);
-        }
+        if (stylesPart.empty()) return;
+        StylesHandler stylesHandler(*styles);
+        parseXmlDocument(stylesPart, "styles.xml", stylesHandler);
     };
     readStyles();
     ContentHandler::Placed placed;
     const OdsTextFigures figuresBefore = figures != nullptr ? *figures : OdsTextFigures{};
-    readXmlPartWhole(
-        zip, "content.xml", kMaxDataPart,
-        [&] { return ContentHandler(data, *styles, figures, placed); },
-        [&] {
-            data.undoAdded(0, placed.cells);
-            placed = {};
-            data.sheets.clear();
-            data.date1904 = false;
-            startAfresh();
-            if (figures != nullptr) *figures = figuresBefore;
-            readStyles();
-        });
+    const auto makeHandler = [&] { return ContentHandler(data, *styles, figures, placed); };
+    const auto undo = [&] {
+        data.undoAdded(0, placed.cells);
+        placed = {};
+        data.sheets.clear();
+        data.date1904 = false;
+        startAfresh();
+        if (figures != nullptr) *figures = figuresBefore;
+        readStyles();
+    };
+    if (encrypted) {
+        readXmlDocumentWhole(content.view(), "content.xml", makeHandler, undo);
+    } else {
+        readXmlPartWhole(zip, "content.xml", kMaxDataPart, makeHandler, undo);
+    }
     return data;
 }
 

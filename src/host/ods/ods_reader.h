@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <array>
 #include <cstddef>
+#include <span>
 
 #include "host/core/workbook_data.h"
 #include "host/ods/ods_number_styles.h"
@@ -21,7 +23,9 @@ struct OdsTextFigures {
 // Reads an OpenDocument spreadsheet (ods) from its package. Each cell's number style becomes the
 // Excel format code the classic host gives it, so the cell shows what the host shows; a cell whose
 // style has no such code keeps the text the file says it displays. `figures`, when given, counts
-// the cells of each kind.
-WorkbookData readOds(const ZipArchive& zip, OdsTextFigures* figures = nullptr);
+// the cells of each kind. A package saved with a password opens with the first of `passwords`
+// that fits.
+WorkbookData readOds(const ZipArchive& zip, std::span<const QString> passwords = {},
+                     OdsTextFigures* figures = nullptr);
 
 }  // namespace cellgrain::host

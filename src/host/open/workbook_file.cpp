@@ -42,13 +42,13 @@ Container sniffContainer(std::span<const std::uint8_t> bytes) {
 namespace {
 
 // A zip package: an OpenDocument spreadsheet, an xlsb or an Office Open XML workbook.
-WorkbookData readPackage(std::span<const std::uint8_t> bytes) {
+WorkbookData readPackage(std::span<const std::uint8_t> bytes, std::span<const QString> passwords) {
     ZipArchive zip(bytes);
     // An OpenDocument package names its type in the "mimetype" entry.
     if (zip.contains("mimetype") && zip.contains("content.xml")) {
         const std::string mime = zip.read("mimetype", 4096);
         if (mime.find("opendocument.spreadsheet") != std::string::npos) {
-            return readOds(zip);
+            return readOds(zip, passwords);
         }
         throw HostError(HostError::Kind::NotAWorkbook,
                         "it is an OpenDocument file but not a spreadsheet");
@@ -66,7 +66,7 @@ WorkbookData readPackage(std::span<const std::uint8_t> bytes) {
 WorkbookData readWorkbook(std::span<const std::uint8_t> bytes, std::span<const QString> passwords) {
     switch (sniffContainer(bytes)) {
         case Container::Zip:
-            return readPackage(bytes);
+            return readPackage(bytes, passwords);
         case Container::Compound: {
             const cfb::CompoundFile file(bytes);
             // An encrypted Office Open XML workbook is a compound file holding its package
@@ -77,7 +77,7 @@ WorkbookData readWorkbook(std::span<const std::uint8_t> bytes, std::span<const Q
                 if (sniffContainer(package) != Container::Zip) {
                     throw HostError::damaged("the decrypted package is not a zip package");
                 }
-                return readPackage(package);
+                return readPackage(package, passwords);
             }
             return readCompound(file, passwords);
         }

@@ -24,6 +24,27 @@ constexpr std::uint64_t kMaxWholePart = 256u << 20;
 // Reads the document `doc` of the part `name` through `handler`. A refusal names the part.
 void parseXmlDocument(std::string_view doc, const std::string& name, XmlStream::Handler& handler);
 
+// Reads the document `doc` of the part `name`, held whole in memory, through a handler `make()`
+// gives, which takes both XmlStream's and readPlainXml's calls: by readPlainXml, and when the
+// document is not in the plain form, `undo()` discards what that attempt read and expat reads it
+// with a new handler.
+template <class Make, class Undo>
+void readXmlDocumentWhole(std::string_view doc, const std::string& name, const Make& make,
+                          const Undo& undo) {
+    {
+        auto handler = make();
+        try {
+            if (readPlainXml(doc, handler)) return;
+        } catch (HostError& error) {
+            error.inPart(QString::fromStdString(name));
+            throw;
+        }
+    }
+    undo();
+    auto handler = make();
+    parseXmlDocument(doc, name, handler);
+}
+
 // Reads the XML part `name` through a handler `make()` gives, which takes both XmlStream's and
 // readPlainXml's calls. The part is inflated whole and read by readPlainXml; when it is not in
 // the plain form, `undo()` discards what that attempt read and expat reads it with a new handler.
@@ -53,16 +74,12 @@ void readXmlPartWhole(const ZipArchive& zip, const std::string& name, std::size_
                 stream->feed("", 0, true);
                 return;
             }
-            handler.emplace(make());
-            if (readPlainXml(part.view(), *handler)) return;
         } catch (HostError& error) {
             error.inPart(QString::fromStdString(name));
             throw;
         }
     }
-    undo();
-    auto handler = make();
-    parseXmlDocument(part.view(), name, handler);
+    readXmlDocumentWhole(part.view(), name, make, undo);
 }
 
 }  // namespace cellgrain::host

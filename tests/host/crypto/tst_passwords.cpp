@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "host/core/host_error.h"
+#include "host/formats/zip_entries.h"
 #include "host/open/workbook_file.h"
 #include "host/xls/compound_builder.h"
 #include "office_encryptor.h"
@@ -65,6 +66,20 @@ QStringList contentOf(const WorkbookData& data) {
     return out;
 }
 
+// A copy of the package `file` with `change` made to its manifest and content parts.
+template <class Change>
+QByteArray odsChanged(const QByteArray& file, Change change) {
+    std::vector<cellgrain::test::ZipEntry> entries = cellgrain::test::unzipEntries(file);
+    QByteArray* manifest = nullptr;
+    QByteArray* content = nullptr;
+    for (auto& entry : entries) {
+        if (entry.name == "META-INF/manifest.xml") manifest = &entry.data;
+        if (entry.name == "content.xml") content = &entry.data;
+    }
+    change(*manifest, *content);
+    return cellgrain::test::zipEntries(entries);
+}
+
 }  // namespace
 
 class TestPasswords : public QObject {
@@ -110,6 +125,74 @@ private slots:
         QCOMPARE(none.kind(), HostError::Kind::Encrypted);
         QVERIFY(none.passwordWouldOpen());
         QCOMPARE(refusal(file, {"Secret"}).kind(), HostError::Kind::WrongPassword);
+    }
+
+    // The same workbook LibreOffice saved as ods with the password "secret", encrypted as it does
+    // today (AES-256-CBC, SHA-256 start key) and for ODF 1.1 (Blowfish-CFB, SHA-1).
+    void odsOpensWithItsPassword_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("aes") << "date_secret.ods";
+        QTest::newRow("blowfish") << "date_secret_blowfish.ods";
+    }
+    void odsOpensWithItsPassword() {
+        QFETCH(QString, name);
+        const QByteArray file = encryptedFixture(name);
+        const QStringList opened = contentOf(open(file, {"wrong", "secret"}));
+        QCOMPARE(opened.size(), contentOf(open(corpus("date.xlsx"))).size());
+        QCOMPARE(opened.first(), QString("Sheet1"));
+
+        const HostError none = refusal(file);
+        QCOMPARE(none.kind(), HostError::Kind::Encrypted);
+        QVERIFY(none.passwordWouldOpen());
+        QCOMPARE(none.message(), QString("encrypted workbook: the spreadsheet is password "
+                                         "protected; remove the password and try again"));
+        QCOMPARE(refusal(file, {"Secret", ""}).kind(), HostError::Kind::WrongPassword);
+
+        struct Case {
+            const char* what;
+            QByteArray file;
+            HostError::Kind kind;
+            const char* detail;
+        };
+        const auto change = [&](auto edit) { return odsChanged(file, edit); };
+        const Case cases[] = {
+            // The checksum covers the first kilobyte; a change there reads as a wrong password.
+            {"a flipped byte at the start", change([](QByteArray&, QByteArray& content) {
+                 content[100] = char(content[100] ^ 1);
+             }),
+             HostError::Kind::WrongPassword, "the spreadsheet is password protected"},
+            {"a flipped byte further on", change([](QByteArray&, QByteArray& content) {
+                 content[2000] = char(content[2000] ^ 1);
+             }),
+             HostError::Kind::Damaged, nullptr},
+            {"content cut short",
+             change([](QByteArray&, QByteArray& content) { content.chop(40); }),
+             HostError::Kind::Damaged, nullptr},
+            {"an unknown cipher", change([](QByteArray& manifest, QByteArray&) {
+                 manifest.replace("aes256-cbc", "aes256-gcm").replace("Blowfish CFB", "Twofish");
+             }),
+             HostError::Kind::Encrypted, "it is encrypted with a cipher the host doesn't decrypt"},
+            {"rounds beyond the limit", change([](QByteArray& manifest, QByteArray&) {
+                 manifest.replace("iteration-count=\"100000\"", "iteration-count=\"4000000000\"");
+             }),
+             HostError::Kind::Encrypted,
+             "it is encrypted with more rounds of key derivation than the host allows"},
+            {"a salt not in base64", change([](QByteArray& manifest, QByteArray&) {
+                 manifest.replace("manifest:salt=\"", "manifest:salt=\"*");
+             }),
+             HostError::Kind::Encrypted, "its manifest describes the encryption of a part wrongly"},
+            {"no size given", change([](QByteArray& manifest, QByteArray&) {
+                 manifest.replace("manifest:size=", "manifest:sized=");
+             }),
+             HostError::Kind::Damaged, "the manifest doesn't give the size of an encrypted part"},
+        };
+        for (const Case& c : cases) {
+            const HostError error = refusal(c.file, {"secret"});
+            QVERIFY2(error.kind() == c.kind, qPrintable(QString(c.what) + ": " + error.message()));
+            if (c.detail != nullptr) {
+                QVERIFY2(error.detail() == c.detail, qPrintable(error.message()));
+            }
+        }
     }
 
     // A workbook another program encrypted, whose password isn't known here.

@@ -203,8 +203,8 @@ private slots:
     }
 
     // A content part outside the plain form (here for a comment at its end) is read again by
-    // expat: the cells, the number styles of the part and the figures come out as from the plain
-    // reading, not twice over.
+    // expat: the cells, the number styles of both parts and the figures come out as from the
+    // plain reading, not twice over, and styles.xml is read once for both readings.
     void expatReadsAsThePlainReader() {
         const QByteArray rows =
             odsRow(
@@ -214,16 +214,17 @@ private slots:
             odsRow(formulaCell(R"(office:value-type="float" office:value="1")", "TRUE") +
                    errorCell("Err:502"));
         OdsFixture plain;
-        plain.automaticStyles(kStyles).table("S", rows);
+        plain.commonStyles(kStyles).table("S", rows);
         QByteArray content = plain.content();
         const QByteArray other = content + "<!-- written by hand -->";
-        const auto readContent = [](const QByteArray& part, OdsTextFigures& figures) {
+        const auto readContent = [&plain](const QByteArray& part, OdsTextFigures& figures) {
             const QByteArray bytes = cellgrain::test::zipEntries(
                 {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                 {"styles.xml", plain.styles()},
                  {"content.xml", part}});
             ZipArchive zip({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                             std::size_t(bytes.size())});
-            return readOds(zip, &figures);
+            return readOds(zip, {}, &figures);
         };
         OdsTextFigures plainFigures, expatFigures;
         WorkbookData fromPlain = readContent(content, plainFigures);

@@ -413,7 +413,7 @@ private slots:
             try {
                 const ZipArchive zip({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                       std::size_t(bytes.size())});
-                readOds(zip, &figures);
+                readOds(zip, {}, &figures);
                 ++files;
             } catch (const HostError&) {
                 // Encrypted and damaged files hold no cells to count.
