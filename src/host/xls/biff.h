@@ -75,12 +75,19 @@ inline std::optional<CellRecord> boolOrErrorCell(bool isError, std::uint8_t valu
 }
 
 // Decrypts in place a BIFF8 workbook stream whose globals hold the FILEPASS record `filePass`
-// (its data), when it was encrypted with RC4 or CryptoAPI RC4 (MS-OFFCRYPTO 2.3.6, 2.3.5) under
+// (its data), when it was encrypted with RC4 or CryptoAPI RC4 (MS-OFFCRYPTO 2.3.6, 2.3.5) or
+// obfuscated with XOR (2.3.7) under
 // the default password Excel uses for workbooks without a password to open, or under one of
 // `passwords`, tried in that order. Throws HostError::needsPassword when none fits, and
 // HostError::Encrypted for a method it doesn't decrypt.
 void decryptWorkbookStream(std::vector<std::uint8_t>& stream,
                            std::span<const std::uint8_t> filePass,
                            std::span<const QString> passwords);
+
+// Undoes in place the XOR obfuscation of a BIFF5 or BIFF8 workbook stream whose FILEPASS holds
+// `key` and `verifier`, under the default password or one of `passwords`, tried in that order.
+// Throws HostError::needsPassword when none fits.
+void deobfuscate(std::vector<std::uint8_t>& stream, std::uint16_t key, std::uint16_t verifier,
+                 std::span<const QString> passwords);
 
 }  // namespace cellgrain::host::xls

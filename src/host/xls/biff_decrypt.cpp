@@ -7,6 +7,7 @@
 #include "host/core/bytes.h"
 #include "host/core/host_error.h"
 #include "host/xls/biff.h"
+#include "host/xls/xor_obfuscation.h"
 
 namespace cellgrain::host::xls {
 
@@ -108,6 +109,28 @@ bool neverEncrypted(std::uint16_t type) {
     }
 }
 
+// Calls `decrypt(from, to, length)` for the encrypted bytes of each record of length `length`:
+// its data, except in the records left in clear and the stream position of a sheet (the first 4
+// bytes of BOUNDSHEET).
+template <class Decrypt>
+void forEachEncryptedRange(std::vector<std::uint8_t>& stream, const Decrypt& decrypt) {
+    std::size_t pos = 0;
+    std::size_t stopDue = 0;
+    while (pos + 4 <= stream.size()) {
+        strideStopPoint(pos, stopDue);
+        const std::uint16_t type = le16(stream, pos);
+        const std::size_t length = le16(stream, pos + 2);
+        const std::size_t dataStart = pos + 4;
+        const std::size_t dataEnd = std::min(dataStart + length, stream.size());
+        if (!neverEncrypted(type)) {
+            const std::size_t from =
+                type == kRecordBoundSheet ? std::min(dataStart + 4, dataEnd) : dataStart;
+            decrypt(from, dataEnd, length);
+        }
+        pos = dataStart + length;
+    }
+}
+
 }  // namespace
 
 void decryptWorkbookStream(std::vector<std::uint8_t>& stream,
@@ -116,7 +139,11 @@ void decryptWorkbookStream(std::vector<std::uint8_t>& stream,
     // MS-XLS 2.4.117 FilePass: wEncryptionType 0 is XOR obfuscation, 1 is RC4 followed by the
     // encryption header, whose version tells RC4 (1.1) from CryptoAPI RC4 (2.2, 3.2, 4.2).
     if (filePass.size() < 2) encrypted("its encryption header is missing");
-    if (le16(filePass, 0) == 0) encrypted("it is protected by a password (XOR obfuscation)");
+    if (le16(filePass, 0) == 0) {
+        if (filePass.size() < 6) encrypted("its XOR obfuscation header is truncated");
+        deobfuscate(stream, le16(filePass, 2), le16(filePass, 4), passwords);
+        return;
+    }
     if (le16(filePass, 0) != 1 || filePass.size() < 6) encrypted("it uses an unknown encryption");
     const std::uint16_t major = le16(filePass, 2);
     const std::uint16_t minor = le16(filePass, 4);
@@ -216,21 +243,30 @@ void decryptWorkbookStream(std::vector<std::uint8_t>& stream,
             from += n;
         }
     };
-    std::size_t pos = 0;
-    std::size_t stopDue = 0;
-    while (pos + 4 <= stream.size()) {
-        strideStopPoint(pos, stopDue);
-        const std::uint16_t type = le16(stream, pos);
-        const std::size_t length = le16(stream, pos + 2);
-        const std::size_t dataStart = pos + 4;
-        const std::size_t dataEnd = std::min(dataStart + length, stream.size());
-        if (!neverEncrypted(type)) {
-            const std::size_t from =
-                type == kRecordBoundSheet ? std::min(dataStart + 4, dataEnd) : dataStart;
-            xorRange(from, dataEnd);
-        }
-        pos = dataStart + length;
+    forEachEncryptedRange(
+        stream, [&](std::size_t from, std::size_t to, std::size_t) { xorRange(from, to); });
+}
+
+void deobfuscate(std::vector<std::uint8_t>& stream, std::uint16_t key, std::uint16_t verifier,
+                 std::span<const QString> passwords) {
+    const auto fits = [&](const std::vector<std::uint8_t>& password) {
+        return !password.empty() && xorKey(password) == key && xorVerifier(password) == verifier;
+    };
+    std::vector<std::uint8_t> password = xorPasswordBytes(QString::fromUtf16(kDefaultPassword));
+    for (auto given = passwords.begin(); !fits(password) && given != passwords.end(); ++given) {
+        password = xorPasswordBytes(*given);
     }
+    if (!fits(password)) {
+        throw HostError::needsPassword("it is protected by a password", !passwords.empty());
+    }
+    // Each record's data runs through the array from the place its position and its length
+    // give.
+    const XorArray array = xorArray(password);
+    forEachEncryptedRange(stream, [&](std::size_t from, std::size_t to, std::size_t length) {
+        for (std::size_t at = from; at < to; ++at) {
+            stream[at] = xorDecryptByte(stream[at], array, at + length);
+        }
+    });
 }
 
 }  // namespace cellgrain::host::xls

@@ -609,13 +609,17 @@ std::optional<Record> findFilePass(std::span<const std::uint8_t> stream) {
 WorkbookData readWorkbookStream(std::span<const std::uint8_t> stream,
                                 std::span<const QString> passwords) {
     if (const auto filePass = findFilePass(stream)) {
+        std::vector<std::uint8_t> plain(stream.begin(), stream.end());
         // BIFF5 protects only with XOR obfuscation, whose FILEPASS has no encryption type.
         if (stream.size() >= 8 && le16(stream, 4) == 0x0500) {
-            throw HostError(HostError::Kind::Encrypted,
-                            "it is protected by a password (XOR obfuscation)");
+            if (filePass->data.size() < 4) {
+                throw HostError(HostError::Kind::Encrypted,
+                                "its XOR obfuscation header is truncated");
+            }
+            deobfuscate(plain, le16(filePass->data, 0), le16(filePass->data, 2), passwords);
+        } else {
+            decryptWorkbookStream(plain, filePass->data, passwords);
         }
-        std::vector<std::uint8_t> plain(stream.begin(), stream.end());
-        decryptWorkbookStream(plain, filePass->data, passwords);
         return BiffReader(plain).read();
     }
     return BiffReader(stream).read();

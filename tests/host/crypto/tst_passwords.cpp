@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QTest>
 
+#include "host/cfb/compound_file.h"
 #include "host/core/host_error.h"
 #include "host/formats/zip_entries.h"
 #include "host/open/workbook_file.h"
 #include "host/xls/compound_builder.h"
 #include "office_encryptor.h"
+#include "xls_obfuscator.h"
 
 using namespace cellgrain::host;
 using cellgrain::test::OfficeStreams;
@@ -125,6 +127,35 @@ private slots:
         QCOMPARE(none.kind(), HostError::Kind::Encrypted);
         QVERIFY(none.passwordWouldOpen());
         QCOMPARE(refusal(file, {"Secret"}).kind(), HostError::Kind::WrongPassword);
+    }
+
+    // XOR obfuscation, under Excel's default password and under one given.
+    void xlsObfuscationOpens() {
+        const QByteArray plain = corpus("date.xls");
+        const cellgrain::host::cfb::CompoundFile file(
+            {reinterpret_cast<const std::uint8_t*>(plain.constData()), std::size_t(plain.size())});
+        const std::vector<std::uint8_t> stream = file.readStream(u"Workbook");
+        const QByteArray workbook(reinterpret_cast<const char*>(stream.data()),
+                                  qsizetype(stream.size()));
+        const auto obfuscated = [&](const QString& password) {
+            return cellgrain::test::buildCompound(
+                       {{"Workbook", cellgrain::test::xorObfuscated(workbook, password)}})
+                .bytes;
+        };
+        const QStringList expected = contentOf(open(plain));
+        QCOMPARE(contentOf(open(obfuscated("VelvetSweatshop"))), expected);
+        const QByteArray secret = obfuscated(QString::fromUtf8("sécret"));
+        QCOMPARE(contentOf(open(secret, {"secret", QString::fromUtf8("sécret")})), expected);
+        const HostError none = refusal(secret);
+        QCOMPARE(none.kind(), HostError::Kind::Encrypted);
+        QVERIFY(none.passwordWouldOpen());
+        QCOMPARE(refusal(secret, {"Sécret", QString(16, 'x')}).kind(),
+                 HostError::Kind::WrongPassword);
+        // The verifiers of known passwords, as Excel computes them.
+        using cellgrain::host::xls::xorPasswordBytes;
+        using cellgrain::host::xls::xorVerifier;
+        QCOMPARE(xorVerifier(xorPasswordBytes("password")), std::uint16_t(0x83AF));
+        QCOMPARE(xorVerifier(xorPasswordBytes("VelvetSweatshop")), std::uint16_t(0x9A0A));
     }
 
     // The same workbook LibreOffice saved as ods with the password "secret", encrypted as it does
