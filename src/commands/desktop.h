@@ -25,6 +25,15 @@ struct ErrorReport {
     QString detail;
 };
 
+// What the person answered when asked for the password of an encrypted workbook.
+struct PasswordAnswer {
+    enum class Choice { Open, Skip, Cancel };
+    Choice choice = Choice::Cancel;
+    QString password;  // with Open
+    // "Use for the other workbooks of this run": the password joins those the session tries.
+    bool forOtherWorkbooks = false;
+};
+
 // Everything the program asks of the person at the screen and of the desktop, behind one small
 // interface: the windows use the Qt implementation, tests a scripted stand-in, the command-line
 // companion a console one. Message texts keep their lone carriage returns; only an
@@ -64,6 +73,14 @@ public:
     // The workbook a command's run works on from now on; the empty text when it works on none
     // any more. A window says nothing of it; a desktop without one names it in what it shows.
     virtual void setSubject(const QString& /*file*/) {}
+
+    // Whether this desktop asks the person for the passwords of encrypted workbooks. One that
+    // doesn't (a terminal that takes its passwords as options) leaves their refusals as they are.
+    virtual bool asksForPasswords() const { return false; }
+    // Asks for the password of the encrypted workbook `fileName` ("Password for Budget.xlsx:"),
+    // the password masked, with "Use for the other workbooks of this run" and "Skip this
+    // workbook". The password is kept nowhere by the desktop.
+    virtual PasswordAnswer askPassword(const QString& /*fileName*/) { return {}; }
 };
 
 }  // namespace cellgrain

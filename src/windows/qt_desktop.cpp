@@ -12,6 +12,8 @@
 #include <QTime>
 #include <QUrl>
 
+#include "windows/password_dialog.h"
+
 namespace cellgrain {
 
 namespace {
@@ -55,6 +57,12 @@ Desktop::Answer QtDesktop::message(const QString& text, const QString& title, Ic
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     return Answer::Ok;
+}
+
+PasswordAnswer QtDesktop::askPassword(const QString& fileName) {
+    PasswordDialog dialog(fileName, parent_);
+    dialog.exec();
+    return dialog.answer();
 }
 
 QString QtDesktop::inputBox(const QString& prompt, const QString& defaultText) {

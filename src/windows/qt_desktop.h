@@ -25,6 +25,8 @@ public:
     void processEvents() override;
     double randomFraction() override;
     void wait(double seconds) override;
+    bool asksForPasswords() const override { return true; }
+    PasswordAnswer askPassword(const QString& fileName) override;
 
 private:
     QPointer<QWidget> parent_;

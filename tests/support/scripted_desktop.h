@@ -74,6 +74,17 @@ public:
     double randomFraction() override { return nextRandom; }
     void wait(double seconds) override { waited += seconds; }
 
+    // Password prompts: asked only with `asksPasswords` on; each answered from the queue (Cancel
+    // when it runs dry) and the workbook it named recorded.
+    bool asksPasswords = false;
+    QQueue<PasswordAnswer> passwordAnswers;
+    QStringList passwordPrompts;
+    bool asksForPasswords() const override { return asksPasswords; }
+    PasswordAnswer askPassword(const QString& fileName) override {
+        passwordPrompts << fileName;
+        return passwordAnswers.isEmpty() ? PasswordAnswer{} : passwordAnswers.dequeue();
+    }
+
     QStringList texts() const {
         QStringList out;
         for (const Shown& m : messages) out << m.text;

@@ -138,11 +138,11 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
                 workbook = nullptr;
                 app = world.host.createApplication();
                 if (app && readAhead) {
-                    app->setReader([&](const QString& file) {
+                    app->setReader(askingForPasswords(world, run, [&](const QString& file) {
                         return readAhead->take(file, [&] { return run.turnIfDue(); });
-                    });
+                    }));
                 } else if (app) {
-                    app->setReader(readerWithPasswords(world));
+                    app->setReader(askingForPasswords(world, run, readerWithPasswords(world)));
                 }
                 return kOpenWorkbook;
             case kOpenWorkbook:

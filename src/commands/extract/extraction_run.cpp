@@ -9,6 +9,7 @@
 #include "commands/command_world.h"
 #include "commands/desktop.h"
 #include "commands/extract/command_run.h"
+#include "commands/extract/read_ahead.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/row_list.h"
 #include "host/core/file_name.h"
@@ -35,6 +36,36 @@ bool hostAlreadyRunning(const CommandWorld& world) {
 host::Application::Reader readerWithPasswords(const CommandWorld& world) {
     return [passwords = world.passwords](const QString& path) {
         return host::readWorkbookFile(path, passwords->passwords());
+    };
+}
+
+host::Application::Reader askingForPasswords(const CommandWorld& world, CommandRun& run,
+                                             host::Application::Reader read) {
+    return [&world, &run, read = std::move(read)](const QString& path) -> host::WorkbookData {
+        try {
+            return read(path);
+        } catch (const host::HostError& refusal) {
+            if (!refusal.passwordWouldOpen() || !world.desktop.asksForPasswords()) throw;
+        }
+        const auto keepWaiting = [&run] { return run.turnIfDue(); };
+        // A password given at an earlier prompt, which a read ahead of time may not have had.
+        if (const std::vector<QString> known = world.passwords->passwords(); !known.empty()) {
+            try {
+                return ReadAhead::readWhileWaiting(path, keepWaiting, known);
+            } catch (const host::HostError& refusal) {
+                if (!refusal.passwordWouldOpen()) throw;
+            }
+        }
+        const PasswordAnswer answer =
+            world.desktop.askPassword(host::shownText(QFileInfo(path).fileName()));
+        if (answer.choice != PasswordAnswer::Choice::Open) {
+            // Cancel skips this workbook and ends the run after it.
+            if (answer.choice == PasswordAnswer::Choice::Cancel) world.runs->requestStop();
+            throw host::HostError(host::HostError::Kind::PasswordSkipped, {}).inFile(path);
+        }
+        host::WorkbookData data = ReadAhead::readWhileWaiting(path, keepWaiting, {answer.password});
+        if (answer.forOtherWorkbooks) world.passwords->add(answer.password);
+        return data;
     };
 }
 

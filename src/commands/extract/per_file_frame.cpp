@@ -95,7 +95,8 @@ std::optional<int> PerFileFrame::handle(int step) {
             reader = readerWithPasswords(world_);
         }
         try {
-            app_ = openWorkbook(world_.host, path_, std::move(reader));
+            app_ = openWorkbook(world_.host, path_,
+                                askingForPasswords(world_, run_, std::move(reader)));
         } catch (const host::HostError& error) {
             if (error.kind() == host::HostError::Kind::Unreadable &&
                 restOfListGone_(world_.files, static_cast<int>(files_.index()), path_)) {

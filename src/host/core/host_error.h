@@ -27,7 +27,9 @@ public:
         // XML workbook): the detail names it.
         Unsupported,
         // An encrypted workbook that none of the passwords given opens.
-        WrongPassword
+        WrongPassword,
+        // An encrypted workbook the person chose not to open when asked for its password.
+        PasswordSkipped
     };
 
     HostError(Kind kind, QString detail) : kind_(kind), detail_(std::move(detail)) {}
