@@ -44,6 +44,13 @@ QString RowList::text(int index) const {
     return view(row).toString();
 }
 
+QStringView RowList::textView(int index) const {
+    if (index < 0 || index >= count()) {
+        throw std::out_of_range("The list has no entry " + std::to_string(index + 1) + " any more");
+    }
+    return view(rows_[static_cast<std::size_t>(index)]);
+}
+
 ResultOrigin RowList::origin(int index) const {
     if (index < 0 || index >= count()) return {};
     const Row& row = rows_[static_cast<std::size_t>(index)];

@@ -72,6 +72,8 @@ public:
     // The text of row `index`; throws when there is no such row (a list that changed while a
     // command yielded).
     QString text(int index) const;
+    // The text of row `index` without copying it, valid until the list changes; throws as text().
+    QStringView textView(int index) const;
     QStringList texts() const;
     // Where row `index` came from; unknown for rows that no extraction added.
     ResultOrigin origin(int index) const;
