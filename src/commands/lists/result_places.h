@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QAbstractProxyModel>
 #include <QAbstractTableModel>
-#include <QSortFilterProxyModel>
 #include <QString>
 #include <vector>
 
@@ -72,22 +72,40 @@ private:
     RowList& results_;
 };
 
-// The order the results with their places are shown in: list order until sorted by a column,
-// then by comparePlaces, ties in list order whichever way the column is sorted. Sorted when
-// sort() is called: rows added later stand after the sorted ones, and a row removed leaves the
-// others in their order.
-class ResultPlacesOrder : public QSortFilterProxyModel {
+// The results rows in the order of `column`, upwards or downwards by comparePlaces, rows that
+// tie in list order either way.
+std::vector<int> placesOrder(const RowList& results, PlaceColumn column, Qt::SortOrder order);
+
+// The order the results with their places are shown in: list order until sort() is called with a
+// column, then that column's order (placesOrder); sort() without one (-1) gives the list order
+// back. Rows added later stand after the sorted ones, a row removed leaves the others in their
+// order, and the list filled anew is shown in list order.
+class ResultPlacesOrder : public QAbstractProxyModel {
 public:
     explicit ResultPlacesOrder(ResultPlacesTable& table, QObject* parent = nullptr);
 
     // The results rows in the order shown.
     std::vector<int> shownRows() const;
+    int sortColumn() const { return column_; }
 
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
 
 private:
+    // The list row shown at `row`, and the shown row of list row `row`.
+    int listRow(int row) const;
+    int shownRow(int row) const;
+    void setOrder(std::vector<int> order);
+
     ResultPlacesTable& table_;
+    int column_ = -1;
+    // Empty in list order; else the list row shown at each row, and the other way round.
+    std::vector<int> order_, positions_;
 };
 
 }  // namespace cellgrain

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "commands/lists/text_index.h"
@@ -77,6 +78,11 @@ public:
     QStringList texts() const;
     // Where row `index` came from; unknown for rows that no extraction added.
     ResultOrigin origin(int index) const;
+    // The same without copying: the workbook and sheet (empty texts for a row without an origin,
+    // or no row `index`), valid until the list changes, and the cell's row and column.
+    const QString& originFile(int index) const;
+    const QString& originSheet(int index) const;
+    std::pair<std::uint32_t, std::uint32_t> originCell(int index) const;
 
     // The row texts as they stood when taken, whatever happens to the list later (an export
     // that yields). Taking them copies no text.
