@@ -1,9 +1,11 @@
 #include "windows/list_view_events.h"
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <algorithm>
 
 namespace cellgrain {
 
@@ -56,11 +58,34 @@ bool ListViewEvents::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
+namespace {
+
+QModelIndex listIndex(QModelIndex index) {
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(index.model())) {
+        index = proxy->mapToSource(index);
+    }
+    return index;
+}
+
+}  // namespace
+
 int selectedRow(const QAbstractItemView& view) {
     const QItemSelectionModel* selection = view.selectionModel();
     if (selection == nullptr) return -1;
     const QModelIndexList rows = selection->selectedRows(0);
-    return rows.isEmpty() ? -1 : rows.first().row();
+    return rows.isEmpty() ? -1 : listIndex(rows.first()).row();
+}
+
+std::vector<int> selectedRows(const QAbstractItemView& view) {
+    const QItemSelectionModel* selection = view.selectionModel();
+    if (selection == nullptr) return {};
+    QModelIndexList shown = selection->selectedRows(0);
+    std::sort(shown.begin(), shown.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(shown.size()));
+    for (const QModelIndex& index : shown) rows.push_back(listIndex(index).row());
+    return rows;
 }
 
 }  // namespace cellgrain

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <functional>
+#include <vector>
 
 class QAbstractItemView;
 class QWidget;
@@ -33,7 +34,10 @@ private:
     Handlers handlers_;
 };
 
-// The row of the view's selected item, or -1 when no item is selected.
+// The list row of the view's selected item, or -1 when no item is selected. A view that shows
+// the list through proxies (sorted, with more columns) answers the row of the list beneath them.
 int selectedRow(const QAbstractItemView& view);
+// The list rows of every selected item, in the order the view shows them.
+std::vector<int> selectedRows(const QAbstractItemView& view);
 
 }  // namespace cellgrain

@@ -1,15 +1,19 @@
 #include "windows/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <algorithm>
 #include <utility>
 
 #include "commands/desktop.h"
@@ -20,6 +24,7 @@
 #include "commands/help_messages.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/list_filters.h"
+#include "commands/lists/result_places.h"
 #include "commands/lists/results_export.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
@@ -57,6 +62,18 @@ void fitRowsToOneLine(QTableView* view) {
         view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), view).height());
 }
 
+// `wanted` moved and shrunk as little as it takes to lie on the screen's free area, never
+// smaller than `least`.
+QRect insideScreen(QRect wanted, const QRect& area, QSize least) {
+    wanted.setWidth(std::max(least.width(), std::min(wanted.width(), area.width())));
+    wanted.setHeight(std::max(least.height(), std::min(wanted.height(), area.height())));
+    wanted.moveLeft(std::max(area.left(),
+                             std::min(wanted.left(), area.left() + area.width() - wanted.width())));
+    wanted.moveTop(
+        std::max(area.top(), std::min(wanted.top(), area.top() + area.height() - wanted.height())));
+    return wanted;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFactory& host,
@@ -75,7 +92,10 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFact
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     setAutoFillBackground(true);
-    setFixedSize(twipsToPixels(this, 15000), twipsToPixels(this, 7350));
+    // Designed at this size, which is also the least it can be made.
+    designedSize_ = QSize(twipsToPixels(this, 15000), twipsToPixels(this, 7350));
+    setMinimumSize(designedSize_);
+    resize(designedSize_);
 
     fileListView_ = addList(kFileListView, files_,
                             "Drag and drop files here. Double-click item to remove it. Move bar to "
@@ -166,7 +186,42 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFact
         [this](Pointer pointer) { setPointerState(pointer); },
         QStringList(kButtons.begin(), kButtons.end()),
         {kOptionsFrame, kFileListView, kResultsListView});
+    addResultsMenu();
     fitTextsToControls(this);
+    for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!control->isWindow()) designed_.emplace_back(control, control->geometry());
+    }
+}
+
+void MainWindow::addResultsMenu() {
+    using namespace main_window;
+    // The list's menu is its actions; their shortcuts work while the list has the focus.
+    auto addItem = [this](const char* name, const char* caption, void (MainWindow::*handler)()) {
+        auto* item = new QAction(QString::fromUtf8(caption), resultsListView_);
+        item->setObjectName(QString::fromLatin1(name));
+        item->setShortcutContext(Qt::WidgetShortcut);
+        resultsListView_->addAction(item);
+        if (handler) connect(item, &QAction::triggered, this, handler);
+        return item;
+    };
+    auto addSeparator = [this] {
+        auto* line = new QAction(resultsListView_);
+        line->setSeparator(true);
+        resultsListView_->addAction(line);
+    };
+    showPlacesItem_ = addItem(kShowPlacesItem, "Show Where Each Result Came From", nullptr);
+    showPlacesItem_->setCheckable(true);
+    connect(showPlacesItem_, &QAction::toggled, this, &MainWindow::onShowPlacesToggled);
+    addSeparator();
+    addItem(kCopyWithPlacesItem, "Copy With Places", &MainWindow::onCopyWithPlacesClicked);
+    addItem(kSaveWithPlacesItem, "Save Results With Places\u2026",
+            &MainWindow::onSaveWithPlacesClicked);
+    addSeparator();
+    addItem(kOpenWorkbookItem, "Open Workbook", &MainWindow::onOpenWorkbookClicked)
+        ->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    addItem(kShowInFolderItem, "Show In Folder", &MainWindow::onShowInFolderClicked);
+    resultsListView_->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void MainWindow::wireCommands() {
@@ -292,6 +347,7 @@ void MainWindow::load() {
     loadSkin(this, programFolder_);
     fitTextsToControls(this);
     centreWindow(this);
+    restorePlace();  // where and how large it was last time, when that was stored
     // 3: not closing.
     closing_ = false;
     // 4: the hand pointer, when its file is there.
@@ -316,6 +372,9 @@ void MainWindow::load() {
         view->setColumnWidth(0, twipsToPixels(this, 7000));
         view->setColumnWidth(1, 0);
     }
+    // The results' places, when they were shown last time.
+    showPlacesItem_->setChecked(settings_.value(main_window::kShowPlacesKey, "0").trimmed() ==
+                                QLatin1String("1"));
     // 10: the show-filename option restored; only a stored value of exactly 1 checks the box.
     bool ok = false;
     const double show = settings_.value(main_window::kShowFilenameKey, "0").trimmed().toDouble(&ok);
@@ -492,11 +551,154 @@ void MainWindow::onResultsListDoubleClicked() {
 }
 
 void MainWindow::onResultsListKeyPressed(int key) {
-    if (key == Qt::Key_Delete && !runGoesOn())
+    if (key != Qt::Key_Delete || runGoesOn()) return;
+    if (!placesShown_) {
         removeSelectedRow(*results_, selectedRow(*resultsListView_));
+        return;
+    }
+    // With the places shown, several rows may be selected: Delete removes them all, the last
+    // first so that the rows still to go keep their numbers.
+    std::vector<int> rows = selectedRows(*resultsListView_);
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    for (const int row : rows) removeSelectedRow(*results_, row);
+}
+
+void MainWindow::onShowPlacesToggled(bool on) {
+    settings_.setValue(main_window::kShowPlacesKey, on ? "1" : "0");
+    showPlaces(on);
+}
+
+void MainWindow::showPlaces(bool on) {
+    if (on == placesShown_) return;
+    placesShown_ = on;
+    QTableView* view = resultsListView_;
+    QHeaderView* columns = view->horizontalHeader();
+    QItemSelectionModel* oldSelection = view->selectionModel();
+    if (on) {
+        if (!placesOrder_) {
+            placesTable_ = new ResultPlacesTable(*results_, this);
+            placesOrder_ = new ResultPlacesOrder(*placesTable_, this);
+            // Rows added, or the list filled anew, show in list order again: the order sorted
+            // before no longer holds them all.
+            auto backToListOrder = [this] {
+                QHeaderView* header = resultsListView_->horizontalHeader();
+                if (placesShown_ && header->sortIndicatorSection() >= 0) {
+                    header->setSortIndicator(-1, Qt::AscendingOrder);
+                }
+            };
+            connect(results_, &QAbstractItemModel::rowsInserted, this, backToListOrder);
+            connect(results_, &QAbstractItemModel::modelReset, this, backToListOrder);
+        }
+        placesOrder_->sort(-1);  // list order at first
+        columns->setSortIndicator(-1, Qt::AscendingOrder);
+        view->setModel(placesOrder_);
+        // A header's first click sorts upwards, its second downwards, its third gives the list
+        // order back.
+        columns->setSortIndicatorClearable(true);
+        columns->setSectionsClickable(true);
+        view->setSortingEnabled(true);
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        const int widths[kPlaceColumns] = {2400, 1200, 800, 7000};
+        for (int column = 0; column < kPlaceColumns; ++column) {
+            view->setColumnWidth(column, twipsToPixels(this, widths[column]));
+        }
+    } else {
+        view->setSortingEnabled(false);
+        columns->setSectionsClickable(false);
+        view->setModel(results_);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setColumnWidth(0, twipsToPixels(this, 7000));
+        view->setColumnWidth(1, 0);
+    }
+    delete oldSelection;  // a view leaves the selection of its former model to its owner
+}
+
+std::vector<int> MainWindow::shownResultsRows() const {
+    if (placesShown_) return placesOrder_->shownRows();
+    std::vector<int> rows(static_cast<std::size_t>(results_->count()));
+    for (int i = 0; i < results_->count(); ++i) rows[static_cast<std::size_t>(i)] = i;
+    return rows;
+}
+
+void MainWindow::onCopyWithPlacesClicked() {
+    copyResultsWithPlaces(*world_, selectedRows(*resultsListView_));
+}
+
+void MainWindow::onSaveWithPlacesClicked() {
+    saveResultsWithPlaces(*world_, main_window::kSaveResultsWithPlaces, feedback_,
+                          shownResultsRows());
+}
+
+void MainWindow::onOpenWorkbookClicked() {
+    if (const int row = selectedRow(*resultsListView_); row >= 0) openResultWorkbook(*world_, row);
+}
+
+void MainWindow::onShowInFolderClicked() {
+    if (const int row = selectedRow(*resultsListView_); row >= 0) showResultInFolder(*world_, row);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+void MainWindow::layOut() {
+    const int wider = std::max(0, width() - designedSize_.width());
+    const int taller = std::max(0, height() - designedSize_.height());
+    // The file list takes half of the extra width, the results list the rest, and the controls
+    // of the results' side move right with it; both lists take the extra height, and the
+    // controls below them move down.
+    const int fileListShare = wider / 2;
+    int resultsLeft = 0;
+    for (const auto& [control, designed] : designed_) {
+        if (control == resultsListView_) resultsLeft = designed.left();
+    }
+    for (const auto& [control, designed] : designed_) {
+        if (!control) continue;
+        QRect now = designed;
+        if (control == fileListView_) {
+            now.adjust(0, 0, fileListShare, taller);
+        } else if (control == resultsListView_) {
+            now.adjust(fileListShare, 0, wider, taller);
+        } else {
+            now.translate(designed.left() >= resultsLeft ? fileListShare : 0, taller);
+        }
+        control->setGeometry(now);
+    }
+}
+
+void MainWindow::restorePlace() {
+    using namespace main_window;
+    int stored[4] = {};
+    const char* keys[4] = {kWindowLeftKey, kWindowTopKey, kWindowWidthKey, kWindowHeightKey};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        stored[i] = settings_.value(keys[i]).trimmed().toInt(&ok);
+        if (!ok) return;  // none stored, or not a number: the designed place
+    }
+    const QRect wanted(stored[0], stored[1], stored[2], stored[3]);
+    const QScreen* screen = QGuiApplication::screenAt(wanted.center());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    setGeometry(insideScreen(wanted, screen->availableGeometry(), minimumSize()));
+    if (settings_.value(kWindowMaximizedKey).trimmed() == QLatin1String("1")) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
+void MainWindow::storePlace() {
+    using namespace main_window;
+    // The place it takes when not maximized, so that it comes back there after a restart.
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    settings_.setValue(kWindowLeftKey, QString::number(normal.x()));
+    settings_.setValue(kWindowTopKey, QString::number(normal.y()));
+    settings_.setValue(kWindowWidthKey, QString::number(normal.width()));
+    settings_.setValue(kWindowHeightKey, QString::number(normal.height()));
+    settings_.setValue(kWindowMaximizedKey, isMaximized() ? "1" : "0");
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    storePlace();
     // A run going on ends after its current step, its reads on other threads told to stop.
     if (runGoesOn()) world_->runs->requestStop();
     closing_ = true;

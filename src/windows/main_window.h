@@ -2,14 +2,18 @@
 
 #include <QCursor>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "commands/command_world.h"
 #include "commands/window_feedback.h"
 
+class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
@@ -23,6 +27,8 @@ class BetweenWindow;
 class CellBlockWindow;
 class RunButtons;
 class Desktop;
+class ResultPlacesOrder;
+class ResultPlacesTable;
 class RowList;
 class SettingsStore;
 class Splash;
@@ -90,6 +96,15 @@ public:
     void onResultsListDoubleClicked();
     void onResultsListKeyPressed(int key);
 
+    // The results list's menu: the places of the results shown beside them (remembered), copied,
+    // saved, and the workbook of a result opened or shown in its folder.
+    void onShowPlacesToggled(bool on);
+    bool showsPlaces() const { return placesShown_; }
+    void onCopyWithPlacesClicked();
+    void onSaveWithPlacesClicked();
+    void onOpenWorkbookClicked();
+    void onShowInFolderClicked();
+
     // The "Help >" buttons.
     void onCellsByLocationHelpClicked();
     void onCellBlockHelpClicked();
@@ -98,6 +113,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QPushButton* addButton(const char* name, const char* caption, int left, int top, int width);
@@ -106,6 +122,17 @@ private:
                         int width, int height);
     void place(QWidget* widget, int left, int top, int width, int height);
     void hostInstalledCheck();
+    // The results list's menu, and the results shown with their places or as a plain list.
+    void addResultsMenu();
+    void showPlaces(bool on);
+    // The results rows in the order the list shows them.
+    std::vector<int> shownResultsRows() const;
+    // Lays the controls out for the window's size: the two lists take what the window has beyond
+    // its designed size, and every other control keeps its size and its place beside them.
+    void layOut();
+    // The window's place and size: restored from the settings (inside the screen), and stored.
+    void restorePlace();
+    void storePlace();
     // The caption while a command reads several workbooks: "Cellgrain — 12 of 50 workbooks";
     // the usual caption again when it is done (total 0).
     void showProgress(int current, int total);
@@ -139,6 +166,13 @@ private:
     RunButtons* runButtons_ = nullptr;
     std::optional<QCursor> handPointer_;
     std::optional<QString> captionBeforeProgress_;  // while the caption shows progress
+    ResultPlacesTable* placesTable_ = nullptr;      // made when the places are first shown
+    ResultPlacesOrder* placesOrder_ = nullptr;
+    QAction* showPlacesItem_ = nullptr;
+    bool placesShown_ = false;
+    // Every control at its designed place, which the layout works from.
+    QSize designedSize_;
+    std::vector<std::pair<QPointer<QWidget>, QRect>> designed_;
     bool closing_ = false;
     Pointer pointer_ = Pointer::Arrow;
 };

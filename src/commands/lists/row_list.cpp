@@ -44,12 +44,42 @@ QString RowList::text(int index) const {
     return view(row).toString();
 }
 
+QStringView RowList::textView(int index) const {
+    if (index < 0 || index >= count()) {
+        throw std::out_of_range("The list has no entry " + std::to_string(index + 1) + " any more");
+    }
+    return view(rows_[static_cast<std::size_t>(index)]);
+}
+
 ResultOrigin RowList::origin(int index) const {
     if (index < 0 || index >= count()) return {};
     const Row& row = rows_[static_cast<std::size_t>(index)];
     if (row.source == ResultOrigin::kNoCell) return {};
     const auto& [file, sheet] = sources_[row.source];
     return {file, sheet, row.row, row.column};
+}
+
+namespace {
+const QString kNoText;
+}
+
+const QString& RowList::originFile(int index) const {
+    if (index < 0 || index >= count()) return kNoText;
+    const Row& row = rows_[static_cast<std::size_t>(index)];
+    return row.source == ResultOrigin::kNoCell ? kNoText : sources_[row.source].first;
+}
+
+const QString& RowList::originSheet(int index) const {
+    if (index < 0 || index >= count()) return kNoText;
+    const Row& row = rows_[static_cast<std::size_t>(index)];
+    return row.source == ResultOrigin::kNoCell ? kNoText : sources_[row.source].second;
+}
+
+std::pair<std::uint32_t, std::uint32_t> RowList::originCell(int index) const {
+    if (index < 0 || index >= count()) return {ResultOrigin::kNoCell, ResultOrigin::kNoCell};
+    const Row& row = rows_[static_cast<std::size_t>(index)];
+    if (row.source == ResultOrigin::kNoCell) return {ResultOrigin::kNoCell, ResultOrigin::kNoCell};
+    return {row.row, row.column};
 }
 
 std::uint32_t RowList::sourceOf(const ResultOrigin& origin) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "commands/lists/text_index.h"
@@ -72,9 +73,16 @@ public:
     // The text of row `index`; throws when there is no such row (a list that changed while a
     // command yielded).
     QString text(int index) const;
+    // The text of row `index` without copying it, valid until the list changes; throws as text().
+    QStringView textView(int index) const;
     QStringList texts() const;
     // Where row `index` came from; unknown for rows that no extraction added.
     ResultOrigin origin(int index) const;
+    // The same without copying: the workbook and sheet (empty texts for a row without an origin,
+    // or no row `index`), valid until the list changes, and the cell's row and column.
+    const QString& originFile(int index) const;
+    const QString& originSheet(int index) const;
+    std::pair<std::uint32_t, std::uint32_t> originCell(int index) const;
 
     // The row texts as they stood when taken, whatever happens to the list later (an export
     // that yields). Taking them copies no text.

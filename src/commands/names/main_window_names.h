@@ -34,6 +34,9 @@ inline constexpr HandlerName kCopyResultsToClipboard{kObjectName, "PushButton13_
 inline constexpr HandlerName kRemoveResultsContaining{kObjectName, "PushButton22_Click"};
 inline constexpr HandlerName kRemoveResultsNotContaining{kObjectName, "PushButton23_Click"};
 
+// The results list's menu.
+inline constexpr HandlerName kSaveResultsWithPlaces{kObjectName, "mnuSaveWithPlaces_Click"};
+
 // The "Help >" buttons.
 inline constexpr HandlerName kCellsByLocationHelp{kObjectName, "PushButton10_Click"};
 inline constexpr HandlerName kCellBlockHelp{kObjectName, "PushButton11_Click"};
@@ -46,6 +49,16 @@ inline constexpr const char* kWithoutTextKey = "Text6";
 inline constexpr const char* kLocationsKey = "Text2";
 inline constexpr const char* kShowFilenameKey = "Show Filename";
 inline constexpr const char* kFolderExtensionKey = "Extension";
+// Whether the results list shows each result's workbook, sheet and cell: "1" or "0" (absent: not
+// shown).
+inline constexpr const char* kShowPlacesKey = "Show Places";
+// The main window's place and size in pixels (its frame's top left corner and its inside), and
+// "1" when it was maximized; absent, it opens centred at its designed size.
+inline constexpr const char* kWindowLeftKey = "Window Left";
+inline constexpr const char* kWindowTopKey = "Window Top";
+inline constexpr const char* kWindowWidthKey = "Window Width";
+inline constexpr const char* kWindowHeightKey = "Window Height";
+inline constexpr const char* kWindowMaximizedKey = "Window Maximized";
 
 // The lists.
 inline constexpr const char* kFileListView = "ListView1";
@@ -88,6 +101,13 @@ inline constexpr const char* kCopyResultsToClipboardButton = "PushButton13";
 inline constexpr const char* kClearResultsButton = "PushButton9";
 inline constexpr const char* kRemoveResultsContainingButton = "PushButton22";
 inline constexpr const char* kRemoveResultsNotContainingButton = "PushButton23";
+
+// The results list's menu (also its actions, with their shortcuts).
+inline constexpr const char* kShowPlacesItem = "mnuShowPlaces";
+inline constexpr const char* kCopyWithPlacesItem = "mnuCopyWithPlaces";
+inline constexpr const char* kSaveWithPlacesItem = "mnuSaveWithPlaces";
+inline constexpr const char* kOpenWorkbookItem = "mnuOpenWorkbook";
+inline constexpr const char* kShowInFolderItem = "mnuShowInFolder";
 
 // Every push button of the window.
 inline constexpr std::array kButtons{
