@@ -53,11 +53,34 @@ CaseBlindSearch::CaseBlindSearch(const QString& needle, CaseMapping mapping)
     : needle_(mappedText(needle, mapping)), mapping_(mapping), asciiNeedle_(isAscii(needle_)) {}
 
 bool CaseBlindSearch::foundIn(QStringView text) const {
-    if (mapAscii(text, mapping_, buffer_)) {
+    if (isAscii(text)) {
         // An ASCII text maps to ASCII: a needle with any other character isn't in it.
-        return asciiNeedle_ && QStringView(buffer_).contains(needle_);
+        return asciiNeedle_ && foundInAscii(text);
     }
     return mappedText(text.toString(), mapping_).contains(needle_);
+}
+
+bool CaseBlindSearch::foundInAscii(QStringView text) const {
+    // Each character is mapped where it is compared, so no mapped copy is written.
+    const qsizetype n = text.size(), m = needle_.size();
+    if (m == 0) return true;
+    if (m > n) return false;
+    const char16_t* const from = text.utf16();
+    const auto* const needle = reinterpret_cast<const char16_t*>(needle_.utf16());
+    const bool upper = mapping_ == CaseMapping::Upper;
+    const auto map = [upper](char16_t c) {
+        if (upper)
+            return static_cast<char16_t>(c - (static_cast<char16_t>(c - u'a') < 26 ? 32 : 0));
+        return static_cast<char16_t>(c + (static_cast<char16_t>(c - u'A') < 26 ? 32 : 0));
+    };
+    const char16_t first = needle[0];
+    for (qsizetype i = 0, last = n - m; i <= last; ++i) {
+        if (map(from[i]) != first) continue;
+        qsizetype j = 1;
+        while (j < m && map(from[i + j]) == needle[j]) ++j;
+        if (j == m) return true;
+    }
+    return false;
 }
 
 }  // namespace cellgrain

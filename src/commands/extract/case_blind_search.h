@@ -19,9 +19,9 @@ bool mapAscii(QStringView text, CaseMapping mapping, QString& into);
 
 // A text looked for in many texts, letter case ignored the way one of QString's mappings ignores
 // it: foundIn(text) answers mappedText(text).contains(mappedText(needle)), the test the commands
-// always made, without a mapped copy of each text. A text of ASCII characters only is mapped into
-// a buffer the search keeps; any other text is mapped as a whole, since for some characters the
-// whole-text mapping changes the length or depends on more than one character.
+// always made, without a mapped copy of each text. A text of ASCII characters only is mapped
+// character by character as it is compared; any other text is mapped as a whole, since for some
+// characters the whole-text mapping changes the length or depends on more than one character.
 class CaseBlindSearch {
 public:
     CaseBlindSearch(const QString& needle, CaseMapping mapping);
@@ -31,10 +31,12 @@ public:
     const QString& needle() const { return needle_; }
 
 private:
+    // foundIn() for a text of ASCII characters only.
+    bool foundInAscii(QStringView text) const;
+
     QString needle_;
     CaseMapping mapping_;
     bool asciiNeedle_;
-    mutable QString buffer_;
 };
 
 }  // namespace cellgrain

@@ -8,6 +8,7 @@
 #include "commands/extract/extraction_run.h"
 #include "commands/extract/per_file_frame.h"
 #include "commands/extract/result_rule.h"
+#include "commands/lists/row_list.h"
 #include "commands/procedure.h"
 #include "commands/window_feedback.h"
 
@@ -64,6 +65,8 @@ enum Step : int {
 
 constexpr PerFileFrame::Layout kFrame = PerFileFrame::layout(kFileLoop, kQuitHost);
 static_assert(kFrame.body == kWalkCellsWithout);
+// How many texts ahead the results list's slot for a text's exact-text test is fetched.
+constexpr std::size_t kPrefetchAhead = 8;
 constexpr ResultRule::Layout kRule = ResultRule::withDuplicateTest(kAddValue, kNextValue);
 
 }  // namespace without
@@ -178,6 +181,12 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
                 origin.row = collected.row(index);
                 origin.column = collected.column(index);
                 rule.refer(origin.file, text, text, origin);
+                rule.knowTestHash(collected.hash(index));
+                // The exact-text test of a text some way ahead: its place in a large list is
+                // fetched from memory while this one and those between are added. (No branch
+                // around it: GCC drops a prefetch that stands alone in a conditional block.)
+                const std::size_t ahead = std::min(index + kPrefetchAhead, collected.size() - 1);
+                world.results.prefetchExact(collected.hash(ahead));
                 return kAddValue;
             }
             case kNextValue:

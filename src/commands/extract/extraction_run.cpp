@@ -12,6 +12,7 @@
 #include "commands/extract/read_ahead.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/row_list.h"
+#include "commands/lists/text_index.h"
 #include "host/core/file_name.h"
 #include "host/open/workbook_file.h"
 
@@ -175,6 +176,7 @@ bool FindMatch::operator()(QStringView shown) const {
 CollectedCells findWalk(const host::Workbook& workbook, const QString& what, CommandRun& run) {
     CollectedCells collected;
     const FindMatch matches(what);
+    QString shown;  // each cell's shown text in turn, in one room
     for (int k = 1; k <= workbook.worksheetCount(); ++k) {
         const host::Worksheet sheet = workbook.worksheet(k);
         const host::StoredCells cells = sheet.storedCells();
@@ -186,7 +188,7 @@ CollectedCells findWalk(const host::Workbook& workbook, const QString& what, Com
                 stopped = true;
                 break;
             }
-            if (matches(cell.text())) {
+            if (matches(cell.text(shown))) {
                 // The cells are in row order, so A1, when stored, is the first.
                 if (place == 0 && cell.row() == 0 && cell.column() == 0) {
                     a1Matches = true;
@@ -215,16 +217,17 @@ CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& wh
                                CommandRun& run) {
     CollectedTexts collected;
     const CaseBlindSearch search(what, CaseMapping::Upper);
+    QString room;  // the shown texts formatted in turn, in one room
     for (int k = 1; k <= workbook.worksheetCount(); ++k) {
         const host::Worksheet sheet = workbook.worksheet(k);
         const auto sheetIndex = static_cast<std::uint32_t>(collected.sheets_.size());
         collected.sheets_.push_back(sheet.name());
         for (const host::StoredCell& cell : sheet.storedCells()) {
             if (!run.pace()) return collected;
-            const QString text = cell.text();
+            const QStringView text = cell.text(room);
             if (!text.isEmpty() && !search.foundIn(text)) {
-                collected.cells_.push_back(
-                    {collected.texts_.size(), cell.row(), cell.column(), sheetIndex});
+                collected.cells_.push_back({collected.texts_.size(), cell.row(), cell.column(),
+                                            sheetIndex, TextIndex::hashOf(text)});
                 collected.texts_ += text;
             }
         }

@@ -148,6 +148,9 @@ public:
     const QString& sheet(std::size_t index) const { return sheets_[cells_[index].sheet]; }
     std::uint32_t row(std::size_t index) const { return cells_[index].row; }
     std::uint32_t column(std::size_t index) const { return cells_[index].column; }
+    // The text's hash for the results list's exact-text test (TextIndex::hashOf), worked out
+    // as the walk collected it.
+    std::uint32_t hash(std::size_t index) const { return cells_[index].hash; }
 
 private:
     friend CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what,
@@ -156,6 +159,7 @@ private:
         qsizetype from;  // where its text begins in texts_; it ends where the next one begins
         std::uint32_t row, column;
         std::uint32_t sheet;  // index into sheets_
+        std::uint32_t hash;
     };
     QString texts_;
     std::vector<Entry> cells_;

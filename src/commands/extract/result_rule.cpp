@@ -14,6 +14,8 @@ void ResultRule::append(bool withPath) {
         // Without the path the row is passed by reference: no copy of it for each cell.
         if (withPath) {
             world_.results.append(*path_ + ' ' + *row_, *originRef_);
+        } else if (testHashKnown_ && row_ == test_) {
+            world_.results.append(*row_, *originRef_, testHash_);
         } else {
             world_.results.append(*row_, *originRef_);
         }
@@ -62,7 +64,9 @@ int ResultRule::run(int step, Procedure* procedure) {
         return steps_.kept.testEmpty ? steps_.kept.testEmpty : steps_.kept.testShowFilename;
     }
     if (step == steps_.testDuplicate) {
-        return world_.results.containsExact(testText()) ? steps_.next : entry_;
+        const bool listed = testHashKnown_ ? world_.results.containsExact(*test_, testHash_)
+                                           : world_.results.containsExact(testText());
+        return listed ? steps_.next : entry_;
     }
     if (const auto next = runBranch(steps_.kept, step, procedure)) return *next;
     return steps_.next;  // not reached: holds() admits only the steps above

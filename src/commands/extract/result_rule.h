@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -80,10 +81,18 @@ public:
         row_ = &rowText;
         test_ = &testText;
         originRef_ = &origin;
+        testHashKnown_ = false;
         if (readRow_) {
             readRow_ = readTest_ = nullptr;
             readOrigin_ = nullptr;
         }
+    }
+    // After refer(): the test text's hash for the exact-text test (TextIndex::hashOf), worked
+    // out ahead by a caller that has many texts to add, so that the test and the append don't
+    // work it out again. Until the next refer() or set().
+    void knowTestHash(std::uint32_t hash) {
+        testHash_ = hash;
+        testHashKnown_ = !readTest_;
     }
     // The same with texts read only by the steps that use them, each time they use them, so
     // that a text that can't be read fails those steps.
@@ -94,6 +103,7 @@ public:
         readRow_ = std::move(rowText);
         readTest_ = std::move(testText);
         readOrigin_ = std::move(origin);
+        testHashKnown_ = false;
     }
 
     // The rule's first step, where a command hands a result to it.
@@ -130,6 +140,8 @@ private:
     ResultOrigin origin_;
     std::function<QString()> readRow_, readTest_;
     std::function<ResultOrigin()> readOrigin_;
+    std::uint32_t testHash_ = 0;
+    bool testHashKnown_ = false;
 };
 
 // Adds one result by the rule above, outside a step table: unless duplicates are kept, nothing is

@@ -162,6 +162,15 @@ void RowList::forgetBlocks() {
 }
 
 void RowList::append(const QString& text, const ResultOrigin& origin) {
+    appendRow(text, origin, nullptr);
+}
+
+void RowList::append(const QString& text, const ResultOrigin& origin, std::uint32_t hash) {
+    appendRow(text, origin, &hash);
+}
+
+void RowList::appendRow(const QString& text, const ResultOrigin& origin,
+                        const std::uint32_t* hash) {
     if (sink_) {
         sink_(text, origin);
         return;
@@ -182,7 +191,13 @@ void RowList::append(const QString& text, const ResultOrigin& origin) {
     Row row{0, 0, 0, sourceOf(origin), origin.row, origin.column};
     store(text, row);
     rows_.push_back(row);
-    if (counting_) counts_.add({row.chunk, row.offset, row.length});
+    if (counting_) {
+        if (hash) {
+            counts_.add({row.chunk, row.offset, row.length}, *hash);
+        } else {
+            counts_.add({row.chunk, row.offset, row.length});
+        }
+    }
     if (!batched) {
         shown_ = count();
         endInsertRows();
@@ -197,14 +212,23 @@ void RowList::showPending() {
     endInsertRows();
 }
 
-bool RowList::containsExact(const QString& text) const {
+void RowList::startCounting() const {
     if (sink_) throw std::logic_error("the rows of this list were passed on, not kept");
     if (!counting_) {
         counts_.reserve(rows_.size());
         for (const Row& row : rows_) counts_.add({row.chunk, row.offset, row.length});
         counting_ = true;
     }
+}
+
+bool RowList::containsExact(const QString& text) const {
+    startCounting();
     return counts_.contains(QStringView(text));
+}
+
+bool RowList::containsExact(const QString& text, std::uint32_t hash) const {
+    startCounting();
+    return counts_.contains(QStringView(text), hash);
 }
 
 void RowList::forget(QStringView text) {

@@ -104,6 +104,8 @@ public:
     Texts snapshot() const { return Texts(chunks_, rows_); }
 
     void append(const QString& text, const ResultOrigin& origin = {});
+    // The same for a text whose hash for the exact-text test (TextIndex::hashOf) is known.
+    void append(const QString& text, const ResultOrigin& origin, std::uint32_t hash);
 
     // Hands each row appended from now on to `sink` instead of keeping it, for a list whose rows
     // are only passed on as they come (the companion printing them), so that a large run holds
@@ -135,6 +137,11 @@ public:
 
     // Whether some row's whole text equals `text`, compared exactly (case, blanks, line breaks).
     bool containsExact(const QString& text) const;
+    // The same for a text whose hash is `hash` (TextIndex::hashOf).
+    bool containsExact(const QString& text, std::uint32_t hash) const;
+    // Readies the exact-text test of a text of hash `hash` that comes soon (see
+    // TextIndex::prefetch); a loop over many texts calls it some texts ahead.
+    void prefetchExact(std::uint32_t hash) const { counts_.prefetch(hash); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -159,6 +166,9 @@ private:
     void forgetBlocks();
     std::uint32_t sourceOf(const ResultOrigin& origin);
     void forget(QStringView text);
+    // Builds the counts on the first exact-text test.
+    void startCounting() const;
+    void appendRow(const QString& text, const ResultOrigin& origin, const std::uint32_t* hash);
     // Tells the views of the rows appended in a batch that they don't know yet.
     void showPending();
 

@@ -38,15 +38,18 @@ std::size_t TextIndex::find(QStringView text, std::uint32_t hash) const {
     }
 }
 
-bool TextIndex::contains(QStringView text) const {
+bool TextIndex::contains(QStringView text, std::uint32_t hash) const {
     if (used_ == 0) return false;
-    return slots_[find(text, hashOf(text))].chunk != kEmpty;
+    return slots_[find(text, hash)].chunk != kEmpty;
 }
 
 void TextIndex::add(const TextPlace& place) {
+    add(place, hashOf(textOf(Slot{place.chunk, place.offset, place.length, 0})));
+}
+
+void TextIndex::add(const TextPlace& place, std::uint32_t hash) {
     reserve(used_ + 1);
-    Slot slot{place.chunk, place.offset, place.length, 0};
-    slot.hash = hashOf(textOf(slot));
+    const Slot slot{place.chunk, place.offset, place.length, hash};
     const std::size_t mask = slots_.size() - 1;
     std::size_t at = slot.hash & mask;
     while (slots_[at].chunk != kEmpty) at = (at + 1) & mask;

@@ -32,9 +32,23 @@ public:
     void reserve(std::size_t count);
     std::size_t size() const { return used_; }
 
-    bool contains(QStringView text) const;
-    // One more entry, for the text at `place`.
+    // The hash the index files `text` under: a caller that asks about many texts may work it out
+    // once, ahead of time, and pass it to the calls below.
+    static std::uint32_t hashOf(QStringView text);
+
+    bool contains(QStringView text) const { return contains(text, hashOf(text)); }
+    bool contains(QStringView text, std::uint32_t hash) const;
+    // One more entry, for the text at `place`; `hash` is hashOf() that text.
     void add(const TextPlace& place);
+    void add(const TextPlace& place, std::uint32_t hash);
+    // Starts loading the slot where a search for a text of hash `hash` begins, so that the search,
+    // made a little later, doesn't wait for memory: a large index is read at random.
+    void prefetch(std::uint32_t hash) const {
+        // Without a branch (GCC drops a prefetch that stands alone in a conditional block): an
+        // empty index prefetches its null start, which is harmless.
+        const std::size_t mask = slots_.size() - static_cast<std::size_t>(!slots_.empty());
+        __builtin_prefetch(slots_.data() + (hash & mask));
+    }
     // One entry of the text `text` fewer; nothing when there is none.
     void remove(QStringView text);
 
@@ -47,7 +61,6 @@ private:
     };
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
 
-    static std::uint32_t hashOf(QStringView text);
     QStringView textOf(const Slot& slot) const;
     // The first slot holding `text`, or the free slot that ends its probe.
     std::size_t find(QStringView text, std::uint32_t hash) const;

@@ -138,6 +138,33 @@ QString Workbook::textOf(const SheetData& sheet, std::size_t index) const {
     return {};
 }
 
+QStringView Workbook::textOf(const SheetData& sheet, std::size_t index, QString& room) const {
+    // As textOf() above, with the texts it would share viewed instead.
+    const CellRecord& rec = sheet.cells[index];
+    if (!sheet.shownTexts.empty() && sheet.shownTexts[index] != kNoShownText) {
+        return data_.strings[sheet.shownTexts[index]];
+    }
+    const numfmt::NumberFormat& cellFormat = format(rec.style);
+    switch (rec.type) {
+        case CellRecord::Number:
+            cellFormat.format(rec.number, data_.date1904, room);
+            return room;
+        case CellRecord::String: {
+            const QString& text = data_.strings[rec.string];
+            if (!cellFormat.hasTextSection()) return text;
+            cellFormat.formatText(text, room);
+            return room;
+        }
+        case CellRecord::Boolean:
+            return rec.boolean ? u"TRUE" : u"FALSE";
+        case CellRecord::Error:
+            room.resize(0);
+            room += QLatin1StringView(errorText(static_cast<ErrorCode>(rec.error)));
+            return room;
+    }
+    return {};
+}
+
 // --- Cell ------------------------------------------------------------------------------------
 
 Value Cell::value() const {
@@ -177,6 +204,8 @@ void StoredCell::valueText(QString& into) const {
 }
 
 QString StoredCell::text() const { return book_->textOf(*sheet_, index_); }
+
+QStringView StoredCell::text(QString& room) const { return book_->textOf(*sheet_, index_, room); }
 
 // --- Range -----------------------------------------------------------------------------------
 

@@ -95,6 +95,10 @@ public:
     void valueText(QString& into) const;
     // The text the sheet shows, formatted with the cell's number format at each call.
     QString text() const;
+    // The same without a text of its own: a text the workbook keeps as shown is viewed where it
+    // stands, any other formatted into `room`, whose room is reused. For walks that look at the
+    // shown text of many cells; the view is valid until `room` changes.
+    QStringView text(QString& room) const;
 
 private:
     friend class StoredCells;
@@ -232,6 +236,7 @@ private:
     // What every way of reading a stored cell gives: its value, and the text it shows.
     Value valueOf(const CellRecord& rec) const;
     QString textOf(const SheetData& sheet, std::size_t index) const;
+    QStringView textOf(const SheetData& sheet, std::size_t index, QString& room) const;
 
     QString path_;
     WorkbookData data_;

@@ -80,5 +80,7 @@ Program compile(QStringView code);
 
 // Renders `value` with the General layout.
 QString renderGeneral(double value);
+// The same, appended to `out`.
+void appendGeneral(double value, QString& out);
 
 }  // namespace cellgrain::host::numfmt::detail

@@ -11,6 +11,7 @@
 #include "host/numfmt/fraction.h"
 #include "host/numfmt/number_format.h"
 #include "host/numfmt/serial_date.h"
+#include "host/numfmt/text_writing.h"
 
 namespace cellgrain::host::numfmt {
 
@@ -31,6 +32,16 @@ struct Decimal {
     static Decimal of(double a) {
         Decimal d;
         if (!(a > 0) || !std::isfinite(a)) return d;
+        char exact[17];
+        int decade = 0;
+        if (const int count = scaledDigits(a, exact, decade)) {
+            // The usual magnitudes, by integer arithmetic: the same digits, without a conversion
+            // to text and back.
+            d.digits.assign(exact, static_cast<std::size_t>(count));
+            d.point = decade + 1;
+            d.trim();
+            return d;
+        }
         std::array<char, 40> buf{};
         const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), a,
                                        std::chars_format::scientific, 14);
@@ -96,20 +107,53 @@ struct Decimal {
     }
 };
 
-QString toQString(const std::string& s) {
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+// Appends the characters of `s` (ASCII) to `out`.
+void appendAscii(QString& out, std::string_view s) {
+    out.append(QLatin1StringView(s.data(), static_cast<qsizetype>(s.size())));
 }
 
-QString padChar(char16_t placeholder) {
-    return placeholder == u'0'   ? QStringLiteral("0")
-           : placeholder == u'?' ? QStringLiteral(" ")
-                                 : QString();
+// A text being rendered: the renderings append a piece at a time, which a standard string does
+// inline, and the whole goes into the caller's QString in one append at the end.
+struct Text {
+    std::u16string chars;
+
+    Text& operator+=(char16_t c) {
+        chars += c;
+        return *this;
+    }
+    Text& operator+=(QStringView s) {
+        chars.append(reinterpret_cast<const char16_t*>(s.utf16()),
+                     static_cast<std::size_t>(s.size()));
+        return *this;
+    }
+    Text& operator+=(QLatin1StringView s) {
+        for (const char c : s) chars += static_cast<char16_t>(static_cast<unsigned char>(c));
+        return *this;
+    }
+    Text& operator+=(const std::u16string& s) {
+        chars += s;
+        return *this;
+    }
+};
+
+void appendAscii(Text& out, std::string_view s) {
+    for (const char c : s) out.chars += static_cast<char16_t>(c);
+}
+
+// General within another layout, which is rare.
+void appendGeneral(double value, Text& out) { out += QStringView(renderGeneral(value)); }
+
+// What a placeholder shows where there is no digit for it: "0" a zero, "?" a blank, "#" nothing.
+void appendPad(std::u16string& text, char16_t placeholder) {
+    if (placeholder == u'0') text += u'0';
+    if (placeholder == u'?') text += u' ';
 }
 
 // Integer digits spread over the integer placeholders of `tokens[begin, end)`, right to left;
-// the leftmost placeholder takes all remaining digits. Returns text per token index.
-void fillInteger(const std::vector<Token>& tokens, int begin, int end, const std::string& digits,
-                 bool grouping, std::vector<QString>& out) {
+// the leftmost placeholder takes all remaining digits. Sets the text of each placeholder token.
+// The texts are short: most fit a string's own room, so filling them allocates nothing.
+void fillInteger(const std::vector<Token>& tokens, int begin, int end, std::string_view digits,
+                 bool grouping, std::vector<std::u16string>& out) {
     long long remaining = static_cast<long long>(digits.size());
     int position = 0;  // digit positions already placed, counted from the right
     int firstPlaceholder = -1;
@@ -119,59 +163,69 @@ void fillInteger(const std::vector<Token>& tokens, int begin, int end, const std
             break;
         }
     }
-    auto separator = [&](int pos) {
-        return grouping && pos > 0 && pos % 3 == 0 ? QStringLiteral(",") : QString();
-    };
+    const auto separated = [&](int pos) { return grouping && pos > 0 && pos % 3 == 0; };
     for (int i = end - 1; i >= begin; --i) {
         const Token& t = tokens[static_cast<size_t>(i)];
         if (t.kind != Tok::Digit) continue;
-        QString text;
+        std::u16string& text = out[static_cast<size_t>(i)];
+        text.clear();
         if (i == firstPlaceholder && remaining > 1) {
             // Written right to left, then turned round.
             while (remaining > 0) {
-                text += separator(position);
-                text += QChar(digits[static_cast<size_t>(remaining - 1)]);
+                if (separated(position)) text += u',';
+                text += static_cast<char16_t>(digits[static_cast<size_t>(remaining - 1)]);
                 --remaining;
                 ++position;
             }
             std::reverse(text.begin(), text.end());
         } else if (remaining > 0) {
-            text = QChar(digits[static_cast<size_t>(remaining - 1)]) + separator(position);
+            text += static_cast<char16_t>(digits[static_cast<size_t>(remaining - 1)]);
+            if (separated(position)) text += u',';
             --remaining;
             ++position;
         } else if (t.ch != u'#') {
-            const QString sep = separator(position);
-            text = padChar(t.ch) + (t.ch == u'?' && !sep.isEmpty() ? QStringLiteral(" ") : sep);
+            appendPad(text, t.ch);
+            // A blank placeholder has a blank for its separator too.
+            if (separated(position)) text += t.ch == u'?' ? u' ' : u',';
             ++position;
         }
-        out[static_cast<size_t>(i)] = text;
     }
 }
 
 // Fraction digits over placeholders left to right; trailing zeros drop for '#', blank for '?'.
-void fillFraction(const std::vector<Token>& tokens, int begin, int end, const std::string& digits,
-                  std::vector<QString>& out) {
-    std::vector<int> places;
-    for (int i = begin; i < end; ++i) {
-        if (tokens[static_cast<size_t>(i)].kind == Tok::Digit) places.push_back(i);
-    }
+void fillFraction(const std::vector<Token>& tokens, int begin, int end, std::string_view digits,
+                  std::vector<std::u16string>& out) {
     bool trailing = true;
-    for (size_t k = places.size(); k-- > 0;) {
-        const char16_t ph = tokens[static_cast<size_t>(places[k])].ch;
+    std::size_t k = 0;
+    for (int i = begin; i < end; ++i) k += tokens[static_cast<size_t>(i)].kind == Tok::Digit;
+    for (int i = end - 1; i >= begin; --i) {
+        const Token& t = tokens[static_cast<size_t>(i)];
+        if (t.kind != Tok::Digit) continue;
+        --k;
         const char d = k < digits.size() ? digits[k] : '0';
-        if (trailing && d == '0' && ph != u'0') {
-            out[static_cast<size_t>(places[k])] = padChar(ph);
+        std::u16string& text = out[static_cast<size_t>(i)];
+        text.clear();
+        if (trailing && d == '0' && t.ch != u'0') {
+            appendPad(text, t.ch);
         } else {
             trailing = false;
-            out[static_cast<size_t>(places[k])] = QChar(d);
+            text += static_cast<char16_t>(d);
         }
     }
 }
 
-QString renderNumber(const Section& sec, double a) {
+// The texts of one rendering's tokens, kept from call to call so that their room is reused.
+std::vector<std::u16string>& tokenTexts(std::size_t count) {
+    thread_local std::vector<std::u16string> texts;
+    if (texts.size() < count) texts.resize(count);
+    for (std::size_t i = 0; i < count; ++i) texts[i].clear();
+    return texts;
+}
+
+void renderNumber(const Section& sec, double a, Text& result) {
     const auto& toks = sec.tokens;
     const int n = static_cast<int>(toks.size());
-    std::vector<QString> out(toks.size());
+    std::vector<std::u16string>& out = tokenTexts(toks.size());
     Decimal dec = Decimal::of(a);
     if (!dec.isZero()) dec.point += sec.scale;
 
@@ -183,7 +237,7 @@ QString renderNumber(const Section& sec, double a) {
         }
     }
     int mantissaEnd = n;
-    std::string expText;
+    std::string expText;  // the exponent's sign and digits
     if (sec.layout == Layout::Scientific) {
         mantissaEnd = sec.expIndex;
         int exponent = 0;
@@ -216,7 +270,6 @@ QString renderNumber(const Section& sec, double a) {
             dec = mant;
         }
         const Token& e = toks[static_cast<size_t>(sec.expIndex)];
-        expText = e.text.toStdString();
         if (exponent < 0) {
             expText += '-';
         } else if (e.ch == u'+') {
@@ -240,13 +293,13 @@ QString renderNumber(const Section& sec, double a) {
     fillInteger(toks, 0, pointIndex, dec.integerPart(), sec.grouping, out);
     fillFraction(toks, pointIndex, mantissaEnd, dec.fractionPart(sec.fracDigits), out);
 
-    QString result;
     bool integerShown = sec.intDigits > 0;
     for (int i = 0; i < n; ++i) {
         const Token& t = toks[static_cast<size_t>(i)];
         if (i == sec.expIndex) {
-            // Sign and digits of the exponent; its placeholders print nothing themselves.
-            result += QString::fromStdString(expText);
+            // The exponent's letter, sign and digits; its placeholders print nothing themselves.
+            result += t.text;
+            appendAscii(result, expText);
             continue;
         }
         switch (t.kind) {
@@ -256,7 +309,7 @@ QString renderNumber(const Section& sec, double a) {
             case Tok::Point:
                 if (!integerShown) {
                     // ".00" with 12.5: integer digits go before the point.
-                    result += toQString(dec.integerPart());
+                    appendAscii(result, dec.integerPart());
                     integerShown = true;
                 }
                 result += u'.';
@@ -271,13 +324,12 @@ QString renderNumber(const Section& sec, double a) {
                 break;
         }
     }
-    return result;
 }
 
-QString renderFraction(const Section& sec, double a) {
+void renderFraction(const Section& sec, double a, Text& result) {
     const auto& toks = sec.tokens;
     a *= std::pow(10.0, sec.scale);
-    if (!(a < 1e15)) return renderGeneral(a);
+    if (!(a < 1e15)) return appendGeneral(a, result);
     double whole = sec.fractionWhole ? std::floor(a) : 0;
     const double rest = a - whole;
     long long num = 0, den = 1;
@@ -300,7 +352,7 @@ QString renderFraction(const Section& sec, double a) {
     // the whole part then shows at least "0".
     const bool blank = sec.fractionWhole && num == 0;
 
-    std::vector<QString> out(toks.size());
+    std::vector<std::u16string>& out = tokenTexts(toks.size());
     const std::string wholeDigits = whole > 0 ? Decimal::of(whole).integerPart() : std::string();
     fillInteger(toks, 0, sec.numeratorStart, blank && whole == 0 ? "0" : wholeDigits, false, out);
     fillInteger(toks, sec.numeratorStart, sec.slashIndex, std::to_string(num), false, out);
@@ -315,7 +367,6 @@ QString renderFraction(const Section& sec, double a) {
         if (toks[static_cast<size_t>(i)].ch == u'?') denText += u' ';
     }
 
-    QString result;
     for (int i = 0; i < static_cast<int>(toks.size()); ++i) {
         const Token& t = toks[static_cast<size_t>(i)];
         if (t.kind == Tok::Literal) {
@@ -332,7 +383,6 @@ QString renderFraction(const Section& sec, double a) {
             result += blank ? QString(denWidth, u' ') : denText;
         }
     }
-    return result;
 }
 
 const char* const kMonths[] = {"January",   "February", "March",    "April",
@@ -341,11 +391,25 @@ const char* const kMonths[] = {"January",   "February", "March",    "April",
 const char* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                              "Thursday", "Friday", "Saturday"};
 
-QString padded(long long v, int width) { return QString::number(v).rightJustified(width, u'0'); }
+// Appends `v` in decimal with zeros in front up to `width` digits (more digits when it has them).
+void appendPadded(Text& out, long long v, int width) {
+    if (v < 0) {
+        out += QStringView(QString::number(v).rightJustified(width, u'0'));
+        return;
+    }
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
+    const auto count = static_cast<int>(end - digits);
+    for (int i = count; i < width; ++i) out += u'0';
+    appendAscii(out, std::string_view(digits, static_cast<std::size_t>(count)));
+}
 
-QString renderDate(const Section& sec, double x, bool date1904) {
+void renderDate(const Section& sec, double x, bool date1904, Text& result) {
     const auto parts = serialToDateTime(x, date1904, sec.subsecondDigits);
-    if (!parts) return kInvalidDate;
+    if (!parts) {
+        result += kInvalidDate;
+        return;
+    }
     long long totalSeconds = 0;
     if (sec.elapsed) {
         static constexpr long long kUnit[] = {1000, 100, 10, 1};
@@ -353,23 +417,26 @@ QString renderDate(const Section& sec, double x, bool date1904) {
         const long long ms = (std::llround(x * 86'400'000.0) + unit / 2) / unit * unit;
         totalSeconds = ms / 1000;
     }
-    QString result;
     for (const Token& t : sec.tokens) {
         switch (t.kind) {
             case Tok::Literal:
                 result += t.text;
                 break;
             case Tok::Year:
-                result += t.width == 2 ? padded(parts->year % 100, 2) : padded(parts->year, 4);
+                if (t.width == 2) {
+                    appendPadded(result, parts->year % 100, 2);
+                } else {
+                    appendPadded(result, parts->year, 4);
+                }
                 break;
             case Tok::BuddhistYear:
-                result += t.width == 2 ? padded((parts->year + 543) % 100, 2)
-                                       : QString::number(parts->year + 543);
+                appendPadded(result, t.width == 2 ? (parts->year + 543) % 100 : parts->year + 543,
+                             t.width == 2 ? 2 : 0);
                 break;
             case Tok::Month: {
                 const QLatin1StringView name(kMonths[(parts->month + 11) % 12]);
                 if (t.width <= 2) {
-                    result += padded(parts->month, t.width);
+                    appendPadded(result, parts->month, t.width);
                 } else {
                     result += t.width == 3 ? name.left(3) : t.width == 5 ? name.left(1) : name;
                 }
@@ -377,53 +444,58 @@ QString renderDate(const Section& sec, double x, bool date1904) {
             }
             case Tok::Day: {
                 const QLatin1StringView name(kDays[parts->weekday]);
-                result += t.width <= 2 ? padded(parts->day, t.width)
-                                       : QString(t.width == 3 ? name.left(3) : name);
+                if (t.width <= 2) {
+                    appendPadded(result, parts->day, t.width);
+                } else {
+                    result += t.width == 3 ? name.left(3) : name;
+                }
                 break;
             }
             case Tok::Hour: {
                 int h = parts->hour;
                 if (sec.hour12) h = h % 12 == 0 ? 12 : h % 12;
-                result += padded(h, t.width);
+                appendPadded(result, h, t.width);
                 break;
             }
             case Tok::Minute:
-                result += padded(parts->minute, t.width);
+                appendPadded(result, parts->minute, t.width);
                 break;
             case Tok::Second:
-                result += padded(parts->second, t.width);
+                appendPadded(result, parts->second, t.width);
                 break;
-            case Tok::SubSecond:
-                result += u'.' + padded(parts->millisecond, 3).left(t.width);
+            case Tok::SubSecond: {
+                result += u'.';
+                Text sub;
+                appendPadded(sub, parts->millisecond, 3);
+                result += QStringView(sub.chars.data(), static_cast<qsizetype>(sub.chars.size()))
+                              .left(t.width);
                 break;
+            }
             case Tok::AmPm:
-                result += parts->hour < 12 ? t.text.left(t.text.size() / 2)
-                                           : t.text.mid(t.text.size() / 2);
+                result += parts->hour < 12 ? QStringView(t.text).left(t.text.size() / 2)
+                                           : QStringView(t.text).mid(t.text.size() / 2);
                 break;
             case Tok::ElapsedHours:
-                result += padded(totalSeconds / 3600, t.width);
+                appendPadded(result, totalSeconds / 3600, t.width);
                 break;
             case Tok::ElapsedMinutes:
-                result += padded(totalSeconds / 60, t.width);
+                appendPadded(result, totalSeconds / 60, t.width);
                 break;
             case Tok::ElapsedSeconds:
-                result += padded(totalSeconds, t.width);
+                appendPadded(result, totalSeconds, t.width);
                 break;
             default:
                 break;
         }
     }
-    return result;
 }
 
 // Literal, General and text-placeholder sections used for a number.
-QString renderLiterals(const Section& sec, double a) {
-    QString result;
+void renderLiterals(const Section& sec, double a, Text& result) {
     for (const Token& t : sec.tokens) {
         if (t.kind == Tok::Literal) result += t.text;
-        if (t.kind == Tok::General || t.kind == Tok::Text) result += renderGeneral(a);
+        if (t.kind == Tok::General || t.kind == Tok::Text) appendGeneral(a, result);
     }
-    return result;
 }
 
 bool matches(Cond cond, double limit, double v) {
@@ -486,9 +558,15 @@ std::pair<int, bool> chooseSection(const Program& p, double v) {
 // General in a wide column: up to 11 characters besides the sign. Like C's %G, fixed notation for
 // magnitudes from 1E-04 up to what fits in 11 digits, else scientific "0.#####E+00"
 // (0.0001 shows as "0.0001", 0.00001 as "1E-05", 123456789012 as "1.23457E+11").
-QString renderGeneral(double value) {
-    if (!std::isfinite(value)) return QStringLiteral("#NUM!");
-    if (value == 0) return QStringLiteral("0");
+void appendGeneral(double value, QString& out) {
+    if (!std::isfinite(value)) {
+        out += QLatin1StringView("#NUM!");
+        return;
+    }
+    if (value == 0) {
+        out += u'0';
+        return;
+    }
     // Built in a byte buffer and turned into a string once: at most a sign, 11 digits, a point
     // and 10 decimals, or a sign, 6 digits, a point and a 3-digit exponent.
     char text[40];
@@ -502,7 +580,7 @@ QString renderGeneral(double value) {
     if (const double a = std::fabs(value); a < 1e11 && a == std::floor(a)) {
         const auto [end, ec] =
             std::to_chars(text + n, text + sizeof text, static_cast<long long>(a));
-        return QString::fromLatin1(text, static_cast<qsizetype>(end - text));
+        return appendAscii(out, std::string_view(text, static_cast<std::size_t>(end - text)));
     }
     const Decimal dec = Decimal::of(std::fabs(value));
     constexpr int kWidth = 11;
@@ -518,7 +596,7 @@ QString renderGeneral(double value) {
                 text[n++] = '.';
                 put(f.fractionPart(decimals));
             }
-            return QString::fromLatin1(text, static_cast<qsizetype>(n));
+            return appendAscii(out, std::string_view(text, n));
         }
     }
     Decimal m = dec;
@@ -540,7 +618,13 @@ QString renderGeneral(double value) {
     if (e >= 100) text[n++] = static_cast<char>('0' + e / 100);
     text[n++] = static_cast<char>('0' + e / 10 % 10);
     text[n++] = static_cast<char>('0' + e % 10);
-    return QString::fromLatin1(text, static_cast<qsizetype>(n));
+    return appendAscii(out, std::string_view(text, n));
+}
+
+QString renderGeneral(double value) {
+    QString text;
+    appendGeneral(value, text);
+    return text;
 }
 
 }  // namespace detail
@@ -565,45 +649,72 @@ bool NumberFormat::isDateTime() const { return program_ && program_->isDate; }
 bool NumberFormat::isInvalid() const { return !program_ || program_->invalid; }
 
 QString NumberFormat::format(double value, bool date1904) const {
+    QString text;
+    format(value, date1904, text);
+    return text;
+}
+
+void NumberFormat::format(double value, bool date1904, QString& into) const {
+    into.resize(0);  // keeps the room of a text `into` holds alone
     if (isInvalid() || program_->numericCount == 0 || !std::isfinite(value)) {
-        return detail::renderGeneral(value);
+        return detail::appendGeneral(value, into);
     }
     if (value == 0) value = 0;  // negative zero is zero
     // The plain "General" code, the most common of all, shows as General does.
     const detail::Section& first = program_->sections.front();
     if (program_->numericCount == 1 && first.cond == detail::Cond::None &&
         first.tokens.size() == 1 && first.tokens.front().kind == Tok::General) {
-        return detail::renderGeneral(value);
+        return detail::appendGeneral(value, into);
     }
     const auto [index, dropSign] = detail::chooseSection(*program_, value);
     const detail::Section& sec = program_->sections[static_cast<size_t>(index)];
     const double a = std::fabs(value);
-    const QString sign = value < 0 && !dropSign ? QStringLiteral("-") : QString();
-    switch (sec.layout) {
-        case Layout::Date:
-            return detail::renderDate(sec, dropSign ? a : value, date1904);
-        case Layout::Number:
-        case Layout::Scientific:
-            return sign + detail::renderNumber(sec, a);
-        case Layout::Fraction:
-            return sign + detail::renderFraction(sec, a);
-        case Layout::General:
-        case Layout::Text:
-        case Layout::Literal:
-            return sign + detail::renderLiterals(sec, a);
+    thread_local detail::Text text;
+    text.chars.clear();
+    if (sec.layout == Layout::Date) {
+        detail::renderDate(sec, dropSign ? a : value, date1904, text);
+    } else {
+        if (value < 0 && !dropSign) text += u'-';
+        switch (sec.layout) {
+            case Layout::Number:
+            case Layout::Scientific:
+                detail::renderNumber(sec, a, text);
+                break;
+            case Layout::Fraction:
+                detail::renderFraction(sec, a, text);
+                break;
+            case Layout::Date:
+            case Layout::General:
+            case Layout::Text:
+            case Layout::Literal:
+                detail::renderLiterals(sec, a, text);
+                break;
+        }
     }
-    return detail::renderGeneral(value);
+    into.append(reinterpret_cast<const QChar*>(text.chars.data()),
+                static_cast<qsizetype>(text.chars.size()));
 }
 
+bool NumberFormat::hasTextSection() const { return !isInvalid() && program_->textSection >= 0; }
+
 QString NumberFormat::formatText(const QString& text) const {
-    if (isInvalid() || program_->textSection < 0) return text;
-    QString result;
+    QString shown;
+    formatText(text, shown);
+    return shown;
+}
+
+void NumberFormat::formatText(const QString& text, QString& into) const {
+    if (!hasTextSection()) {
+        into = text;
+        return;
+    }
+    const QString source = text;  // `into` may be `text` itself
+    into.resize(0);
     for (const detail::Token& t :
          program_->sections[static_cast<size_t>(program_->textSection)].tokens) {
-        if (t.kind == Tok::Literal) result += t.text;
-        if (t.kind == Tok::Text) result += text;
+        if (t.kind == Tok::Literal) into += t.text;
+        if (t.kind == Tok::Text) into += source;
     }
-    return result;
 }
 
 }  // namespace cellgrain::host::numfmt

@@ -39,9 +39,16 @@ public:
     // 9999-12-31) renders as "########", the row of hashes Excel shows whatever the column width.
     // Non-finite values render as "#NUM!".
     QString format(double value, bool date1904) const;
+    // The same into `into`, reusing its room: formatting many cells allocates only as the longest
+    // text grows.
+    void format(double value, bool date1904, QString& into) const;
     // Displayed text of a text cell: the text section (4th section, or a section with "@") applied;
     // the text unchanged when the code has no text section.
     QString formatText(const QString& text) const;
+    // The same into `into`; the text unchanged is shared, not copied.
+    void formatText(const QString& text, QString& into) const;
+    // Whether formatText() changes a text: the code has a text section.
+    bool hasTextSection() const;
 
 private:
     QString code_;

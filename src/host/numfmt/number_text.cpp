@@ -239,6 +239,17 @@ qsizetype numberChars(double n, char16_t (&out)[40]) {
 
 }  // namespace
 
+namespace detail {
+
+int scaledDigits(double a, char (&digits)[17], int& exponent) {
+    Significant scaled;
+    if (!scaledFifteenDigits(a, scaled, exponent)) return 0;
+    scaled.write(digits);
+    return scaled.count();
+}
+
+}  // namespace detail
+
 QString numberToText(double n) {
     if (n == 0 || !std::isfinite(n)) return QStringLiteral("0");
     char16_t chars[40];

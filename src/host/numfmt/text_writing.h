@@ -64,6 +64,12 @@ void writeDigits(Unsigned v, Char* end) {
     }
 }
 
+// The significant digits of `a`, a positive number, rounded to 15 as its exact binary value
+// rounds, trailing zeros dropped: writes them into `digits`, answers their count and sets
+// `exponent` to the decade of the first. Answers 0 where this exact integer path doesn't decide:
+// outside 1e-5 to 1e15, and at an exact tie.
+int scaledDigits(double a, char (&digits)[17], int& exponent);
+
 // Makes `into` `length` characters long, to be overwritten whole: a text held alone keeps its
 // room; one shared with another (a row the list keeps) is left to it, not copied first.
 inline void sizeFor(QString& into, qsizetype length) {

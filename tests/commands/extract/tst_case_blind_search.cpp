@@ -55,13 +55,17 @@ const QStringList kTexts = {
     "[k]",
     "@[`{",
     QString(200, u'a') + "B",
+    "aab",
+    "abab",
+    "xAbAbAc",
 };
 
 const QStringList kNeedles = {
-    "",   "a", "A", "b",  "ab",  "ABC",       "c d",        "k",     "K",  "\u212A", "ss",
-    "SS", "ß", "ẞ", "i",  "I",   "İ",         "i̇",          "σ",     "Σ",  "ς",      "µ",
-    "μ",  "ÿ", "Ÿ", "ʼn", "ffi", "ﬃ",         "é",          "É",     "ſ",  "s",      "S",
-    "@",  "[", "`", "{",  "92",  "ROMEO SIE", "\U0001D400", "aaaaB", "aB", " ",      "-149",
+    "",      "a",  "A", "b",    "ab",  "ABC",  "c d",    "k",  "K",         "\u212A",
+    "ss",    "SS", "ß", "ẞ",    "i",   "I",    "İ",      "i̇",  "σ",         "Σ",
+    "ς",     "µ",  "μ", "ÿ",    "Ÿ",   "ʼn",   "ffi",    "ﬃ",  "é",         "É",
+    "ſ",     "s",  "S", "@",    "[",   "`",    "{",      "92", "ROMEO SIE", "\U0001D400",
+    "aaaaB", "aB", " ", "-149", "aab", "abac", "ABABAC", "bc",
 };
 
 const char* name(CaseMapping mapping) {

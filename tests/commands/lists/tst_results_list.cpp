@@ -8,6 +8,7 @@
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/list_filters.h"
 #include "commands/lists/row_list.h"
+#include "commands/lists/text_index.h"
 #include "commands/names/main_window_names.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
@@ -344,7 +345,12 @@ private slots:
         for (int round = 0; round < 6000; ++round) {
             if (rows.isEmpty() || next(3) != 0) {
                 const QString text = textOf(next(4000));
-                list.append(text);
+                // Half the rows come with their hash worked out ahead, as the walks give them.
+                if (round % 2 == 0) {
+                    list.append(text, {}, TextIndex::hashOf(text));
+                } else {
+                    list.append(text);
+                }
                 rows << text;
             } else {
                 const int at = static_cast<int>(next(static_cast<std::uint32_t>(rows.size())));
@@ -352,7 +358,9 @@ private slots:
                 rows.removeAt(at);
             }
             const QString asked = textOf(next(4000));
-            if (list.containsExact(asked) != rows.contains(asked)) {
+            const bool listed = round % 3 == 0 ? list.containsExact(asked, TextIndex::hashOf(asked))
+                                               : list.containsExact(asked);
+            if (listed != rows.contains(asked)) {
                 QFAIL(qPrintable(QString("round %1: \"%2\"").arg(round).arg(asked.left(50))));
             }
         }
@@ -362,6 +370,28 @@ private slots:
             list.removeAt(0);
             QCOMPARE(list.containsExact(gone), rows.contains(gone));
         }
+    }
+
+    // A hash given for one text serves that text only: pointed at the next text, the rule works
+    // its hash out again, so each row is found under its own.
+    void aKnownHashServesOneText() {
+        World w;
+        ResultRule rule(w.world, ResultRule::withDuplicateTest(100, -1));
+        const QString alpha = "alpha", bravo = "bravo";
+        const ResultOrigin origin;
+        const auto add = [&](const QString& text, bool hashed) {
+            rule.refer(kPath, text, text, origin);
+            if (hashed) rule.knowTestHash(TextIndex::hashOf(text));
+            for (int step = rule.first(); step != -1;) step = rule.run(step, nullptr);
+        };
+        add(alpha, true);
+        add(bravo, false);
+        add(alpha, true);
+        add(bravo, false);
+        QCOMPARE(w.results.texts(), QStringList({alpha, bravo}));
+        QVERIFY(w.results.containsExact(bravo));
+        QVERIFY(w.results.containsExact(alpha));
+        QVERIFY(!w.results.containsExact("charlie"));
     }
 
     // A list with a sink keeps no row: each goes to the sink as it is appended.

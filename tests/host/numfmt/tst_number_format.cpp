@@ -6,6 +6,8 @@
 #include <QTest>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 
 #include "host/numfmt/number_format.h"
@@ -47,10 +49,56 @@ private slots:
         QFETCH(bool, date1904);
         QFETCH(QString, expected);
         const NumberFormat format(code);
+        // The same into a text that holds a longer one from before, whose room is reused, and
+        // into one that shares its characters with another, which keeps them.
+        QString reused(40, u'x');
+        const QString other = QStringLiteral("another text");
+        QString shared = other;
         if (value.typeId() == QMetaType::QString) {
             QCOMPARE(format.formatText(value.toString()), expected);
+            format.formatText(value.toString(), reused);
+            format.formatText(value.toString(), shared);
         } else {
             QCOMPARE(format.format(value.toDouble(), date1904), expected);
+            format.format(value.toDouble(), date1904, reused);
+            format.format(value.toDouble(), date1904, shared);
+        }
+        QCOMPARE(reused, expected);
+        QCOMPARE(shared, expected);
+        QCOMPARE(other, QStringLiteral("another text"));
+    }
+
+    // A text section given the text it writes into: "@" reads the text as it was.
+    void textSectionIntoItsOwnText() {
+        const NumberFormat format(QStringLiteral("0;-0;0;\"[\"@\"]\""));
+        QString text = QStringLiteral("abc");
+        format.formatText(text, text);
+        QCOMPARE(text, QStringLiteral("[abc]"));
+    }
+
+    // Fifteen significant digits as the exact binary value rounds them, the same over every
+    // magnitude a number shows in: the integer path for the usual ones agrees with C's "%.14E".
+    void fifteenDigitsAgreeWithPrintf() {
+        const NumberFormat format(QStringLiteral("0.00000000000000E+00"));
+        std::uint64_t seed = 88172645463325252ULL;
+        QString shown;
+        for (int i = 0; i < 20000; ++i) {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            // Mantissas of every kind over decades from 1e-7 to 1e17, the integer path's bounds
+            // among them.
+            const double mantissa =
+                1.0 + 9.0 * static_cast<double>(seed >> 11) / 9007199254740992.0;
+            const double value = mantissa * std::pow(10.0, static_cast<int>(seed % 25) - 7);
+            char expected[40];
+            std::snprintf(expected, sizeof expected, "%.14E", value);
+            format.format(value, false, shown);
+            if (shown != QLatin1StringView(expected)) {
+                QFAIL(qPrintable(QStringLiteral("%1: %2, expected %3")
+                                     .arg(value, 0, 'g', 17)
+                                     .arg(shown, QLatin1StringView(expected))));
+            }
         }
     }
 
