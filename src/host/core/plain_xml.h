@@ -529,7 +529,10 @@ private:
             if (p_[1] != '/') {
                 ++p_;
                 LeafAttribute c;
-                if (!knownName(c) && !prefixedName(c)) return fail();
+                if (!lastChild(c)) {
+                    if (!prefixedName(c)) return fail();
+                    if constexpr (kNamesKept) lastChild_ = c;
+                }
                 // A child in a namespace of no workbook format takes the general path.
                 if (c.binding != nullptr && !c.binding->known) return fail();
                 childName = c.qname;
@@ -603,6 +606,22 @@ private:
                 p_ += n;
                 return true;
             }
+        }
+        return false;
+    }
+
+    // Takes the name at p_ when it is the child the last leaf element had: OpenDocument's cells
+    // hold one `<text:p>` after another, a name too short for knownNames_.
+    bool lastChild(LeafAttribute& a) {
+        if constexpr (kNamesKept) {
+            const std::size_t n = lastChild_.qname.size();
+            if (n == 0 || static_cast<std::size_t>(end_ - p_) <= n ||
+                !sameName(view(p_, n), lastChild_.qname) || kTables.name[p_[n]] != 0) {
+                return false;
+            }
+            a = {view(p_, n), lastChild_.local, lastChild_.binding};
+            p_ += n;
+            return true;
         }
         return false;
     }
@@ -798,6 +817,7 @@ private:
             for (auto& set : knownNames_) {
                 for (KnownName& k : set) k = {};
             }
+            lastChild_ = {};
         }
     }
 
@@ -845,6 +865,7 @@ private:
         const Binding* binding = nullptr;
     };
     KnownName knownNames_[16][kKnownWays];
+    LeafAttribute lastChild_;  // the child of the last leaf element, when lastChild() may take it
     std::size_t nextKnown_ = 0;
 };
 
