@@ -30,14 +30,17 @@ void PartBufferReturn::operator()(char* data) const {
 
 PartBuffer takePartBuffer(std::size_t size) {
     size = std::max<std::size_t>(size, 1);
-    if (kept.data != nullptr && kept.capacity >= size) {
-        char* data = kept.data;
-        const std::size_t capacity = kept.capacity;
-        kept.data = nullptr;
-        kept.capacity = 0;
-        return PartBuffer(data, PartBufferReturn{capacity});
-    }
-    return PartBuffer(new char[size], PartBufferReturn{size});
+    char* data = kept.data;
+    std::size_t capacity = kept.capacity;
+    kept.data = nullptr;
+    kept.capacity = 0;
+    if (data != nullptr && capacity >= size) return PartBuffer(data, PartBufferReturn{capacity});
+    // Too small: freed before the new one takes its pages. A buffer that may be kept has room
+    // to spare, so that the next workbook's part, a little larger, fits too; the pages a part
+    // never fills are never touched.
+    delete[] data;
+    capacity = size <= kMaxKeptPartBuffer ? std::min(size + size / 4, kMaxKeptPartBuffer) : size;
+    return PartBuffer(new char[capacity], PartBufferReturn{capacity});
 }
 
 std::size_t keptPartBufferCapacity() { return kept.capacity; }

@@ -23,7 +23,7 @@ struct PartBufferReturn {
 using PartBuffer = std::unique_ptr<char[], PartBufferReturn>;
 
 // A buffer of at least `size` bytes (at least 1), uninitialised: the one the thread keeps when
-// it is large enough, else a new one.
+// it is large enough, else a new one (and the kept one, too small, is freed).
 PartBuffer takePartBuffer(std::size_t size);
 
 // The capacity of the buffer the calling thread keeps, 0 when none: for tests.

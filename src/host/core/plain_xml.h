@@ -202,7 +202,7 @@ protected:
     // Reads an ASCII name; empty when there is none. Non-ASCII names are left to expat.
     // `colon` tells where its colon stands (kNoColon, kColons). The scan runs on a local
     // pointer: the bytes it reads could, for all the compiler knows, be p_ itself.
-    std::string_view name(std::size_t& colon) {
+    [[gnu::always_inline]] std::string_view name(std::size_t& colon) {
         const unsigned char* const from = p_;
         const unsigned char* p = from;
         const unsigned char* const end = end_;
@@ -252,7 +252,7 @@ protected:
         return p;
     }
 
-    bool skipSpace() {
+    [[gnu::always_inline]] bool skipSpace() {
         const unsigned char* const from = p_;
         const unsigned char* p = from;
         while (p < end_ && isSpace(static_cast<char>(*p))) ++p;
@@ -502,7 +502,11 @@ private:
             }
             if (!spaced || count == kMaxLeafAttributes) return fail();
             LeafAttribute& a = leafAttrs_[count];
-            if (!knownName(a) && !prefixedName(a)) return fail();
+            if constexpr (kNamesKept) {
+                if (!knownName(a) && !prefixedName(a)) return fail();
+            } else if (!unprefixedName(a)) {
+                return fail();
+            }
             const std::string_view attr = a.qname;
             unsigned char quote = 0;
             if (!equalsAndQuote(quote)) return fail();
@@ -529,9 +533,13 @@ private:
             if (p_[1] != '/') {
                 ++p_;
                 LeafAttribute c;
-                if (!lastChild(c)) {
-                    if (!prefixedName(c)) return fail();
-                    if constexpr (kNamesKept) lastChild_ = c;
+                if constexpr (kNamesKept) {
+                    if (!lastChild(c)) {
+                        if (!prefixedName(c)) return fail();
+                        lastChild_ = c;
+                    }
+                } else if (!unprefixedName(c)) {
+                    return fail();
                 }
                 // A child in a namespace of no workbook format takes the general path.
                 if (c.binding != nullptr && !c.binding->known) return fail();
@@ -562,17 +570,31 @@ private:
         return true;
     }
 
+    // Reads the name at p_ into `a` where the leaf element has no prefix: a name with one, or
+    // xmlns, is left to the general path.
+    [[gnu::always_inline]] bool unprefixedName(LeafAttribute& a) {
+        std::size_t colon = kNoColon;
+        const std::string_view qname = name(colon);
+        if (qname.empty() || colon != kNoColon || qname == "xmlns") return false;
+        a = {qname, qname, nullptr};
+        return true;
+    }
+
     // Reads the name at p_ into `a` as leaf() takes it: without prefix (but xmlns), or with a
     // bound one, neither xml nor xmlns (a declaration); false for others, whose faults the
     // general path words. A prefixed name is remembered for knownName().
-    bool prefixedName(LeafAttribute& a) {
+    [[gnu::always_inline]] bool prefixedName(LeafAttribute& a) {
         std::size_t colon = kNoColon;
         const std::string_view qname = name(colon);
         if (qname.empty() || colon == kColons || qname == "xmlns") return false;
         a.qname = qname;
         a.local = qname;
         a.binding = nullptr;
-        if (colon == kNoColon) return true;
+        return colon == kNoColon || boundPrefix(a, colon);
+    }
+    // The rest of prefixedName() for a name with a colon at `colon`.
+    bool boundPrefix(LeafAttribute& a, std::size_t colon) {
+        const std::string_view qname = a.qname;
         std::string_view prefix;
         if (!split(qname, colon, prefix, a.local) || prefix == "xmlns" || prefix == "xml") {
             return false;

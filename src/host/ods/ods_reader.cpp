@@ -55,7 +55,7 @@ std::string_view trimmed(std::string_view s) {
 // A plain decimal of at most 15 digits ("-33729.66"): its digits and the power of ten below
 // them are both exact doubles, so one division rounds as from_chars does. Others answer false.
 bool shortDecimal(std::string_view s, double& out) {
-    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const bool negative = !s.empty() && s.front() == '-';
     if (negative) s.remove_prefix(1);
