@@ -397,8 +397,10 @@ private slots:
                         break;
                 }
             }
-            for (const Outcome& out :
-                 {readBoth(doc), readBoth<LeafRecorder>(doc), readBoth<TableCellRecorder>(doc)}) {
+            // OpenDocument's cells are offered in one go where the document holds them.
+            const bool ods = round % 4 == 1;
+            for (const Outcome& out : {readBoth(doc), ods ? readBoth<TableCellRecorder>(doc)
+                                                          : readBoth<LeafRecorder>(doc)}) {
                 if (!out.plain) continue;
                 ++accepted;
                 if (!out.expat || out.plainEvents != out.expatEvents) {

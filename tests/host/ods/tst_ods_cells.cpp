@@ -269,10 +269,13 @@ private slots:
     // The buffer a large content part inflates into is kept for the next workbook the thread
     // reads, which reads its own cells from it; a buffer too large to keep is freed.
     void partBufferKeptForTheNextWorkbook() {
-        QByteArray large, small;
-        for (int i = 0; i < 2000; ++i)
-            large += odsCell("string", {}, {}, "large " + QByteArray::number(i));
-        small = odsCell("string", {}, {}, "small");
+        const auto text = [](const QByteArray& shown) {
+            return "<table:table-cell office:value-type=\"string\"><text:p>" + shown +
+                   "</text:p></table:table-cell>";
+        };
+        QByteArray large;
+        for (int i = 0; i < 2000; ++i) large += text("large " + QByteArray::number(i));
+        const QByteArray small = text("small");
         OdsFixture first, second;
         first.table("S", odsRow(large));
         second.table("S", odsRow(small));
