@@ -202,7 +202,7 @@ protected:
     // Reads an ASCII name; empty when there is none. Non-ASCII names are left to expat.
     // `colon` tells where its colon stands (kNoColon, kColons). The scan runs on a local
     // pointer: the bytes it reads could, for all the compiler knows, be p_ itself.
-    std::string_view name(std::size_t& colon) {
+    [[gnu::always_inline]] std::string_view name(std::size_t& colon) {
         const unsigned char* const from = p_;
         const unsigned char* p = from;
         const unsigned char* const end = end_;
@@ -252,7 +252,7 @@ protected:
         return p;
     }
 
-    bool skipSpace() {
+    [[gnu::always_inline]] bool skipSpace() {
         const unsigned char* const from = p_;
         const unsigned char* p = from;
         while (p < end_ && isSpace(static_cast<char>(*p))) ++p;
@@ -359,6 +359,11 @@ private:
         std::size_t depth;  // of the element that declared it
         bool known;         // the namespace is a workbook format's
     };
+    // A name read in a leaf element, with its local part and the binding of its prefix.
+    struct LeafAttribute {
+        std::string_view qname, local;
+        const Binding* binding = nullptr;  // null for a name without prefix
+    };
 
     // A stop point every kStopStride bytes of the document: a cell takes at least 15 bytes, so
     // no more than some 9,000 cells pass between two.
@@ -463,17 +468,23 @@ private:
 
     // The common shape of a small element read in one go: `<E attrs>`, then either nothing or
     // one child `<F>text</F>` with plain text and no attributes, then `</E>` (or `<E attrs/>`),
-    // where E is `expected`, names hold no colon and values and text need no decoding. The
+    // where E is `expected` as the document writes it, values and text need no decoding, and
+    // every prefix (of E, F and the attributes) is bound already, none declared here. The
     // handler sees the same calls as from the general path, or one call of its own,
-    // leafElement(E, attrs, F or "", text), that must do what they would do. Anything else, the
-    // general path reads from the same place: nothing has been reported yet, and nothing else
-    // changed.
+    // leafElement(E, attrs, F or "", text), that must do what they would do, with the local
+    // names the general path gives. Anything else, the general path reads from the same place:
+    // nothing has been reported yet, and nothing else changed.
     bool leaf(std::string_view expected) {
         const unsigned char* const from = p_;
         const auto fail = [&] { return p_ = from, false; };
         if (!at(expected)) return false;
-        const std::string_view element = expected;
-        std::size_t colon = kNoColon;
+        std::string_view element = expected;
+        if (const std::size_t c = expected.find(':'); c != std::string_view::npos) {
+            // An element in a namespace of no workbook format takes the general path.
+            const Binding* binding = bindingOf(expected.substr(0, c));
+            if (binding == nullptr || !binding->known) return fail();
+            element = expected.substr(c + 1);
+        }
         std::size_t count = 0;
         bool selfClosing = false;
         for (;;) {
@@ -490,35 +501,59 @@ private:
                 break;
             }
             if (!spaced || count == kMaxLeafAttributes) return fail();
-            const std::string_view attr = name(colon);
-            if (attr.empty() || colon != kNoColon || attr == "xmlns") return fail();
+            LeafAttribute& a = leafAttrs_[count];
+            if constexpr (kNamesKept) {
+                if (!knownName(a) && !prefixedName(a)) return fail();
+            } else if (!unprefixedName(a)) {
+                return fail();
+            }
+            const std::string_view attr = a.qname;
             unsigned char quote = 0;
             if (!equalsAndQuote(quote)) return fail();
             for (std::size_t i = 0; i < count; ++i) {
-                if (sameName(attrs_[i].name, attr)) return fail();
+                // Repeated, by name or by namespace and local name.
+                const LeafAttribute& b = leafAttrs_[i];
+                if (sameName(b.qname, attr)) return fail();
+                if (a.binding != nullptr && b.binding != nullptr && sameName(b.local, a.local) &&
+                    (b.binding == a.binding || b.binding->uri == a.binding->uri)) {
+                    return fail();
+                }
             }
             const unsigned char* value = p_;
             p_ = skipPlain(kTables.value, p_);
             if (p_ == end_ || *p_ != quote) return fail();
-            attrs_[count++] = {attr, view(value, static_cast<std::size_t>(p_ - value))};
+            const bool known = a.binding == nullptr || a.binding->known;
+            attrs_[count++] = {known ? a.local : std::string_view(),
+                               view(value, static_cast<std::size_t>(p_ - value))};
             ++p_;
         }
-        std::string_view child, text;
+        std::string_view childName, child, text;
         if (!selfClosing) {
             if (end_ - p_ < 2 || p_[0] != '<') return fail();
             if (p_[1] != '/') {
                 ++p_;
-                child = name(colon);
-                if (child.empty() || colon != kNoColon) return fail();
+                LeafAttribute c;
+                if constexpr (kNamesKept) {
+                    if (!lastChild(c)) {
+                        if (!prefixedName(c)) return fail();
+                        lastChild_ = c;
+                    }
+                } else if (!unprefixedName(c)) {
+                    return fail();
+                }
+                // A child in a namespace of no workbook format takes the general path.
+                if (c.binding != nullptr && !c.binding->known) return fail();
+                childName = c.qname;
+                child = c.local;
                 skipSpace();
                 if (p_ == end_ || *p_ != '>') return fail();
                 const unsigned char* run = ++p_;
                 p_ = skipPlain(kTables.text, p_);
                 if (p_ == end_ || *p_ != '<') return fail();
                 text = view(run, static_cast<std::size_t>(p_ - run));
-                if (!closes(child) || p_ == end_ || *p_ != '<') return fail();
+                if (!closes(childName) || p_ == end_ || *p_ != '<') return fail();
             }
-            if (!closes(element)) return fail();
+            if (!closes(expected)) return fail();
         }
         const PlainXmlAttributes attrs(attrs_, count);
         if constexpr (requires { handler_.leafElement(element, attrs, child, text); }) {
@@ -533,6 +568,91 @@ private:
             handler_.endElement(element);
         }
         return true;
+    }
+
+    // Reads the name at p_ into `a` where the leaf element has no prefix: a name with one, or
+    // xmlns, is left to the general path.
+    [[gnu::always_inline]] bool unprefixedName(LeafAttribute& a) {
+        std::size_t colon = kNoColon;
+        const std::string_view qname = name(colon);
+        if (qname.empty() || colon != kNoColon || qname == "xmlns") return false;
+        a = {qname, qname, nullptr};
+        return true;
+    }
+
+    // Reads the name at p_ into `a` as leaf() takes it: without prefix (but xmlns), or with a
+    // bound one, neither xml nor xmlns (a declaration); false for others, whose faults the
+    // general path words. A prefixed name is remembered for knownName().
+    [[gnu::always_inline]] bool prefixedName(LeafAttribute& a) {
+        std::size_t colon = kNoColon;
+        const std::string_view qname = name(colon);
+        if (qname.empty() || colon == kColons || qname == "xmlns") return false;
+        a.qname = qname;
+        a.local = qname;
+        a.binding = nullptr;
+        return colon == kNoColon || boundPrefix(a, colon);
+    }
+    // The rest of prefixedName() for a name with a colon at `colon`.
+    bool boundPrefix(LeafAttribute& a, std::size_t colon) {
+        const std::string_view qname = a.qname;
+        std::string_view prefix;
+        if (!split(qname, colon, prefix, a.local) || prefix == "xmlns" || prefix == "xml") {
+            return false;
+        }
+        a.binding = bindingOf(prefix);
+        if (a.binding == nullptr) return false;
+        if constexpr (kNamesKept) {
+            if (qname.size() >= 8) {
+                KnownName* set = knownNames_[knownSet(qname.data())];
+                set[nextKnown_ % kKnownWays] = {a.qname, a.local, a.binding};
+                ++nextKnown_;
+            }
+        }
+        return true;
+    }
+
+    // Takes the name at p_ when it is one prefixedName() kept, with its local name and binding:
+    // the long names of OpenDocument's cells ("office:value-type", "table:style-name") are
+    // then neither scanned nor split nor looked up again.
+    bool knownName(LeafAttribute& a) {
+        if constexpr (kNamesKept) {
+            if (end_ - p_ <= 8) return false;
+            const KnownName* set = knownNames_[knownSet(reinterpret_cast<const char*>(p_))];
+            for (std::size_t i = 0; i < kKnownWays; ++i) {
+                const std::size_t n = set[i].qname.size();
+                if (n == 0 || static_cast<std::size_t>(end_ - p_) <= n ||
+                    !sameName(view(p_, n), set[i].qname) || kTables.name[p_[n]] != 0) {
+                    continue;
+                }
+                a = {view(p_, n), set[i].local, set[i].binding};
+                p_ += n;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Takes the name at p_ when it is the child the last leaf element had: OpenDocument's cells
+    // hold one `<text:p>` after another, a name too short for knownNames_.
+    bool lastChild(LeafAttribute& a) {
+        if constexpr (kNamesKept) {
+            const std::size_t n = lastChild_.qname.size();
+            if (n == 0 || static_cast<std::size_t>(end_ - p_) <= n ||
+                !sameName(view(p_, n), lastChild_.qname) || kTables.name[p_[n]] != 0) {
+                return false;
+            }
+            a = {view(p_, n), lastChild_.local, lastChild_.binding};
+            p_ += n;
+            return true;
+        }
+        return false;
+    }
+
+    // The set of knownNames_ a name starting at `at` (8 bytes or more) belongs to.
+    static std::size_t knownSet(const char* at) {
+        std::uint64_t head;
+        std::memcpy(&head, at, sizeof head);
+        return static_cast<std::size_t>((head * 0x9E3779B97F4A7C15ull) >> 60);
     }
 
     // Whether the name `expected` stands at p_ and ends there; moves past it when it does.
@@ -715,6 +835,12 @@ private:
     }
     void forgetLookups() {
         for (Lookup& l : lookups_) l = {};
+        if constexpr (kNamesKept) {
+            for (auto& set : knownNames_) {
+                for (KnownName& k : set) k = {};
+            }
+            lastChild_ = {};
+        }
     }
 
     static constexpr std::size_t kStopStride = 128u << 10;
@@ -745,6 +871,24 @@ private:
     const Binding xmlBinding_{"xml", "http://www.w3.org/XML/1998/namespace", 0, true};
     Raw raw_[kMaxAttributes];
     PlainXmlAttribute attrs_[kMaxAttributes];
+    LeafAttribute leafAttrs_[kMaxLeafAttributes];
+    // Prefixed names read in leaf elements, by their first eight bytes, while the prefixes in
+    // scope stay the same; kept where the handler's leaf element is itself prefixed.
+    static constexpr bool kNamesKept = [] {
+        if constexpr (requires { Handler::kLeafElement; }) {
+            return Handler::kLeafElement.find(':') != std::string_view::npos;
+        } else {
+            return false;
+        }
+    }();
+    static constexpr std::size_t kKnownWays = 4;
+    struct KnownName {
+        std::string_view qname, local;
+        const Binding* binding = nullptr;
+    };
+    KnownName knownNames_[16][kKnownWays];
+    LeafAttribute lastChild_;  // the child of the last leaf element, when lastChild() may take it
+    std::size_t nextKnown_ = 0;
 };
 
 }  // namespace plain_xml

@@ -53,10 +53,39 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
+// A plain decimal of at most 15 digits ("-33729.66"): its digits and the power of ten below
+// them are both exact doubles, so one division rounds as from_chars does. Others answer false.
+bool shortDecimal(std::string_view s, double& out) {
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = !s.empty() && s.front() == '-';
+    if (negative) s.remove_prefix(1);
+    if (s.empty() || s.size() > 16) return false;
+    std::uint64_t digits = 0;
+    std::size_t count = 0, point = s.size();
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            ++count;
+        } else if (c == '.' && point == s.size() && i > 0 && i + 1 < s.size()) {
+            point = i;
+        } else {
+            return false;
+        }
+    }
+    if (count > 15) return false;
+    const std::size_t decimals = point == s.size() ? 0 : s.size() - point - 1;
+    const double value = static_cast<double>(digits) / kTens[decimals];
+    out = negative ? -value : value;
+    return true;
+}
+
 bool parseDouble(std::string_view s, double& out) {
     s = trimmed(s);
     if (s.empty()) return false;
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (shortDecimal(s, out)) return true;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     // Infinities and NaN have no place in a cell.
     return ec == std::errc() && end == s.data() + s.size() && !s.empty() && std::isfinite(out);
@@ -354,6 +383,10 @@ public:
                    Placed& placed)
         : data_(data), styles_(styles), figures_(figures), placed_(placed) {}
 
+    // Most cells are `<table:table-cell office:value-type="float" office:value="7"><text:p>7
+    // </text:p></table:table-cell>`, which the plain reader takes in one go.
+    static constexpr std::string_view kLeafElement = "table:table-cell";
+
     void startElement(std::string_view name, const char** attrs) override {
         start(name, ExpatAttributes{attrs}, attrs);
     }
@@ -362,8 +395,42 @@ public:
         start(name, attrs, styles_.collecting() ? expatForm(attrs) : noAttributes_);
     }
 
+    // A cell read in one go by the plain reader: the same as its start, child and end one by
+    // one. A cell of a row with one paragraph of plain text, or none, skips the calls between.
+    void leafElement(std::string_view name, const PlainXmlAttributes& attrs, std::string_view child,
+                     std::string_view text) {
+        const bool paragraph = is(child, "p") || is(child, "h");
+        if (cellDepth_ != 0 || rowDepth_ == 0 || styles_.collecting() || !is(name, "table-cell") ||
+            (!child.empty() && !paragraph)) {
+            startElement(name, attrs);
+            if (!child.empty()) {
+                startElement(child, PlainXmlAttributes(nullptr, 0));
+                if (!text.empty()) characters(text);
+                endElement(child);
+            }
+            endElement(name);
+            return;
+        }
+        ++depth_;
+        startCell(attrs);
+        if (paragraph) {
+            paragraphs_ = 1;
+            paragraphStart_ = true;
+            lastWasSpace_ = false;
+            if (!text.empty()) {
+                styles_.characters(text);
+                paragraphText(text);
+            }
+        }
+        --depth_;
+        endCell();
+    }
+
     void endElement(std::string_view name) override {
-        if (!passesStyles(depth_, name)) styles_.endElement(name);
+        if (!passesStyles(depth_, name)) {
+            if (styles_.collecting()) forgetStyleNames();
+            styles_.endElement(name);
+        }
         const int depth = depth_--;
         if (cellDepth_ != 0) {
             if (depth == opaqueDepth_) {
@@ -385,8 +452,15 @@ public:
     }
 
     void characters(std::string_view text) override {
+        if (styles_.collecting()) forgetStyleNames();
         styles_.characters(text);
-        if (paragraphDepth_ == 0 || !needText_) return;
+        if (paragraphDepth_ != 0) paragraphText(text);
+    }
+
+private:
+    // Text of a paragraph of the cell, kept when the cell's text counts.
+    void paragraphText(std::string_view text) {
+        if (!needText_) return;
         // OpenDocument white-space handling: a run of white space shows as one space, and none at
         // the start of a paragraph; text:s, text:tab and text:line-break give the characters they
         // stand for.
@@ -407,7 +481,6 @@ public:
         }
     }
 
-private:
     // `attrs` as expat's null-terminated list of names and values.
     const char** expatForm(const PlainXmlAttributes& attrs) {
         attrText_.clear();
@@ -434,6 +507,7 @@ private:
         ++depth_;
         if (!passesStyles(depth_, name)) {
             styles_.startElement(OdsNumberStyles::Part::Content, name, styleAttrs);
+            if (styles_.collecting()) forgetStyleNames();
         }
         if (cellDepth_ != 0) {
             startInCell(name, attrs);
@@ -496,15 +570,30 @@ private:
         }
     }
 
-    // The cell style named `name`, or -1 when there is none of that name. The last name looked up
-    // is remembered, as neighbouring cells mostly share their style.
+    // The cell style named `name`, or -1 when there is none of that name. The names looked up
+    // last are remembered, as the cells of a row take turns with a few styles.
     int styleHandle(std::string_view name) {
         if (name.data() == nullptr) return -1;
-        if (lastStyleName_ != name) {
-            lastStyleName_ = name;
-            lastStyleHandle_ = styles_.cellStyle(lastStyleName_);
+        StyleName& last = styleNames_[lastStyle_];
+        if (last.name == name) return last.handle;
+        for (std::size_t i = 0; i < kStyleNames; ++i) {
+            if (styleNames_[i].known && styleNames_[i].name == name) {
+                lastStyle_ = i;
+                return styleNames_[i].handle;
+            }
         }
-        return lastStyleHandle_;
+        lastStyle_ = (lastStyle_ + 1) % kStyleNames;
+        StyleName& next = styleNames_[lastStyle_];
+        next.name = name;
+        next.handle = styles_.cellStyle(next.name);
+        next.known = true;
+        return next.handle;
+    }
+
+    // Forgets the style names looked up while the styles may change; the last one still
+    // answers for itself when it is asked again at once.
+    void forgetStyleNames() {
+        for (StyleName& style : styleNames_) style.known = false;
     }
 
     // table:table-column, repeated: the default cell style of each column it spans in the grid.
@@ -862,8 +951,14 @@ private:
     int rowStyle_ = -1;
     std::uint64_t columns_ = 0;      // columns the table's table:table-column elements span
     std::vector<int> columnStyles_;  // -1 where a column names none
-    std::string lastStyleName_;
-    int lastStyleHandle_ = -1;
+    static constexpr std::size_t kStyleNames = 8;
+    struct StyleName {
+        std::string name;
+        int handle = -1;
+        bool known = false;  // looked up since the styles last changed
+    };
+    StyleName styleNames_[kStyleNames];
+    std::size_t lastStyle_ = 0;  // the name looked up last; "" before any
 
     // The cell being read: its value as its attributes give it, and its text when it counts.
     CellRecord value_;

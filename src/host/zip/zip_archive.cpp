@@ -341,8 +341,9 @@ PartBytes ZipArchive::inflate(const std::string& name, std::size_t cap,
     // The whole buffer counts before anything inflates into it: a part that would take the
     // workbook past its budget is refused before it takes the memory.
     out.held = holdOf(QString::fromStdString(name), declared);
-    // Uninitialised: pages the part never fills are never touched.
-    out.data.reset(new char[std::max<std::uint64_t>(declared, 1)]);
+    // Uninitialised: pages the part never fills are never touched, and the thread's kept buffer
+    // has its pages already.
+    out.data = takePartBuffer(static_cast<std::size_t>(declared));
     if (!deflated || !fits(bytes_, body, compressed)) {
         // Stored, encrypted or otherwise unusual entries take libzip's way.
         readChunks(name, index, declared, cap, [&out](const char* data, std::size_t size) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/core/caps.h"
+#include "host/core/part_buffer.h"
 
 struct zip;
 struct libdeflate_decompressor;
@@ -24,10 +25,11 @@ constexpr std::size_t kMaxMetaPart = 64u << 20;
 constexpr std::size_t kMaxDataPart = 1024u << 20;
 constexpr std::uint64_t kMaxInflatedPerPackage = 2048ull << 20;
 
-// A part inflated whole. Its buffer is left uninitialised past what the part inflated to, and
-// counts against the workbook's memory budget for as long as it is held.
+// A part inflated whole. Its buffer (the thread's kept one when it is large enough) is left
+// uninitialised past what the part inflated to, and counts against the workbook's memory budget
+// for as long as it is held.
 struct PartBytes {
-    std::unique_ptr<char[]> data;
+    PartBuffer data;
     MemoryBudget::Hold held;
     std::size_t size = 0;
     bool streamed = false;  // the part went to the sink instead, see ZipArchive::inflate

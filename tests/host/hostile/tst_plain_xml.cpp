@@ -66,6 +66,11 @@ class ItemRecorder : public Recorder {
 public:
     static constexpr std::string_view kLeafElement = "si";
 };
+// OpenDocument's cells, whose element, attributes and paragraphs are all prefixed.
+class TableCellRecorder : public Recorder {
+public:
+    static constexpr std::string_view kLeafElement = "table:table-cell";
+};
 
 struct Outcome {
     bool plain = false;  // the fast reader accepted the document
@@ -116,6 +121,35 @@ const QByteArray kPrefixed =
     "xmlns:z=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" z:r=\"B1\">"
     "<z:v>2</z:v></z:c>"
     "</x:row></x:sheetData></x:worksheet>";
+
+// Cells as LibreOffice writes them, then prefixes bound anew on a row (to namespaces of no
+// workbook format, and one to another workbook namespace) and as before after it: the names the
+// reader keeps from cell to cell must follow each binding.
+const QByteArray kOdsTable =
+    "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+    "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\">"
+    "<office:body><office:spreadsheet><table:table table:name=\"S\"><table:table-row>"
+    "<table:table-cell office:value-type=\"float\" office:value=\"1\" "
+    "calcext:value-type=\"float\"><text:p>1</text:p></table:table-cell>"
+    "<table:table-cell table:style-name=\"ce1\" office:value-type=\"string\" "
+    "calcext:value-type=\"string\"><text:p>a b</text:p></table:table-cell>"
+    "<table:table-cell table:number-columns-repeated=\"3\"/>"
+    "<table:table-cell><text:p>x</text:p><text:p>y</text:p></table:table-cell>"
+    "<table:table-cell office:value-type=\"string\"><text:p>caf\xC3\xA9 &amp;</text:p>"
+    "</table:table-cell><table:table-cell office:value-type=\"float\" office:value=\"4\">"
+    "<text:p>4</text:p></table:table-cell></table:table-row>"
+    "<table:table-row xmlns:office=\"urn:o\" xmlns:text=\"urn:t\" "
+    "xmlns:calcext=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\">"
+    "<table:table-cell office:value-type=\"float\" office:value=\"2\" "
+    "calcext:value-type=\"float\"><text:p>2</text:p></table:table-cell>"
+    "<table:table-cell office:value-type=\"float\"/></table:table-row>"
+    "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"3\" "
+    "calcext:value-type=\"float\"><text:p>3</text:p></table:table-cell>"
+    "<table:table-cell xmlns:p=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "p:value-type=\"float\"><text:p>5</text:p></table:table-cell></table:table-row>"
+    "</table:table></office:spreadsheet></office:body></office:document-content>";
 
 // A workbook whose only sheet part is `sheet`, with two shared strings.
 QByteArray bookWithSheet(const QByteArray& sheet) {
@@ -207,14 +241,15 @@ private slots:
             "xmlns:v=\"urn:v\"><t:b t:x=\"1\"/>"
             "<c xmlns:t=\"urn:o\"><t:d t:y=\"2\"/></c><t:e t:z=\"3\"></t:e ></a>");
         // "ab" and "ij" take the same place in that memory.
+        QTest::newRow("OpenDocument cells") << kOdsTable;
         QTest::newRow("prefixes remembered in one place") << QByteArray(
             "<r xmlns:ab=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" xmlns:ij=\"urn:o\">"
             "<ab:x ij:y=\"1\" ab:z=\"2\"/><ij:w ab:v=\"3\"/><ab:u/></r>");
     }
     void plainDocumentsReadAsExpatReadsThem() {
         QFETCH(QByteArray, doc);
-        for (const Outcome& out :
-             {readBoth(doc), readBoth<LeafRecorder>(doc), readBoth<ItemRecorder>(doc)}) {
+        for (const Outcome& out : {readBoth(doc), readBoth<LeafRecorder>(doc),
+                                   readBoth<ItemRecorder>(doc), readBoth<TableCellRecorder>(doc)}) {
             QVERIFY(out.plain);
             QVERIFY(out.expat);
             QCOMPARE(QString::fromStdString(out.plainEvents),
@@ -278,11 +313,31 @@ private slots:
         QTest::newRow("end tag through another prefix of the namespace")
             << QByteArray("<a xmlns:p=\"urn:1\" xmlns:q=\"urn:1\"><p:b></q:b></a>");
         QTest::newRow("end tag that runs on") << cell("<c></cc>");
+        // OpenDocument's cells, refused by expat.
+        const auto tableCell = [](const QByteArray& attributes) {
+            return "<table:table xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                   "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                   "xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"><table:table-row>"
+                   "<table:table-cell " +
+                   attributes +
+                   "><text:p>1</text:p></table:table-cell></table:table-row>"
+                   "</table:table>";
+        };
+        QTest::newRow("cell attribute through two prefixes")
+            << tableCell("office:value=\"1\" o:value=\"2\"");
+        QTest::newRow("cell attribute repeated")
+            << tableCell("office:value=\"1\" office:value=\"2\"");
+        QTest::newRow("cell attribute of an unbound prefix") << tableCell("y:value=\"1\"");
+        QTest::newRow("cell attribute of two colons") << tableCell("office:value:x=\"1\"");
+        QTest::newRow("paragraph of an unbound prefix") << QByteArray(
+            "<table:r xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\">"
+            "<table:table-cell><y:p>1</y:p></table:table-cell></table:r>");
     }
     void otherDocumentsLeftToExpat() {
         QFETCH(QByteArray, doc);
         QVERIFY(!readBoth(doc).plain);
         QVERIFY(!readBoth<LeafRecorder>(doc).plain);
+        QVERIFY(!readBoth<TableCellRecorder>(doc).plain);
     }
 
     // Damage anywhere in a plain document: the fast reader never accepts what expat refuses,
@@ -326,7 +381,7 @@ private slots:
         };
         int accepted = 0;
         for (int round = 0; round < 20000; ++round) {
-            QByteArray doc = round % 4 == 0 ? kPrefixed : kSheet;
+            QByteArray doc = round % 4 == 0 ? kPrefixed : round % 4 == 1 ? kOdsTable : kSheet;
             for (std::uint32_t k = 0, edits = 1 + next(3); k < edits; ++k) {
                 const auto at =
                     static_cast<qsizetype>(next(static_cast<std::uint32_t>(doc.size())));
@@ -342,7 +397,10 @@ private slots:
                         break;
                 }
             }
-            for (const Outcome& out : {readBoth(doc), readBoth<LeafRecorder>(doc)}) {
+            // OpenDocument's cells are offered in one go where the document holds them.
+            const bool ods = round % 4 == 1;
+            for (const Outcome& out : {readBoth(doc), ods ? readBoth<TableCellRecorder>(doc)
+                                                          : readBoth<LeafRecorder>(doc)}) {
                 if (!out.plain) continue;
                 ++accepted;
                 if (!out.expat || out.plainEvents != out.expatEvents) {

@@ -2,8 +2,11 @@
 // numbers, LibreOffice's own error codes, and cells whose stored text is passed over; and a
 // content part read by expat (outside the plain form) reads as the plain reader reads it.
 #include <QTest>
+#include <charconv>
+#include <cstring>
 
 #include "host/core/host_error.h"
+#include "host/core/part_buffer.h"
 #include "host/model/host.h"
 #include "host/ods/ods_reader.h"
 #include "host/open/workbook_file.h"
@@ -11,6 +14,7 @@
 #include "support/ods_fixture.h"
 
 using namespace cellgrain::host;
+using cellgrain::testing::odsCell;
 using cellgrain::testing::OdsFixture;
 using cellgrain::testing::odsRow;
 
@@ -200,6 +204,111 @@ private slots:
             odsRow(
                 R"(<table:table-cell office:value-type="float" office:value="7"><text:p><text:s text:c="99999999999"/></text:p></table:table-cell>)"));
         QCOMPARE(refusal(spaces), QString("the spreadsheet's texts expand to too many spaces"));
+    }
+
+    // Values are read as from_chars reads them, to the last bit and the sign of zero, whether
+    // they are short decimals, taken by a division, or not.
+    void valuesReadToTheLastBit() {
+        const QByteArray values[] = {"0.1",
+                                     "-0.0",
+                                     "0.3",
+                                     "33729.66",
+                                     "123456789012345",
+                                     "1234567890123456",
+                                     "999999999999999.9",
+                                     "0.000000000000001",
+                                     "007",
+                                     "-12.5",
+                                     "5.",
+                                     ".5",
+                                     "1e5",
+                                     "2.5E-3",
+                                     "+4.25",
+                                     " 8 ",
+                                     "1.7976931348623157e308"};
+        QByteArray row;
+        for (const QByteArray& v : values) row += odsCell("float", v);
+        OdsFixture ods;
+        ods.table("S", odsRow(row));
+        const WorkbookData data = read(ods.bytes());
+        const std::vector<CellRecord>& cells = data.sheets.at(0).cells;
+        QCOMPARE(cells.size(), std::size(values));
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            std::string text = values[i].trimmed().toStdString();
+            if (text[0] == '+') text.erase(0, 1);
+            double expected = 0;
+            std::from_chars(text.data(), text.data() + text.size(), expected);
+            QVERIFY2(cells[i].type == CellRecord::Number, values[i].constData());
+            QVERIFY2(std::memcmp(&cells[i].number, &expected, sizeof expected) == 0,
+                     values[i].constData());
+        }
+    }
+
+    // Cells of a row taking turns with more cell styles than the reader remembers by name: each
+    // cell shows through its own style.
+    void stylesTakingTurns() {
+        QByteArray styles, row;
+        for (int places = 0; places < 10; ++places) {
+            const QByteArray n = QByteArray::number(places);
+            styles += "<number:number-style style:name=\"N" + n +
+                      "\"><number:number number:decimal-places=\"" + n +
+                      "\" number:min-integer-digits=\"1\"/></number:number-style>"
+                      "<style:style style:name=\"s" +
+                      n + "\" style:family=\"table-cell\" style:data-style-name=\"N" + n + "\"/>";
+        }
+        QStringList expected;
+        for (const int places : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 9, 1, 1, 8, 2}) {
+            row += odsCell("float", "1.2", "s" + QByteArray::number(places));
+            expected << "number " + QString::number(1.2, 'f', places);
+        }
+        OdsFixture ods;
+        ods.automaticStyles(styles).table("S", odsRow(row));
+        QCOMPARE(cells(ods), expected);
+    }
+
+    // The buffer a large content part inflates into is kept for the next workbook the thread
+    // reads, which reads its own cells from it; a buffer too large to keep is freed.
+    void partBufferKeptForTheNextWorkbook() {
+        const auto text = [](const QByteArray& shown) {
+            return "<table:table-cell office:value-type=\"string\"><text:p>" + shown +
+                   "</text:p></table:table-cell>";
+        };
+        QByteArray large;
+        for (int i = 0; i < 2000; ++i) large += text("large " + QByteArray::number(i));
+        const QByteArray small = text("small");
+        OdsFixture first, second;
+        first.table("S", odsRow(large));
+        second.table("S", odsRow(small));
+        QCOMPARE(cells(first).size(), 2000);
+        const std::size_t kept = keptPartBufferCapacity();
+        QVERIFY(kept >= std::size_t(first.content().size()));
+        QCOMPARE(cells(second), QStringList{"text small"});
+        QCOMPARE(keptPartBufferCapacity(), kept);
+
+        // Taken when it is large enough, a new one with room to spare when the thread keeps
+        // none; given back, the larger is kept, and one too large to keep is freed.
+        PartBuffer taken = takePartBuffer(kept);
+        QCOMPARE(keptPartBufferCapacity(), std::size_t(0));
+        PartBuffer other = takePartBuffer(kept);
+        QVERIFY(other.get() != taken.get());
+        taken.reset();
+        QCOMPARE(keptPartBufferCapacity(), kept);
+        other.reset();
+        const std::size_t larger = keptPartBufferCapacity();
+        QVERIFY(larger > kept);
+        takePartBuffer(16).reset();
+        QCOMPARE(keptPartBufferCapacity(), larger);
+        PartBuffer huge = takePartBuffer(kMaxKeptPartBuffer + 1);  // frees the kept one
+        QCOMPARE(keptPartBufferCapacity(), std::size_t(0));
+        huge.reset();
+        QCOMPARE(keptPartBufferCapacity(), std::size_t(0));
+        PartBuffer first100 = takePartBuffer(100);
+        PartBuffer then50 = takePartBuffer(50);
+        first100.reset();
+        const std::size_t room = keptPartBufferCapacity();
+        QVERIFY(room >= 100);
+        then50.reset();
+        QCOMPARE(keptPartBufferCapacity(), room);
     }
 
     // A content part outside the plain form (here for a comment at its end) is read again by

@@ -285,7 +285,7 @@ private slots:
                                  : format == 1 ? xlsxNumbers(40'000, kForExpat)
                                  : format == 2 ? xlsbNumbers(120'000)
                                  : format == 3 ? xlsNumbers(250'000)
-                                 : format == 4 ? odsNumbers(20'000)
+                                 : format == 4 ? odsNumbers(60'000)
                                                : excel4Numbers(300'000);
         std::atomic<bool> stop{false};
         std::atomic<bool> started{false}, done{false};
