@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "host/core/host_error.h"
+#include "host/core/part_buffer.h"
 #include "host/core/read_stop.h"
 #include "host/core/xml_stream.h"
 #include "host/zip/xml_part.h"
@@ -270,7 +271,7 @@ PartBytes OdsEncryption::decode(const ZipArchive& zip, const std::string& name,
     readStopPoint();
     PartBytes out;
     out.held = MemoryBudget::Hold(budget, part.size);
-    out.data = std::make_unique_for_overwrite<char[]>(std::max<std::uint64_t>(part.size, 1));
+    out.data = takePartBuffer(static_cast<std::size_t>(part.size));
     out.size = static_cast<std::size_t>(part.size);
     const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> inflater(
         libdeflate_alloc_decompressor());
