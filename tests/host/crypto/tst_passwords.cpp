@@ -10,7 +10,7 @@
 #include "host/open/workbook_file.h"
 #include "host/xls/compound_builder.h"
 #include "office_encryptor.h"
-#include "xls_obfuscator.h"
+#include "xls_encryptors.h"
 
 using namespace cellgrain::host;
 using cellgrain::test::OfficeStreams;
@@ -129,28 +129,36 @@ private slots:
         QCOMPARE(refusal(file, {"Secret"}).kind(), HostError::Kind::WrongPassword);
     }
 
-    // XOR obfuscation, under Excel's default password and under one given.
-    void xlsObfuscationOpens() {
+    // XOR obfuscation and CryptoAPI RC4, under Excel's default password and under one given.
+    void xlsEncryptedOpens_data() {
+        QTest::addColumn<bool>("cryptoApi");
+        QTest::newRow("xor") << false;
+        QTest::newRow("cryptoapi") << true;
+    }
+    void xlsEncryptedOpens() {
+        QFETCH(bool, cryptoApi);
         const QByteArray plain = corpus("date.xls");
         const cellgrain::host::cfb::CompoundFile file(
             {reinterpret_cast<const std::uint8_t*>(plain.constData()), std::size_t(plain.size())});
         const std::vector<std::uint8_t> stream = file.readStream(u"Workbook");
         const QByteArray workbook(reinterpret_cast<const char*>(stream.data()),
                                   qsizetype(stream.size()));
-        const auto obfuscated = [&](const QString& password) {
-            return cellgrain::test::buildCompound(
-                       {{"Workbook", cellgrain::test::xorObfuscated(workbook, password)}})
-                .bytes;
+        const auto encrypted = [&](const QString& password) {
+            const QByteArray bytes = cryptoApi
+                                         ? cellgrain::test::cryptoApiEncrypted(workbook, password)
+                                         : cellgrain::test::xorObfuscated(workbook, password);
+            return cellgrain::test::buildCompound({{"Workbook", bytes}}).bytes;
         };
         const QStringList expected = contentOf(open(plain));
-        QCOMPARE(contentOf(open(obfuscated("VelvetSweatshop"))), expected);
-        const QByteArray secret = obfuscated(QString::fromUtf8("sécret"));
+        QCOMPARE(contentOf(open(encrypted("VelvetSweatshop"))), expected);
+        const QByteArray secret = encrypted(QString::fromUtf8("sécret"));
         QCOMPARE(contentOf(open(secret, {"secret", QString::fromUtf8("sécret")})), expected);
         const HostError none = refusal(secret);
         QCOMPARE(none.kind(), HostError::Kind::Encrypted);
         QVERIFY(none.passwordWouldOpen());
         QCOMPARE(refusal(secret, {"Sécret", QString(16, 'x')}).kind(),
                  HostError::Kind::WrongPassword);
+        if (cryptoApi) return;
         // The verifiers of known passwords, as Excel computes them.
         using cellgrain::host::xls::xorPasswordBytes;
         using cellgrain::host::xls::xorVerifier;
