@@ -119,28 +119,23 @@ Value Workbook::valueOf(const CellRecord& rec) const {
 }
 
 QString Workbook::textOf(const SheetData& sheet, std::size_t index) const {
+    // A text the workbook keeps as the cell shows it is shared; any other is formatted as the
+    // view below formats it, and the room it was formatted into handed over.
     const CellRecord& rec = sheet.cells[index];
-    // Formats that store the displayed text (OpenDocument) are shown as stored.
     if (!sheet.shownTexts.empty() && sheet.shownTexts[index] != kNoShownText) {
         return data_.strings[sheet.shownTexts[index]];
     }
-    const numfmt::NumberFormat& cellFormat = format(rec.style);
-    switch (rec.type) {
-        case CellRecord::Number:
-            return cellFormat.format(rec.number, data_.date1904);
-        case CellRecord::String:
-            return cellFormat.formatText(data_.strings[rec.string]);
-        case CellRecord::Boolean:
-            return rec.boolean ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        case CellRecord::Error:
-            return QString::fromLatin1(errorText(static_cast<ErrorCode>(rec.error)));
+    if (rec.type == CellRecord::String && !format(rec.style).hasTextSection()) {
+        return data_.strings[rec.string];
     }
-    return {};
+    QString room;
+    const QStringView text = textOf(sheet, index, room);
+    return text.data() == room.constData() ? room : text.toString();
 }
 
 QStringView Workbook::textOf(const SheetData& sheet, std::size_t index, QString& room) const {
-    // As textOf() above, with the texts it would share viewed instead.
     const CellRecord& rec = sheet.cells[index];
+    // Formats that store the displayed text (OpenDocument) are shown as stored.
     if (!sheet.shownTexts.empty() && sheet.shownTexts[index] != kNoShownText) {
         return data_.strings[sheet.shownTexts[index]];
     }
