@@ -24,9 +24,11 @@ _cellgrain_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local commands="dump all containing without location block between sets"
     local listing="--ext --files-from --null-input --read-ahead --no-read-ahead --progress
-        --no-progress --help"
-    local results="--show-filename --keep-duplicates -0 --null --jsonl --save-text --save-csv
-        --force $listing"
+        --no-progress --password --passwords-from --sheet --help"
+    local results="--show-filename --keep-duplicates -0 --null --jsonl --csv --save-text
+        --save-csv --force $listing"
+    local matching="-i --ignore-case --match-case -w --word -x --whole-cell -E --regex -l
+        --files-with-matches -L --files-without-match -m --max-count $results"
     COMPREPLY=()
 
     if ((COMP_CWORD == 1)); then
@@ -36,7 +38,7 @@ _cellgrain_cli() {
 
     # The value of an option.
     case $prev in
-    --files-from | --save-text | --save-csv)
+    --files-from | --save-text | --save-csv | --passwords-from | --texts-from)
         compopt -o filenames 2>/dev/null
         COMPREPLY=($(compgen -f -- "$cur"))
         return
@@ -45,7 +47,7 @@ _cellgrain_cli() {
         COMPREPLY=($(compgen -W "xls xlsx xlsm xlsb xlt xltx xltm ods" -- "$cur"))
         return
         ;;
-    --read-ahead | --text)
+    --read-ahead | --text | --password | --sheet | -m | --max-count)
         return
         ;;
     esac
@@ -58,8 +60,9 @@ _cellgrain_cli() {
     if [[ $cur == -* ]]; then
         case ${COMP_WORDS[1]} in
         dump) word=$listing ;;
-        sets) word="--text $results" ;;
-        all | containing | without | location | block | between) word=$results ;;
+        sets) word="--text --texts-from $matching" ;;
+        containing | without) word=$matching ;;
+        all | location | block | between) word=$results ;;
         *) return ;;
         esac
         COMPREPLY=($(compgen -W "$word" -- "$cur"))

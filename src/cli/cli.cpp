@@ -70,12 +70,26 @@ int Cli::run(const QStringList& arguments) {
     }
     // Passwords, one a line; a list that can't be read ends the run as a file list does.
     for (const QString& list : std::as_const(parsed.passwordFiles)) {
-        if (const auto problem = readPasswordList(list, parsed.passwords)) {
+        if (const auto problem = readLineList(list, parsed.passwords)) {
             err_ << "cellgrain-cli: " << oneLine(host::shownText(list))
                  << ": can't read the password list: " << oneLine(host::shownText(*problem))
                  << '\n';
             return 2;
         }
+    }
+    // The set's texts, one a line, after those of --text.
+    for (const QString& list : std::as_const(parsed.textFiles)) {
+        if (const auto problem = readLineList(list, parsed.texts)) {
+            err_ << "cellgrain-cli: " << oneLine(host::shownText(list))
+                 << ": can't read the text list: " << oneLine(host::shownText(*problem)) << '\n';
+            return 2;
+        }
+    }
+    if (const auto problem = checkPatterns(*command, parsed)) {
+        err_ << "cellgrain-cli: " << oneLine(host::shownText(*problem))
+             << "\nusage: " << usageLine(*command)
+             << "Try 'cellgrain-cli --help' for more information.\n";
+        return 2;
     }
     // Lists that named no file: nothing to do, and nothing wrong (find found nothing).
     if (parsed.files.isEmpty()) return 0;

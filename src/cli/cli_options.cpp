@@ -19,6 +19,44 @@ bool isOption(const QString& a, QLatin1String name) {
     return a == name || (a.startsWith(name) && a.size() > name.size() && a[name.size()] == '=');
 }
 
+// What -m is set to when its value isn't a count, for the caller to refuse.
+constexpr std::size_t kBadCount = ~std::size_t{0};
+
+// Reads the option at `i` when it is one of the search options of the commands that match texts;
+// answers whether it was. A bad count of -m sets kBadCount.
+bool parseMatchOption(const QStringList& arguments, qsizetype& i, CliOptions& options) {
+    const QString& a = arguments[i];
+    MatchRule& match = options.match;
+    if (a == QLatin1String("-i") || a == QLatin1String("--ignore-case")) {
+        match.matchCase = false;
+    } else if (a == QLatin1String("--match-case")) {
+        match.matchCase = true;
+    } else if (a == QLatin1String("-w") || a == QLatin1String("--word")) {
+        match.word = true;
+    } else if (a == QLatin1String("-x") || a == QLatin1String("--whole-cell")) {
+        match.wholeCell = true;
+    } else if (a == QLatin1String("-E") || a == QLatin1String("--regex")) {
+        match.regex = true;
+    } else if (a == QLatin1String("-l") || a == QLatin1String("--files-with-matches")) {
+        options.listing = CliOptions::FileListing::WithMatches;
+    } else if (a == QLatin1String("-L") || a == QLatin1String("--files-without-match")) {
+        options.listing = CliOptions::FileListing::WithoutMatch;
+    } else if (a == QLatin1String("-m") || isOption(a, QLatin1String("--max-count"))) {
+        QString value;
+        if (a == QLatin1String("-m")) {
+            if (i + 1 < arguments.size()) value = arguments[++i];
+        } else {
+            value = optionValue(arguments, i, QLatin1String("--max-count"));
+        }
+        bool ok = false;
+        const qulonglong n = value.toULongLong(&ok);
+        options.maxCount = ok && n >= 1 ? static_cast<std::size_t>(n) : kBadCount;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const QStringList& workbookExtensions() {
@@ -90,6 +128,23 @@ std::optional<QString> parseOptions(const CliCommand& command, const QStringList
             }
             (a == QLatin1String("--save-text") ? options.saveText : options.saveCsv) =
                 arguments[++i];
+        } else if (isOption(a, QLatin1String("--texts-from")) && command.takes(kTexts)) {
+            const QString file = optionValue(arguments, i, QLatin1String("--texts-from"));
+            if (file.isEmpty()) return QStringLiteral("--texts-from needs a file");
+            options.textFiles << file;
+        } else if (a == QLatin1String("--csv") && command.takes(kJsonl)) {
+            options.csv = true;
+        } else if (isOption(a, QLatin1String("--sheet")) && command.takes(kWorkbooks)) {
+            if (a == QLatin1String("--sheet") && i + 1 >= arguments.size()) {
+                return QStringLiteral("--sheet needs a pattern");
+            }
+            const QString glob = optionValue(arguments, i, QLatin1String("--sheet"));
+            if (glob.isEmpty()) return QStringLiteral("--sheet needs a pattern");
+            options.sheets << glob;
+        } else if (command.takes(kMatch) && parseMatchOption(arguments, i, options)) {
+            if (options.maxCount == kBadCount) {
+                return QStringLiteral("--max-count needs a number from 1 up");
+            }
         } else if (a == QLatin1String("--")) {
             operands += arguments.mid(i + 1);
             break;
@@ -116,6 +171,25 @@ std::optional<QString> parseOptions(const CliCommand& command, const QStringList
     }
     if (options.nullInput && options.fileLists.isEmpty()) {
         return QStringLiteral("--null-input needs --files-from");
+    }
+    if (options.csv && (options.jsonl || options.nul)) {
+        return QStringLiteral("--csv can't be used with --jsonl or -0");
+    }
+    if (options.listing != CliOptions::FileListing::None &&
+        (options.csv || options.jsonl || options.saves())) {
+        return QStringLiteral(
+            "-l and -L print paths: they can't be used with --csv, --jsonl, "
+            "--save-text or --save-csv");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> checkPatterns(const CliCommand& command, const CliOptions& options) {
+    if (!options.match.regex) return std::nullopt;
+    const QStringList patterns =
+        command.takes(kTexts) ? options.texts : options.arguments.mid(0, 1);
+    for (const QString& pattern : patterns) {
+        if (auto problem = TextMatch::problem(pattern, options.match)) return problem;
     }
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "commands/command_world.h"
+#include "commands/extract/text_match.h"
 
 namespace cellgrain {
 
@@ -30,9 +31,22 @@ struct CliOptions {
     bool nullInput = false;     // --null-input: the lists' entries end with NUL
     QStringList passwords;      // --password, in the order given
     QStringList passwordFiles;  // --passwords-from, in the order given
+    QStringList textFiles;      // --texts-from, in the order given
+    bool csv = false;           // --csv
+    // How the search texts match: --match-case (-i, --ignore-case undoes it), -w, -x, -E.
+    MatchRule match;
+    QStringList sheets;        // --sheet, in the order given
+    std::size_t maxCount = 0;  // -m, --max-count; 0: no limit
+    // -l or -L: the workbooks with a matching cell, or those without one, instead of rows.
+    enum class FileListing { None, WithMatches, WithoutMatch } listing = FileListing::None;
 
     // Whether the results go into files instead of to standard output.
     bool saves() const { return !saveText.isEmpty() || !saveCsv.isEmpty(); }
+    // Whether any option asks for a search scope (see SearchScope).
+    bool scoped() const {
+        return !match.isPlain() || !sheets.isEmpty() || maxCount != 0 ||
+               listing != FileListing::None;
+    }
 };
 
 // The extensions a folder's files are taken by when --ext isn't given: every workbook type the
@@ -44,5 +58,9 @@ const QStringList& workbookExtensions();
 // empty positional argument, no files (and no --files-from). "--" ends the options.
 std::optional<QString> parseOptions(const CliCommand& command, const QStringList& arguments,
                                     CliOptions& options);
+
+// The usage error of a search text that isn't a regular expression when -E asks for one: the
+// command's TEXT, or each text of the set. Called once the set is read whole.
+std::optional<QString> checkPatterns(const CliCommand& command, const CliOptions& options);
 
 }  // namespace cellgrain

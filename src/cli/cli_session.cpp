@@ -17,7 +17,8 @@ CliSession::CliSession(QTextStream& out, QTextStream& err, CliOptions options, T
       err_(err),
       options_(std::move(options)),
       progress_(err, options_.progress.value_or(terminals.err), terminals.out ? &out : nullptr),
-      writer_(out, {.nul = options_.nul, .jsonl = options_.jsonl}, terminals.out, progress_),
+      writer_(out, {.nul = options_.nul, .jsonl = options_.jsonl, .csv = options_.csv},
+              terminals.out, progress_),
       log_(err, progress_),
       desktop_(log_),
       world_{desktop_,
@@ -34,6 +35,22 @@ CliSession::CliSession(QTextStream& out, QTextStream& err, CliOptions options, T
     for (const QString& password : std::as_const(options_.passwords)) {
         world_.passwords->add(password);
     }
+    if (options_.scoped()) world_.search = std::make_shared<const SearchScope>(searchScope());
+}
+
+SearchScope CliSession::searchScope() {
+    SearchScope scope{.match = options_.match,
+                      .sheets = options_.sheets,
+                      .maxMatches = options_.maxCount,
+                      .workbookSearched = {}};
+    if (options_.listing == CliOptions::FileListing::None) return scope;
+    // One matching cell tells whether a workbook has one: the search stops there.
+    scope.maxMatches = 1;
+    const bool withMatches = options_.listing == CliOptions::FileListing::WithMatches;
+    scope.workbookSearched = [this, withMatches](const QString& path, std::size_t matches) {
+        if ((matches > 0) == withMatches) writer_.write(path, ResultOrigin{});
+    };
+    return scope;
 }
 
 int CliSession::run(const CliCommand& command) {
@@ -57,8 +74,10 @@ int CliSession::run(const CliCommand& command) {
     }
     // Rows that nothing reads back (no duplicate test, no export) go out as they come, so that a
     // large run holds none of them.
-    const bool streamed = command.fillsResults && !options_.saves() &&
+    const bool listsFiles = options_.listing != CliOptions::FileListing::None;
+    const bool streamed = command.fillsResults && !options_.saves() && !listsFiles &&
                           (!command.testsDuplicates || options_.keepDuplicates);
+    if (options_.csv) writer_.writeCsvHeader();
     if (streamed) {
         results_.setSink([this](const QString& text, const ResultOrigin& origin) {
             writer_.write(text, origin);
@@ -77,7 +96,8 @@ int CliSession::run(const CliCommand& command) {
     const bool interrupted = interrupt.interrupted() && (cutShort || world_.runs->lastRunStopped());
     writer_.flush();
     progress_.clear();
-    if (command.fillsResults && !streamed) deliverResults();
+    // With -l or -L the paths went out as each workbook was searched, and the rows stay unsaid.
+    if (command.fillsResults && !streamed && !listsFiles) deliverResults();
     out_.flush();
     int status = log_.failures() > 0 ? 1 : 0;
     if (out_.status() != QTextStream::Ok) {

@@ -56,6 +56,8 @@ private:
     // as given, except pipes, sockets and devices, which are refused before anything opens them
     // (reading one could wait for ever).
     void listFiles();
+    // What the options ask of the commands beyond the window's: see SearchScope.
+    SearchScope searchScope();
     void deliverResults();
     void save(const QString& path, ResultsFormat format);
     // One failure line naming the target: "FILE: can't save the results there: why".

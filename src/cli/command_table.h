@@ -14,11 +14,12 @@ enum CliOption {
     kKeepDuplicates = 2,
     kNull = 4,
     kExtension = 8,
-    kSave = 16,  // --save-text, --save-csv and --force
-    kJsonl = 32,
-    kTexts = 64,       // --text TEXT, once or more: the text set
-    kWorkbooks = 128,  // --read-ahead N, --no-read-ahead, --progress, --no-progress
+    kSave = 16,        // --save-text, --save-csv and --force
+    kJsonl = 32,       // --jsonl and --csv
+    kTexts = 64,       // --text TEXT, once or more, and --texts-from FILE: the text set
+    kWorkbooks = 128,  // --read-ahead N, --no-read-ahead, --progress, --no-progress, --sheet
     kFileList = 256,   // --files-from LIST, --null-input
+    kMatch = 512,      // how the search texts match, and -l, -L, -m
 };
 // What every command takes: how the files are listed and read.
 inline constexpr int kListOptions = kExtension | kFileList | kWorkbooks;

@@ -66,6 +66,7 @@ void runDump(CliSession& s) {
         } else {
             reader = readerWithPasswords(s.world());
         }
+        reader = keepingSheets(s.options().sheets, std::move(reader));
         if (!procedure.step(100, [&] { app = openWorkbook(s.host(), path, std::move(reader)); })) {
             continue;
         }

@@ -87,8 +87,8 @@ std::optional<QString> readFileList(const QString& path, QIODevice* standardInpu
     return problem;
 }
 
-std::optional<QString> readPasswordList(const QString& path, QStringList& passwords) {
-    // A password list is short; anything much larger is not one.
+std::optional<QString> readLineList(const QString& path, QStringList& lines) {
+    // A list of passwords or search texts is short; anything much larger is not one.
     constexpr qint64 kMaxList = qint64(16) << 20;
     if (host::fileKindOf(path) == host::FileKind::Folder) return QStringLiteral("is a folder");
     QFile file(path);
@@ -98,7 +98,7 @@ std::optional<QString> readPasswordList(const QString& path, QStringList& passwo
     if (bytes.size() > kMaxList) return QStringLiteral("it is larger than 16 MB");
     for (QByteArray line : bytes.split('\n')) {
         if (line.endsWith('\r')) line.chop(1);
-        if (!line.isEmpty()) passwords << QString::fromUtf8(line);
+        if (!line.isEmpty()) lines << QString::fromUtf8(line);
     }
     return std::nullopt;
 }

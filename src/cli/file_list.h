@@ -36,9 +36,10 @@ private:
 std::optional<QString> readFileList(const QString& path, QIODevice* standardInput, bool nul,
                                     QStringList& files);
 
-// Appends the passwords of the file at `path`, one a line (a line feed, or a carriage return and
-// a line feed, ends each; the last line needs neither), UTF-8, to `passwords`; blank lines are
-// skipped. Answers what went wrong when the file can't be read whole.
-std::optional<QString> readPasswordList(const QString& path, QStringList& passwords);
+// Appends the lines of the file at `path` (a line feed, or a carriage return and a line feed,
+// ends each; the last line needs neither), UTF-8, to `lines`; blank lines are skipped: the
+// passwords of --passwords-from, the texts of --texts-from. Answers what went wrong when the file
+// can't be read whole.
+std::optional<QString> readLineList(const QString& path, QStringList& lines);
 
 }  // namespace cellgrain

@@ -128,6 +128,16 @@ QString jsonString(const QString& text) {
     return out + '"';
 }
 
+QString csvField(const QString& text) {
+    const bool quoted = std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c == u',' || c == u'"' || c == u'\n' || c == u'\r';
+    });
+    if (!quoted) return text;
+    QString field = text;
+    field.replace(u'"', QLatin1String("\"\""));
+    return u'"' + field + u'"';
+}
+
 RecordWriter::RecordWriter(QTextStream& out, Format format, bool onTerminal, ProgressLine& progress)
     : out_(out), format_(format), onTerminal_(onTerminal), progress_(progress) {
     if (!onTerminal && out.device() && out.encoding() == QStringConverter::Utf8 &&
@@ -137,7 +147,7 @@ RecordWriter::RecordWriter(QTextStream& out, Format format, bool onTerminal, Pro
 }
 
 void RecordWriter::write(const QString& text, const ResultOrigin& origin) {
-    if (onTerminal_ || format_.jsonl || !device_) {
+    if (onTerminal_ || format_.jsonl || format_.csv || !device_) {
         writeThroughStream(text, origin);
         return;
     }
@@ -174,10 +184,17 @@ void RecordWriter::writeThroughStream(const QString& text, const ResultOrigin& o
              << (format_.nul ? '\0' : '\n');
         return;
     }
+    if (format_.csv) {
+        out_ << csvField(origin.file) << u',' << csvField(origin.sheet) << u','
+             << csvField(origin.cell()) << u',' << csvField(text) << "\r\n";
+        return;
+    }
     appendRecord(rows_, text, format_.nul);
     // Rows go out in chunks: a terminal sees each at once.
     if (onTerminal_ || rows_.size() >= 16384) flush();
 }
+
+void RecordWriter::writeCsvHeader() { out_ << "file,sheet,cell,row\r\n"; }
 
 void RecordWriter::flush() {
     if (device_) {

@@ -19,13 +19,18 @@ QString oneLine(QStringView text);
 // A text as a JSON string, quotes included.
 QString jsonString(const QString& text);
 
+// A text as a field of a comma-separated record (RFC 4180): in double quotes, with each quote
+// doubled, when it holds a comma, a quote or a line break; as it is otherwise.
+QString csvField(const QString& text);
+
 // Writes results to standard output, one record each: the row as one line (or NUL-ended), or a
 // JSON object naming file, sheet and cell. With line-ended records a backslash becomes "\\", a
 // line feed "\n", a carriage return "\r", every other control character but the tab (C0, DEL
 // and C1) "\xHH", and the line and paragraph separators "\u2028" and "\u2029", so every record
 // is one line, even to a program that takes those for line ends, and reads back unambiguously. With
 // NUL-ended records a row stands as it is, except that a NUL in it becomes U+2400 (the symbol for
-// NUL), so no cell can end a record early.
+// NUL), so no cell can end a record early. Comma-separated records end with a carriage return and
+// a line feed, and quote what RFC 4180 quotes.
 //
 // Rows are gathered and handed on in chunks; a terminal sees each at once. When standard output
 // is a device that takes UTF-8 and no terminal, rows go to it as bytes of their own, past the
@@ -36,6 +41,7 @@ public:
     struct Format {
         bool nul = false;    // NUL-ended records
         bool jsonl = false;  // JSON objects
+        bool csv = false;    // comma-separated file, sheet, cell and row, RFC 4180 quoting
     };
 
     // On a terminal, each record first clears `progress`.
@@ -43,6 +49,8 @@ public:
 
     // Writes one result as one record.
     void write(const QString& text, const ResultOrigin& origin);
+    // Writes the header line of comma-separated records: "file,sheet,cell,row".
+    void writeCsvHeader();
     // Hands the records written so far to standard output; a failed write marks the stream.
     void flush();
 

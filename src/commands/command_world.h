@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "commands/run_control.h"
+#include "commands/search_scope.h"
 #include "host/open/password_list.h"
 
 namespace cellgrain {
@@ -37,6 +38,8 @@ struct CommandWorld {
     std::shared_ptr<RunControl> runs = std::make_shared<RunControl>();
     // The passwords given for encrypted workbooks, in memory for the session only.
     std::shared_ptr<host::PasswordList> passwords = std::make_shared<host::PasswordList>();
+    // The companion's search options, when any is given; the window's commands run without.
+    std::shared_ptr<const SearchScope> search = nullptr;
 };
 
 }  // namespace cellgrain

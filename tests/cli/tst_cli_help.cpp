@@ -86,9 +86,9 @@ private slots:
         const Run help({"containing", "--show-filename", "--help"});
         QCOMPARE(help.status, 0);
         QVERIFY(help.err.isEmpty());
-        QVERIFY(
-            help.out.startsWith("usage: cellgrain-cli containing TEXT [OPTIONS] FILE...\n"
-                                "The cells whose text contains TEXT (taken literally).\n"));
+        QVERIFY(help.out.startsWith(
+            "usage: cellgrain-cli containing TEXT [OPTIONS] FILE...\n"
+            "The cells whose text contains TEXT (taken literally, unless -E).\n"));
         QCOMPARE(help.out.count("usage:"), 1);
         QVERIFY(help.out.contains("\n  --show-filename "));
         QVERIFY(help.out.contains("\n  --files-from LIST "));
@@ -101,7 +101,7 @@ private slots:
         const QStringList dump = optionNames(Run({"dump", "--help"}).out);
         QCOMPARE(dump, QStringList({"--ext", "--files-from", "--null-input", "--read-ahead",
                                     "--no-read-ahead", "--progress", "--no-progress", "--password",
-                                    "--passwords-from"}));
+                                    "--passwords-from", "--sheet"}));
 
         // After "--" it is a file name like any other.
         const Run file({"all", "--", "--help"});

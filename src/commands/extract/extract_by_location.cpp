@@ -137,12 +137,16 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
                 app.reset();
                 workbook = nullptr;
                 app = world.host.createApplication();
-                if (app && readAhead) {
-                    app->setReader(askingForPasswords(world, run, [&](const QString& file) {
-                        return readAhead->take(file, [&] { return run.turnIfDue(); });
-                    }));
-                } else if (app) {
-                    app->setReader(askingForPasswords(world, run, readerWithPasswords(world)));
+                if (app) {
+                    host::Application::Reader read = readerWithPasswords(world);
+                    if (readAhead) {
+                        read = [&](const QString& file) {
+                            return readAhead->take(file, [&] { return run.turnIfDue(); });
+                        };
+                    }
+                    read = askingForPasswords(world, run, std::move(read));
+                    if (world.search) read = keepingSheets(world.search->sheets, std::move(read));
+                    app->setReader(std::move(read));
                 }
                 return kOpenWorkbook;
             case kOpenWorkbook:

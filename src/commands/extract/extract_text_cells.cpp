@@ -104,7 +104,9 @@ void extractCellsContaining(const CommandWorld& world, HandlerName handler, Wind
                 return hostAlreadyRunning(world) ? Procedure::kEnd : kFileLoop;
             case kFindCells:
                 collected.clear();
-                collected = findWalk(frame.workbook(), searchText(), frame.commandRun());
+                collected = findWalk(frame.workbook(), searchText(), frame.commandRun(),
+                                     world.search.get());
+                frame.countMatches(collected.size());
                 return kValueLoop;
             case kValueLoop:
                 return values.startOver(collected.size());
@@ -120,6 +122,8 @@ void extractCellsContaining(const CommandWorld& world, HandlerName handler, Wind
                 return kTestValueHoldsText;
             }
             case kTestValueHoldsText: {
+                // A walk in a search scope took only the cells whose value holds the text.
+                if (world.search) return kAddValue;
                 // The box as it reads now: the person may have changed it while the walk
                 // yielded.
                 const QString now = searchText();
@@ -165,7 +169,9 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
                 return hostAlreadyRunning(world) ? Procedure::kEnd : kFileLoop;
             case kWalkCellsWithout:
                 collected.clear();
-                collected = withoutTextWalk(frame.workbook(), searchText, frame.commandRun());
+                collected = withoutTextWalk(frame.workbook(), searchText, frame.commandRun(),
+                                            world.search.get());
+                frame.countMatches(collected.size());
                 return kValueLoop;
             case kValueLoop:
                 return values.startOver(collected.size());

@@ -4,10 +4,10 @@
 
 #include "commands/command_world.h"
 #include "commands/desktop.h"
-#include "commands/extract/case_blind_search.h"
 #include "commands/extract/extraction_run.h"
 #include "commands/extract/per_file_frame.h"
 #include "commands/extract/result_rule.h"
+#include "commands/extract/text_set_search.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/procedure.h"
 #include "commands/window_feedback.h"
@@ -53,12 +53,10 @@ void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedb
     StepLoop values(kTakeValue, kQuitHost), entries(kAddIfHeld, kEnableResults);
     CollectedCells collected;
     QString text;
-    // The current cell's text lowered, for the entries to look in: mapped into this buffer for
-    // an ASCII text, lowered as a whole otherwise.
-    QString loweredText;
     ResultOrigin origin;
-    QStringList lowered;
-    for (const QString& entry : textSet) lowered << entry.toLower();
+    // The set's texts found in the current cell, looked for in one pass.
+    const TextSetSearch search(textSet, world.search ? world.search->match : MatchRule{});
+    std::vector<std::uint32_t> found;
 
     frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
 
@@ -81,7 +79,8 @@ void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedb
                 const CollectedCells::Place at =
                     collected.place(static_cast<std::size_t>(values.index()));
                 at.cell.valueText(text);
-                if (!mapAscii(text, CaseMapping::Lower, loweredText)) loweredText = text.toLower();
+                search.find(text, found);
+                if (!found.empty()) frame.countMatches(1);
                 if (!origin.file.isSharedWith(frame.path())) origin.file = frame.path();
                 if (!origin.sheet.isSharedWith(at.sheet)) origin.sheet = at.sheet;
                 origin.row = at.cell.row();
@@ -95,21 +94,22 @@ void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedb
                 window.enableResults(false);
                 return kEntryLoop;
             case kEntryLoop:
-                return entries.start(0, lowered.size() - 1);
-            case kAddIfHeld:
-                if (loweredText.contains(lowered[static_cast<qsizetype>(entries.index())])) {
-                    // The duplicate test looks for the whole row, path included when shown.
-                    const QString row = world.showFilename() ? frame.path() + ' ' + text : text;
-                    addResult(world, frame.path(), text, row, origin);
-                }
+                // Only the texts the cell holds: a row for each, as a test of every text of the
+                // set in turn adds them.
+                return entries.startOver(found.size());
+            case kAddIfHeld: {
+                // The duplicate test looks for the whole row, path included when shown.
+                const QString row = world.showFilename() ? frame.path() + ' ' + text : text;
+                addResult(world, frame.path(), text, row, origin);
                 return kNextEntry;
+            }
             case kNextEntry:
                 return entries.next();
             case kEnableResults:
                 window.enableResults(true);
                 return kNextValue;
             case kNextValue:
-                return values.next();
+                return frame.matchesFull() ? kQuitHost : values.next();
             case kShowArrow:
                 window.setPointer(Pointer::Arrow);
                 return kShowResultsTitle;

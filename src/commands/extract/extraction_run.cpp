@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 
@@ -13,6 +14,7 @@
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/row_list.h"
 #include "commands/lists/text_index.h"
+#include "commands/search_scope.h"
 #include "host/core/file_name.h"
 #include "host/open/workbook_file.h"
 
@@ -173,27 +175,32 @@ bool FindMatch::operator()(QStringView shown) const {
     return host::findWildcardMatch(pattern_, folded_);
 }
 
-CollectedCells findWalk(const host::Workbook& workbook, const QString& what, CommandRun& run) {
+template <typename Test>
+CollectedCells findWalkWith(const host::Workbook& workbook, CommandRun& run, std::size_t limit,
+                            Test& test) {
     CollectedCells collected;
-    const FindMatch matches(what);
     QString shown;  // each cell's shown text in turn, in one room
     for (int k = 1; k <= workbook.worksheetCount(); ++k) {
         const host::Worksheet sheet = workbook.worksheet(k);
         const host::StoredCells cells = sheet.storedCells();
         const std::size_t first = collected.cells_.size();
-        bool stopped = false, a1Matches = false;
+        bool stopped = false, a1Matches = false, full = false;
         std::uint32_t place = 0;
         for (const host::StoredCell& cell : cells) {
             if (!run.pace()) {
                 stopped = true;
                 break;
             }
-            if (matches(cell.text(shown))) {
+            if (test(cell, cell.text(shown))) {
                 // The cells are in row order, so A1, when stored, is the first.
                 if (place == 0 && cell.row() == 0 && cell.column() == 0) {
                     a1Matches = true;
                 } else {
                     collected.cells_.push_back(place);
+                }
+                if (limit != 0 && collected.cells_.size() + (a1Matches ? 1 : 0) >= limit) {
+                    full = true;
+                    break;
                 }
             }
             ++place;
@@ -202,9 +209,37 @@ CollectedCells findWalk(const host::Workbook& workbook, const QString& what, Com
         if (collected.cells_.size() > first) {
             collected.sheets_.push_back({sheet.name(), cells, first});
         }
-        if (stopped) break;
+        if (stopped || full) break;
     }
     return collected;
+}
+
+CollectedCells findWalk(const host::Workbook& workbook, const QString& what, CommandRun& run,
+                        const SearchScope* scope) {
+    if (scope == nullptr) {
+        const FindMatch matches(what);
+        auto test = [&](const host::StoredCell&, QStringView shown) { return matches(shown); };
+        return findWalkWith(workbook, run, 0, test);
+    }
+    QString value;  // each matching cell's value as a text in turn, in one room
+    if (scope->match.isPlain()) {
+        // Find's test, then the command's own on the value.
+        const FindMatch matches(what);
+        const CaseBlindSearch inValue(what, CaseMapping::Lower);
+        auto test = [&](const host::StoredCell& cell, QStringView shown) {
+            if (!matches(shown)) return false;
+            cell.valueText(value);
+            return inValue.foundIn(value);
+        };
+        return findWalkWith(workbook, run, scope->maxMatches, test);
+    }
+    const TextMatch matches(what, scope->match);
+    auto test = [&](const host::StoredCell& cell, QStringView shown) {
+        if (!matches(shown)) return false;
+        cell.valueText(value);
+        return matches(value);
+    };
+    return findWalkWith(workbook, run, scope->maxMatches, test);
 }
 
 void CollectedTexts::clear() {
@@ -213,10 +248,10 @@ void CollectedTexts::clear() {
     sheets_.clear();
 }
 
-CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what,
-                               CommandRun& run) {
+template <typename Test>
+CollectedTexts withoutTextWalkWith(const host::Workbook& workbook, CommandRun& run,
+                                   std::size_t limit, Test& holds) {
     CollectedTexts collected;
-    const CaseBlindSearch search(what, CaseMapping::Upper);
     QString room;  // the shown texts formatted in turn, in one room
     for (int k = 1; k <= workbook.worksheetCount(); ++k) {
         const host::Worksheet sheet = workbook.worksheet(k);
@@ -225,14 +260,42 @@ CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& wh
         for (const host::StoredCell& cell : sheet.storedCells()) {
             if (!run.pace()) return collected;
             const QStringView text = cell.text(room);
-            if (!text.isEmpty() && !search.foundIn(text)) {
+            if (!text.isEmpty() && !holds(text)) {
                 collected.cells_.push_back({collected.texts_.size(), cell.row(), cell.column(),
                                             sheetIndex, TextIndex::hashOf(text)});
                 collected.texts_ += text;
+                if (limit != 0 && collected.cells_.size() >= limit) return collected;
             }
         }
     }
     return collected;
+}
+
+CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what, CommandRun& run,
+                               const SearchScope* scope) {
+    if (scope == nullptr || scope->match.isPlain()) {
+        const CaseBlindSearch search(what, CaseMapping::Upper);
+        auto holds = [&search](QStringView text) { return search.foundIn(text); };
+        return withoutTextWalkWith(workbook, run, scope ? scope->maxMatches : 0, holds);
+    }
+    const TextMatch holds(what, scope->match);
+    return withoutTextWalkWith(workbook, run, scope->maxMatches, holds);
+}
+
+host::Application::Reader keepingSheets(const QStringList& sheets, host::Application::Reader read) {
+    if (sheets.isEmpty()) return read;
+    std::vector<QRegularExpression> patterns;
+    for (const QString& glob : sheets) {
+        patterns.push_back(QRegularExpression::fromWildcard(glob, Qt::CaseInsensitive));
+    }
+    return [patterns = std::move(patterns), read = std::move(read)](const QString& path) {
+        host::WorkbookData data = read(path);
+        std::erase_if(data.sheets, [&patterns](const host::SheetData& sheet) {
+            return std::none_of(patterns.begin(), patterns.end(),
+                                [&sheet](const auto& p) { return p.match(sheet.name).hasMatch(); });
+        });
+        return data;
+    };
 }
 
 }  // namespace cellgrain

@@ -16,6 +16,7 @@ class Desktop;
 class RowList;
 struct CommandWorld;
 struct ResultOrigin;
+struct SearchScope;
 
 // The messages that several commands show.
 inline const QString kNoFilesAdded = QStringLiteral("No files added.");
@@ -42,6 +43,11 @@ host::Application::Reader readerWithPasswords(const CommandWorld& world);
 // "skipped"; a password that doesn't fit fails it as a wrong one.
 host::Application::Reader askingForPasswords(const CommandWorld& world, CommandRun& run,
                                              host::Application::Reader read);
+
+// Reads as `read` does, then drops every sheet whose name matches none of the wildcard patterns
+// `sheets` (letter case ignored); with no patterns, `read` itself. A command then sees only the
+// sheets kept, as if the workbook had no others.
+host::Application::Reader keepingSheets(const QStringList& sheets, host::Application::Reader read);
 
 // One cell a walk collected: its value (for the walks over displayed texts, the text it shows, as
 // a text value) and where it stands.
@@ -85,8 +91,9 @@ public:
 
 private:
     friend CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run);
-    friend CollectedCells findWalk(const host::Workbook& workbook, const QString& what,
-                                   CommandRun& run);
+    template <typename Test>
+    friend CollectedCells findWalkWith(const host::Workbook& workbook, CommandRun& run,
+                                       std::size_t limit, Test& test);
     // place() for a cell of another sheet, or one before the last asked for.
     Place search(size_type index) const;
     struct Sheet {
@@ -114,7 +121,13 @@ CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run = n
 // from the cell after A1 and wrap round, so the walk takes the matches in one pass over the
 // stored cells, A1 (which the search meets last) after the others. Paced by the run; a run asked
 // to stop ends the walk there, with the cells found so far.
-CollectedCells findWalk(const host::Workbook& workbook, const QString& what, CommandRun& run);
+//
+// With a search scope, the walk takes only the cells that the command's value test would keep
+// as well (`what` in the cell's value as a text, under the scope's rule; under a rule other than
+// the plain one, the shown text is matched by that rule too, not by Find), and stops after the
+// scope's most matching cells.
+CollectedCells findWalk(const host::Workbook& workbook, const QString& what, CommandRun& run,
+                        const SearchScope* scope = nullptr);
 
 // Whether a cell showing `shown` is one the host's Find (and FindNext) for `what` stops at: its
 // shown text holds `what`, letter case folded, with "*" any run of characters, "?" any one and
@@ -153,8 +166,9 @@ public:
     std::uint32_t hash(std::size_t index) const { return cells_[index].hash; }
 
 private:
-    friend CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what,
-                                          CommandRun& run);
+    template <typename Test>
+    friend CollectedTexts withoutTextWalkWith(const host::Workbook& workbook, CommandRun& run,
+                                              std::size_t limit, Test& holds);
     struct Entry {
         qsizetype from;  // where its text begins in texts_; it ends where the next one begins
         std::uint32_t row, column;
@@ -167,9 +181,11 @@ private:
 };
 
 // The without-text walk: the displayed texts of the non-empty cells of every worksheet whose
-// upper-case form doesn't hold the upper-case `what`. Paced by the run like the find walk.
-CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what,
-                               CommandRun& run);
+// upper-case form doesn't hold the upper-case `what`. Paced by the run like the find walk. With a
+// search scope, a text holds `what` as the scope's rule says, and the walk stops after the
+// scope's most cells.
+CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what, CommandRun& run,
+                               const SearchScope* scope = nullptr);
 
 // Tells, after a listed workbook failed to open because its file couldn't be read, whether one
 // cause fails it and every entry after it alike: its folder is gone (a disk or share gone, a

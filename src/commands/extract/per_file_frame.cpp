@@ -86,6 +86,7 @@ std::optional<int> PerFileFrame::handle(int step) {
         // A failed open leaves no application and no workbook for this file.
         app_.reset();
         workbook_ = nullptr;
+        matches_ = 0;
         host::Application::Reader reader;
         if (readAhead_) {
             reader = [this](const QString& path) {
@@ -95,8 +96,9 @@ std::optional<int> PerFileFrame::handle(int step) {
             reader = readerWithPasswords(world_);
         }
         try {
-            app_ = openWorkbook(world_.host, path_,
-                                askingForPasswords(world_, run_, std::move(reader)));
+            reader = askingForPasswords(world_, run_, std::move(reader));
+            if (world_.search) reader = keepingSheets(world_.search->sheets, std::move(reader));
+            app_ = openWorkbook(world_.host, path_, std::move(reader));
         } catch (const host::HostError& error) {
             if (error.kind() == host::HostError::Kind::Unreadable &&
                 restOfListGone_(world_.files, static_cast<int>(files_.index()), path_)) {
@@ -115,6 +117,9 @@ std::optional<int> PerFileFrame::handle(int step) {
         require(app_.get(), "spreadsheet host running").quit();
         app_.reset();
         workbook_ = nullptr;
+        if (world_.search && world_.search->workbookSearched) {
+            world_.search->workbookSearched(path_, matches_);
+        }
         return at.arrowAfterQuit;
     }
     if (step == at.arrowAfterQuit) {

@@ -131,6 +131,16 @@ public:
     // The open workbook, or null when the file didn't open.
     host::Workbook* workbookIfOpen() const { return workbook_; }
 
+    // Counts `count` more matching cells of the current workbook, which the search scope's
+    // workbookSearched is told of after the workbook's Quit step.
+    void countMatches(std::size_t count) { matches_ += count; }
+    std::size_t matches() const { return matches_; }
+    // Whether the search scope's most matching cells were taken from the current workbook.
+    bool matchesFull() const {
+        return world_.search && world_.search->maxMatches != 0 &&
+               matches_ >= world_.search->maxMatches;
+    }
+
 private:
     template <typename Body>
     int handleStep(int step, ResultRule* rule, Body& body) {
@@ -173,6 +183,7 @@ private:
     QString path_;
     std::unique_ptr<host::Application> app_;
     host::Workbook* workbook_ = nullptr;
+    std::size_t matches_ = 0;  // in the current workbook
 };
 
 }  // namespace cellgrain

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <functional>
+
+#include "commands/extract/text_match.h"
+
+namespace cellgrain {
+
+// What the companion's search options ask of a run beyond the window's commands: how the
+// search commands match their texts, which sheets every command reads, and how many matching
+// cells the search commands take from each workbook. The window never sets one.
+struct SearchScope {
+    MatchRule match;
+    // Only the sheets whose name matches one of these wildcard patterns ("*", "?", "[...]",
+    // letter case ignored, as the host compares sheet names) are read; none: every sheet.
+    QStringList sheets;
+    // The search commands stop looking in a workbook after this many matching cells; 0: never.
+    std::size_t maxMatches = 0;
+    // Told, after each workbook a search command looked in (one that opened), how many matching
+    // cells it took from it.
+    std::function<void(const QString& path, std::size_t matches)> workbookSearched;
+};
+
+}  // namespace cellgrain
