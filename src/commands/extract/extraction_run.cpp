@@ -198,14 +198,18 @@ CollectedCells findWalkWith(const host::Workbook& workbook, CommandRun& run, std
                 } else {
                     collected.cells_.push_back(place);
                 }
-                if (limit != 0 && collected.cells_.size() + (a1Matches ? 1 : 0) >= limit) {
+                // A1 comes last in the find order: a walk full before the sheet's end leaves it.
+                if (limit != 0 && collected.cells_.size() >= limit) {
                     full = true;
                     break;
                 }
             }
             ++place;
         }
-        if (a1Matches && !stopped) collected.cells_.push_back(0);
+        if (a1Matches && !stopped && !full) {
+            collected.cells_.push_back(0);
+            full = limit != 0 && collected.cells_.size() >= limit;
+        }
         if (collected.cells_.size() > first) {
             collected.sheets_.push_back({sheet.name(), cells, first});
         }

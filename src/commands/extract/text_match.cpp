@@ -47,6 +47,8 @@ bool TextMatch::operator()(QStringView text) const {
 }
 
 bool TextMatch::literalIn(QStringView mapped) const {
+    // An empty text stands anywhere, but not as a word, and as the whole of an empty text only.
+    if (needle_.isEmpty()) return !rule_.word && (!rule_.wholeCell || mapped.isEmpty());
     if (rule_.wholeCell) return mapped == needle_;
     if (!rule_.word) return mapped.contains(needle_);
     // Every place it stands, until one stands as a word: "cat" in "cats, cat".

@@ -1,0 +1,180 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "cli/cli_run.h"
+#include "support/fixtures.h"
+
+using namespace cellgrain;
+
+namespace {
+
+using Run = testing::CliRun;
+
+}  // namespace
+
+// The companion's search options: how texts match, which sheets are read, workbook paths instead
+// of rows, a limit per workbook, the text set from a file, and comma-separated records.
+class TestCliSearch : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString totals_, empty_;
+
+    QString texts(const QByteArray& bytes) {
+        const QString path = dir_.filePath(QString("texts%1.txt").arg(qHash(bytes)));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+        return path;
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
+        totals_ = dir_.filePath("totals.xlsx");
+        testing::XlsxFixture book(totals_);
+        book.sheet("Q1")
+            .text(0, 0, "Total")
+            .text(1, 0, "subtotal")
+            .text(2, 0, "total cost")
+            .text(3, 0, "TOTAL")
+            .text(4, 0, "Cat, \"the\" cat\nline two")
+            .number(5, 0, 1234.5, "#,##0.00");
+        book.sheet("Notes").text(0, 0, "total").text(0, 1, "net");
+        QVERIFY(book.close());
+        empty_ = dir_.filePath("empty.xlsx");
+        testing::XlsxFixture other(empty_);
+        other.sheet("Q2").text(0, 0, "nothing here");
+        QVERIFY(other.close());
+    }
+
+    // Without options, the window's rule; each option alone and the pairs that mean something.
+    void matchOptions() {
+        const auto rows = [this](QStringList args) {
+            const Run run(args << totals_);
+            return run.status == 0 ? run.out : "status " + QString::number(run.status) + run.err;
+        };
+        // The host's find order: A1 after the others on each sheet.
+        QCOMPARE(rows({"containing", "total"}),
+                 QString("subtotal\ntotal cost\nTOTAL\nTotal\ntotal\n"));
+        QCOMPARE(rows({"containing", "-w", "total"}), QString("total cost\nTOTAL\nTotal\ntotal\n"));
+        QCOMPARE(rows({"containing", "--match-case", "total"}),
+                 QString("subtotal\ntotal cost\ntotal\n"));
+        QCOMPARE(rows({"containing", "--match-case", "-w", "total"}),
+                 QString("total cost\ntotal\n"));
+        QCOMPARE(rows({"containing", "-x", "total"}), QString("TOTAL\nTotal\ntotal\n"));
+        QCOMPARE(rows({"containing", "-w", "-x", "total"}), rows({"containing", "-x", "total"}));
+        QCOMPARE(rows({"containing", "-E", "^t.t"}), QString("total cost\nTOTAL\nTotal\ntotal\n"));
+        QCOMPARE(rows({"containing", "-E", "--match-case", "^T[A-Z]+$"}), QString("TOTAL\n"));
+        // -i undoes --match-case; the shown text matches, as Find sees it.
+        QCOMPARE(rows({"containing", "--match-case", "-i", "-x", "total"}),
+                 rows({"containing", "-x", "total"}));
+        QCOMPARE(rows({"containing", "-E", "^1,234\\.50$"}), QString());  // the value is 1234.5
+        QCOMPARE(rows({"containing", "-E", "^1234\\.5$"}), QString());    // the shown text isn't
+        QCOMPARE(rows({"without", "-w", "total"}),
+                 QString("subtotal\nCat, \"the\" cat\\nline two\n1,234.50\nnet\n"));
+        QCOMPARE(rows({"without", "-x", "--match-case", "total"}),
+                 QString("Total\nsubtotal\ntotal cost\nTOTAL\nCat, \"the\" cat\\nline two\n"
+                         "1,234.50\nnet\n"));
+        QCOMPARE(rows({"sets", "--text", "cat", "--text", "NET", "-w"}),
+                 QString("Cat, \"the\" cat\\nline two\nnet\n"));
+        QCOMPARE(rows({"sets", "--text", "cat", "--text", "net", "--match-case"}),
+                 QString("Cat, \"the\" cat\\nline two\nnet\n"));
+        QCOMPARE(rows({"sets", "--text", "Cat", "--match-case", "-x"}), QString());
+
+        // A bad regular expression is a usage error before anything is read.
+        const Run bad({"containing", "-E", "tot(al", totals_});
+        QCOMPARE(bad.status, 2);
+        QVERIFY(bad.out.isEmpty());
+        QVERIFY2(bad.err.startsWith("cellgrain-cli: bad regular expression \"tot(al\": "),
+                 qPrintable(bad.err));
+        QVERIFY(bad.err.contains("usage: cellgrain-cli containing TEXT"));
+        QCOMPARE(Run({"sets", "-E", "--text", "ok", "--text", "[", totals_}).status, 2);
+        QCOMPARE(Run({"all", "-w", totals_}).status, 2);  // only the search commands match
+    }
+
+    void sheetsByName() {
+        QCOMPARE(Run({"all", "--sheet", "notes", totals_}).out, QString("total\nnet\n"));
+        QCOMPARE(Run({"all", "--sheet", "N*", "--sheet", "q?", totals_}).out,
+                 Run({"all", totals_}).out);
+        QCOMPARE(Run({"containing", "--sheet", "Q*", "total", totals_}).out,
+                 QString("subtotal\ntotal cost\nTOTAL\nTotal\n"));
+        QCOMPARE(Run({"without", "--sheet", "Notes", "total", totals_}).out, QString("net\n"));
+        QCOMPARE(Run({"location", "--sheet", "Notes", "B1", totals_}).out,
+                 QString("Notes!B1 net\n"));
+        QCOMPARE(Run({"block", "--sheet", "[n]otes", "A1", "B1", "Notes", totals_}).out,
+                 QString("total, net\n"));
+        QCOMPARE(Run({"between", "--sheet", "Notes", "to", "et", totals_}).out, QString("tal n\n"));
+        QCOMPARE(Run({"sets", "--sheet", "Notes", "--text", "t", totals_}).out,
+                 QString("total\nnet\n"));
+        QVERIFY(Run({"dump", "--sheet", "Notes", totals_}).out.count('\n') == 2);
+        // No sheet matches: no rows, and nothing failed.
+        const Run none({"all", "--sheet", "Q3", totals_});
+        QCOMPARE(none.out, QString());
+        QCOMPARE(none.status, 0);
+    }
+
+    void pathsInsteadOfRows() {
+        const QStringList both{totals_, empty_};
+        QCOMPARE(Run(QStringList{"containing", "-w", "-l", "total"} + both).out, totals_ + '\n');
+        QCOMPARE(Run(QStringList{"containing", "-w", "-L", "total"} + both).out, empty_ + '\n');
+        QCOMPARE(Run(QStringList{"without", "-l", "-x", "nothing here"} + both).out,
+                 totals_ + '\n');
+        QCOMPARE(Run(QStringList{"sets", "-l", "--text", "HERE"} + both).out, empty_ + '\n');
+        // No hit: -l prints nothing and -L every workbook, in list order, with -0 NUL-ended.
+        QCOMPARE(Run(QStringList{"containing", "-l", "zzz"} + both).out, QString());
+        QCOMPARE(Run(QStringList{"containing", "-L", "-0", "zzz"} + both).out,
+                 totals_ + QChar(0) + empty_ + QChar(0));
+        // A workbook that fails is neither: it is told on standard error.
+        const Run failed({"containing", "-L", "zzz", dir_.filePath("missing.xlsx"), empty_});
+        QCOMPARE(failed.out, empty_ + '\n');
+        QCOMPARE(failed.status, 1);
+        QCOMPARE(Run({"containing", "-l", "--csv", "total", totals_}).status, 2);
+    }
+
+    void aLimitPerWorkbook() {
+        // In the host's find order, which takes A1 last.
+        QCOMPARE(Run({"containing", "-m", "2", "total", totals_}).out,
+                 QString("subtotal\ntotal cost\n"));
+        QCOMPARE(Run({"containing", "-m", "4", "total", totals_}).out,
+                 QString("subtotal\ntotal cost\nTOTAL\nTotal\n"));
+        QCOMPARE(Run({"containing", "--max-count=1", "total", totals_, empty_}).out,
+                 QString("subtotal\n"));
+        QCOMPARE(Run({"without", "-m", "1", "cat", totals_, empty_}).out,
+                 QString("Total\nnothing here\n"));
+        QCOMPARE(Run({"sets", "-m", "1", "--text", "net", "--text", "cost", totals_}).out,
+                 QString("total cost\n"));
+        QCOMPARE(Run({"containing", "-m", "0", "total", totals_}).status, 2);
+    }
+
+    // Blank lines are skipped, a carriage return before the line feed dropped, and the last line
+    // needs no line feed; the texts follow those of --text.
+    void textsFromAFile() {
+        const QString list = texts("net\r\n\n\nCOST\n\ncat");
+        const Run run({"sets", "--texts-from", list, totals_});
+        QCOMPARE(run.out, QString("total cost\nCat, \"the\" cat\\nline two\nnet\n"));
+        QCOMPARE(run.out,
+                 Run({"sets", "--text", "net", "--text", "cost", "--text", "cat", totals_}).out);
+        QCOMPARE(Run({"sets", "--text", "Total", "--texts-from", list, "-x", totals_}).out,
+                 QString("Total\nTOTAL\ntotal\nnet\n"));
+        const Run missing({"sets", "--texts-from", dir_.filePath("none.txt"), totals_});
+        QCOMPARE(missing.status, 2);
+        QVERIFY(missing.err.contains("can't read the text list"));
+    }
+
+    // A header, then file, sheet, cell and row, quoted as RFC 4180 quotes, lines ended by CR LF.
+    void commaSeparatedRecords() {
+        const QString quoted = dir_.filePath("a \"b\", c.xlsx");
+        QVERIFY(QFile::copy(totals_, quoted));
+        const Run run({"containing", "--csv", "cat", quoted});
+        QCOMPARE(run.out, "file,sheet,cell,row\r\n\"" + dir_.filePath("a \"\"b\"\", c.xlsx") +
+                              "\",Q1,A5,\"Cat, \"\"the\"\" cat\nline two\"\r\n");
+        QCOMPARE(Run({"all", "--csv", "--sheet", "Notes", totals_}).out,
+                 "file,sheet,cell,row\r\n" + totals_ + ",Notes,A1,total\r\n" + totals_ +
+                     ",Notes,B1,net\r\n");
+        QCOMPARE(Run({"all", "--csv", "--jsonl", totals_}).status, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliSearch)
+#include "tst_cli_search.moc"
