@@ -273,6 +273,23 @@ for name in location block; do
     line "cellgrain-cli $name" $name "$sampled_cells" "all $all -"
 done
 
+# A set of 10,000 texts against a set of one, both matched in one pass over each cell: "alpha"
+# and 9,999 made-up lowercase words of 3 to 9 letters, which share their starts with the corpus's
+# words as often as chance makes them.
+awk 'BEGIN { srand(20261208); print "alpha"
+             for (i = 1; i < 10000; i++) { w = ""; n = 3 + int(rand() * 7)
+                 for (j = 0; j < n; j++) w = w sprintf("%c", 97 + int(rand() * 26)); print w } }' \
+    >"$scratch/texts.txt"
+# shellcheck disable=SC2034
+{
+    set_of_one=("$cli" sets --text alpha "${sampled[@]}")
+    set_of_10000=("$cli" sets --texts-from "$scratch/texts.txt" "${sampled[@]}")
+}
+measure_turns set_of_one set_of_10000
+line "cellgrain-cli sets, one text" set_of_one "$sampled_cells"
+line "cellgrain-cli sets, 10,000 texts" set_of_10000 "$sampled_cells" \
+    "one-text ${best[set_of_one]} 2"
+
 # The window's handler over the same corpus against the command line, when it is built.
 if [ -x "$bench/bench_window_handler" ]; then
     QT_QPA_PLATFORM=offscreen "$bench/bench_window_handler" "$corpus/books" 2>/dev/null |

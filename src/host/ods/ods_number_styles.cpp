@@ -280,8 +280,11 @@ struct OdsNumberStyles::Impl {
     std::string decimalPart(int places, int shown) const {
         if (places <= 0) return {};
         shown = shown < 0 ? places : std::min(shown, places);
-        return "." + std::string(static_cast<std::size_t>(shown), '0') +
-               std::string(static_cast<std::size_t>(places - shown), '#');
+        // Appended piece by piece: GCC 12 at -O3 warns falsely of overlap on "." + string.
+        std::string out(1, '.');
+        out.append(static_cast<std::size_t>(shown), '0');
+        out.append(static_cast<std::size_t>(places - shown), '#');
+        return out;
     }
 
     void startNumber(const char** attrs) {
