@@ -55,14 +55,14 @@ int CliSession::run(const CliCommand& command) {
             return 1;
         }
     }
-    // Rows that nothing reads back (no duplicate test, no export) go out as they come, so that a
-    // large run holds none of them.
-    const bool streamed = command.fillsResults && !options_.saves() &&
-                          (!command.testsDuplicates || options_.keepDuplicates);
+    // Rows that no export reads back go out as they come, in the list's order, so that a large
+    // run holds none of them; for the duplicate test the list keeps only their texts.
+    const bool streamed = command.fillsResults && !options_.saves();
     if (streamed) {
-        results_.setSink([this](const QString& text, const ResultOrigin& origin) {
-            writer_.write(text, origin);
-        });
+        const bool tested = command.testsDuplicates && !options_.keepDuplicates;
+        results_.setSink([this](const QString& text,
+                                const ResultOrigin& origin) { writer_.write(text, origin); },
+                         tested ? RowList::SinkKeeps::TextsForTest : RowList::SinkKeeps::Nothing);
     }
     // Ctrl+C during the run ends it after its current cell; the rows found until then are
     // handed on as those of a whole run are. Before and after the run it ends the program.
