@@ -72,16 +72,17 @@ int CliSession::run(const CliCommand& command) {
             return 1;
         }
     }
-    // Rows that nothing reads back (no duplicate test, no export) go out as they come, so that a
-    // large run holds none of them.
+    // Rows that no export reads back go out as they come, in the list's order, so that a large
+    // run holds none of them; for the duplicate test the list keeps only their texts. With -l or
+    // -L the rows stay unsaid: the paths go out as each workbook is searched.
     const bool listsFiles = options_.listing != CliOptions::FileListing::None;
-    const bool streamed = command.fillsResults && !options_.saves() && !listsFiles &&
-                          (!command.testsDuplicates || options_.keepDuplicates);
+    const bool streamed = command.fillsResults && !options_.saves() && !listsFiles;
     if (options_.csv) writer_.writeCsvHeader();
     if (streamed) {
-        results_.setSink([this](const QString& text, const ResultOrigin& origin) {
-            writer_.write(text, origin);
-        });
+        const bool tested = command.testsDuplicates && !options_.keepDuplicates;
+        results_.setSink([this](const QString& text,
+                                const ResultOrigin& origin) { writer_.write(text, origin); },
+                         tested ? RowList::SinkKeeps::TextsForTest : RowList::SinkKeeps::Nothing);
     }
     // Ctrl+C during the run ends it after its current cell; the rows found until then are
     // handed on as those of a whole run are. Before and after the run it ends the program.

@@ -21,8 +21,7 @@ struct CliCommand;
 // One run of one command: the window's world without a window, on the companion's console
 // desktop, with settings kept in memory (the window's settings file is never read or written).
 // It lists the files, runs the command, and hands the results on: to standard output as they
-// come when nothing reads them back, else at the end, into the files asked for or to standard
-// output.
+// come (the duplicate test keeps only their texts), or at the end into the files asked for.
 class CliSession {
 public:
     // Which of the two streams write to a terminal.

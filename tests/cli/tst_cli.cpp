@@ -383,8 +383,12 @@ private slots:
             QCOMPARE(ahead.err, plain.err);
             QCOMPARE(ahead.status, plain.status);
         }
-        // The duplicate test needs the rows kept; kept duplicates let them pass on.
+        // Rows the duplicate test reads back go out as they come too, tested as the list's rows
+        // are: the bare text against each row, so with the path shown every row stays.
         QCOMPARE(Run({"containing", "b", twoSheets_, twoSheets_}).out, QString("b\n"));
+        QCOMPARE(Run({"without", "zzz", twoSheets_, twoSheets_}).out, QString("a\nb\nc\n"));
+        QCOMPARE(Run({"without", "zzz", "--show-filename", twoSheets_, twoSheets_}).out.count('\n'),
+                 6);
         QCOMPARE(Run({"containing", "b", "--keep-duplicates", twoSheets_, twoSheets_}).out,
                  QString("b\nb\n"));
         const Run jsonl({"all", "--jsonl", twoSheets_});

@@ -256,6 +256,8 @@ private slots:
         QTest::addColumn<QStringList>("command");
         QTest::newRow("rows") << QStringList{"all", "--show-filename"};
         QTest::newRow("JSON Lines") << QStringList{"all", "--jsonl"};
+        // Rows tested for duplicates (each path makes them differ) go out as they come too.
+        QTest::newRow("duplicate test") << QStringList{"without", "zzz", "--show-filename"};
         QTest::newRow("dump") << QStringList{"dump"};
     }
 

@@ -152,6 +152,13 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
     // The current cell's text and origin, kept beside the loop for the rule to read in place.
     QString text;
     ResultOrigin origin;
+    // The exact-text test of a text some way ahead of the text at `index`: its place in a large
+    // list is fetched from memory while this one and those between are tested; half way there,
+    // when the place has come, the listed text a duplicate is compared with is fetched in turn.
+    const auto prefetchAhead = [&](std::size_t index, std::size_t last) {
+        world.results.prefetchExact(collected.hash(std::min(index + kPrefetchAhead, last)));
+        world.results.prefetchExactText(collected.hash(std::min(index + kPrefetchAhead / 2, last)));
+    };
 
     frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
     frame.endWith(kSayFillOutText, kFillOutText);
@@ -176,7 +183,22 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
             case kValueLoop:
                 return values.startOver(collected.size());
             case kTakeValue: {
-                const auto index = static_cast<std::size_t>(values.index());
+                auto index = static_cast<std::size_t>(values.index());
+                // A cell whose text the list holds while duplicates aren't kept would go through
+                // the rule's tests to the next cell and add nothing: such cells are passed over
+                // here, each by the same two tests, and the run is paced for each as for a step.
+                // Only once the test has begun, so that asking it can't fail a step.
+                const std::size_t last = collected.size() - 1;
+                for (;; ++index) {
+                    prefetchAhead(index, last);
+                    if (!world.results.exactTestBegun() || world.keepDuplicates() ||
+                        !world.results.containsExact(collected.text(index),
+                                                     collected.hash(index))) {
+                        break;
+                    }
+                    if (values.next() == kQuitHost) return kQuitHost;
+                    if (!frame.commandRun().pace()) return kTakeValue;  // where the frame stops
+                }
                 // Into the room of the text before, unless the list took that text as it was.
                 const QStringView shown = collected.text(index);
                 text.resize(shown.size());
@@ -188,11 +210,6 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
                 origin.column = collected.column(index);
                 rule.refer(origin.file, text, text, origin);
                 rule.knowTestHash(collected.hash(index));
-                // The exact-text test of a text some way ahead: its place in a large list is
-                // fetched from memory while this one and those between are added. (No branch
-                // around it: GCC drops a prefetch that stands alone in a conditional block.)
-                const std::size_t ahead = std::min(index + kPrefetchAhead, collected.size() - 1);
-                world.results.prefetchExact(collected.hash(ahead));
                 return kAddValue;
             }
             case kNextValue:

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "commands/lists/row_list.h"
 
@@ -121,8 +122,23 @@ public:
     int run(int step, Procedure* procedure);
 
 private:
-    // Runs `step` of `branch`, or answers nothing when it isn't one of the branch's.
-    std::optional<int> runBranch(const Branch& branch, int step, Procedure* procedure);
+    // What a step of the rule does, found by the step's place among the rule's steps.
+    enum class Action : std::uint8_t {
+        None,  // a number between the rule's steps that is none of them
+        TestKeepDuplicates,
+        TestDuplicate,
+        TestEmpty,
+        TestShowFilename,
+        AppendWithPath,
+        Append,
+    };
+    struct StepAction {
+        Action action = Action::None;
+        const Branch* branch = nullptr;
+    };
+    // Files `branch`'s steps in actions_.
+    void fileBranch(const Branch& branch);
+    void fileStep(int step, Action action, const Branch* branch = nullptr);
     // Appends the row, with the workbook path and one blank before its text when `withPath`.
     void append(bool withPath);
     QString testText() const { return readTest_ ? readTest_() : *test_; }
@@ -131,6 +147,8 @@ private:
     Layout steps_;
     int first_, last_;  // the rule's lowest and highest step
     int entry_;         // the first step of the added branch
+    // Each step's action, at (step - first_) / 2.
+    std::vector<StepAction> actions_;
     // What the rule adds: set() points these at the rule's own copies, refer() elsewhere.
     const QString* path_ = &pathText_;
     const QString* row_ = &rowText_;

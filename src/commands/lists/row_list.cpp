@@ -169,9 +169,26 @@ void RowList::append(const QString& text, const ResultOrigin& origin, std::uint3
     appendRow(text, origin, &hash);
 }
 
+void RowList::setSink(Sink sink, SinkKeeps keeps) {
+    sink_ = std::move(sink);
+    sinkKeepsTexts_ = sink_ && keeps == SinkKeeps::TextsForTest;
+}
+
 void RowList::appendRow(const QString& text, const ResultOrigin& origin,
                         const std::uint32_t* hash) {
     if (sink_) {
+        if (sinkKeepsTexts_) {
+            // The text is kept and counted before the row goes on, as a kept row is.
+            if (!counting_) startCounting();
+            Row row{};
+            store(text, row);
+            const TextPlace place{row.chunk, row.offset, row.length};
+            if (hash) {
+                counts_.add(place, *hash);
+            } else {
+                counts_.add(place);
+            }
+        }
         sink_(text, origin);
         return;
     }
@@ -213,7 +230,9 @@ void RowList::showPending() {
 }
 
 void RowList::startCounting() const {
-    if (sink_) throw std::logic_error("the rows of this list were passed on, not kept");
+    if (sink_ && !sinkKeepsTexts_) {
+        throw std::logic_error("the rows of this list were passed on, not kept");
+    }
     if (!counting_) {
         counts_.reserve(rows_.size());
         for (const Row& row : rows_) counts_.add({row.chunk, row.offset, row.length});
@@ -226,9 +245,9 @@ bool RowList::containsExact(const QString& text) const {
     return counts_.contains(QStringView(text));
 }
 
-bool RowList::containsExact(const QString& text, std::uint32_t hash) const {
-    startCounting();
-    return counts_.contains(QStringView(text), hash);
+bool RowList::containsExact(QStringView text, std::uint32_t hash) const {
+    if (!counting_) startCounting();
+    return counts_.contains(text, hash);
 }
 
 void RowList::forget(QStringView text) {

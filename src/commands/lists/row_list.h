@@ -109,9 +109,12 @@ public:
 
     // Hands each row appended from now on to `sink` instead of keeping it, for a list whose rows
     // are only passed on as they come (the companion printing them), so that a large run holds
-    // none of them. Such a list must not be asked the exact-text test.
+    // none of them. Such a list must not be asked the exact-text test, unless it keeps the texts
+    // for it: then each row's text is kept as a row's would be, and counted, but not the row
+    // (count() stays 0), so the test answers as it would over the rows passed on.
     using Sink = std::function<void(const QString& text, const ResultOrigin& origin)>;
-    void setSink(Sink sink) { sink_ = std::move(sink); }
+    enum class SinkKeeps { Nothing, TextsForTest };
+    void setSink(Sink sink, SinkKeeps keeps = SinkKeeps::Nothing);
 
     // While a batch is open, appended rows are the list's at once (count(), text() and the
     // exact-text test see them), but views are told of them in one insertion: when the last
@@ -138,10 +141,14 @@ public:
     // Whether some row's whole text equals `text`, compared exactly (case, blanks, line breaks).
     bool containsExact(const QString& text) const;
     // The same for a text whose hash is `hash` (TextIndex::hashOf).
-    bool containsExact(const QString& text, std::uint32_t hash) const;
+    bool containsExact(QStringView text, std::uint32_t hash) const;
+    // Whether the exact-text test has begun: asking it again allocates nothing and can't fail.
+    bool exactTestBegun() const { return counting_; }
     // Readies the exact-text test of a text of hash `hash` that comes soon (see
     // TextIndex::prefetch); a loop over many texts calls it some texts ahead.
     void prefetchExact(std::uint32_t hash) const { counts_.prefetch(hash); }
+    // The step after it, a few texts later: readies the text that test will compare with.
+    void prefetchExactText(std::uint32_t hash) const { counts_.prefetchText(hash); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -194,6 +201,7 @@ private:
     mutable TextIndex counts_{chunks_};
     mutable bool counting_ = false;
     Sink sink_;
+    bool sinkKeepsTexts_ = false;
     int batches_ = 0;
     int shown_ = 0;  // the rows the views were told of: the model's row count
     bool showPosted_ = false;

@@ -44,15 +44,39 @@ public:
     // Starts loading the slot where a search for a text of hash `hash` begins, so that the search,
     // made a little later, doesn't wait for memory: a large index is read at random.
     void prefetch(std::uint32_t hash) const {
-        // Without a branch (GCC drops a prefetch that stands alone in a conditional block): an
-        // empty index prefetches its null start, which is harmless.
+        // An empty index prefetches its null start, which is harmless.
         const std::size_t mask = slots_.size() - static_cast<std::size_t>(!slots_.empty());
-        __builtin_prefetch(slots_.data() + (hash & mask));
+        prefetchLine(slots_.data() + (hash & mask));
+    }
+    // The step after prefetch(), some texts later, when the slot has come: starts loading the
+    // text of the entry in that slot when its hash is `hash`, so that comparing a text given again
+    // with the copy the index refers to doesn't wait for memory either.
+    void prefetchText(std::uint32_t hash) const {
+        // An empty index reads a free slot of its own.
+        static constexpr Slot kFree{};
+        const Slot* slot = slots_.empty() ? &kFree : slots_.data() + (hash & (slots_.size() - 1));
+        const bool same = slot->chunk != kEmpty && slot->hash == hash;
+        const void* at = slot;
+        if (same) {
+            const QChar* text = chunks_[slot->chunk].constData();
+            at = slot->offset == TextPlace::kWholeChunk ? text : text + slot->offset;
+        }
+        prefetchLine(at);
     }
     // One entry of the text `text` fewer; nothing when there is none.
     void remove(QStringView text);
 
 private:
+    // Starts loading the memory at `at` into the cache. On x86 the instruction is written out:
+    // GCC was seen to drop a __builtin_prefetch in a loop that also compares texts.
+    static void prefetchLine(const void* at) {
+#if defined(__x86_64__) || defined(__i386__)
+        __asm__ __volatile__("prefetcht0 (%0)" : : "r"(at));
+#else
+        __builtin_prefetch(at);
+#endif
+    }
+
     struct Slot {
         std::uint32_t chunk = kEmpty;  // kEmpty: the slot is free
         std::uint32_t offset = 0;

@@ -128,6 +128,45 @@ private slots:
         QCOMPARE(kept.results.count(), 4);
     }
 
+    // Texts already listed, in long runs, at a workbook's end and filling a whole workbook, are
+    // passed over as the duplicate rule passes them: the rows are the first cell of each text,
+    // in order, as the rows of a run that keeps duplicates thinned out; a list left by an earlier
+    // run counts too; no step fails.
+    void withoutPassesOverListedTextsAsTheRuleDoes() {
+        const QString path = dir_.filePath("repeats.xlsx");
+        XlsxFixture book(path);
+        book.sheet("A");
+        for (int i = 0; i < 600; ++i) {
+            // Seven texts, then a run of their repeats broken by a new text every 97 cells.
+            const QString text =
+                i % 97 == 96 ? QString("new %1").arg(i) : QString("t%1").arg(i % 7);
+            book.text(i / 6, i % 6, text);
+        }
+        book.text(100, 0, "t3");  // the sheet ends on a repeat
+        book.sheet("B").text(0, 0, "t0").text(0, 1, "t1").text(5, 5, "last").text(6, 0, "t2");
+        QVERIFY(book.close());
+
+        World kept;
+        kept.keep = true;
+        kept.files.append(path);
+        extractCellsWithout(kept.world, main_window::kExtractWithout, kept.window, "zzz");
+        QStringList expected;
+        for (const QString& row : kept.results.texts()) {
+            if (!expected.contains(row)) expected << row;
+        }
+        QCOMPARE(kept.results.count(), 605);
+        QCOMPARE(expected.size(), 14);
+
+        World w;
+        w.files.append(path);
+        w.files.append(path);  // every text of the second copy is listed by then
+        extractCellsWithout(w.world, main_window::kExtractWithout, w.window, "zzz");
+        QCOMPARE(w.results.texts(), expected);
+        QVERIFY(w.desktop.messages.empty());
+        extractCellsWithout(w.world, main_window::kExtractWithout, w.window, "zzz");
+        QCOMPARE(w.results.texts(), expected);
+    }
+
     void openingTestsAndSilentStop() {
         World both;
         containing(both, "");

@@ -341,6 +341,7 @@ private slots:
                     return QString::number(n);
             }
         };
+        list.prefetchExactText(TextIndex::hashOf(QString("0")));  // before there is an index
         QVERIFY(!list.containsExact("0"));  // the index starts here, over no rows
         for (int round = 0; round < 6000; ++round) {
             if (rows.isEmpty() || next(3) != 0) {
@@ -358,6 +359,9 @@ private slots:
                 rows.removeAt(at);
             }
             const QString asked = textOf(next(4000));
+            // Readying a test reads the index where it stands, whatever it holds there.
+            list.prefetchExact(TextIndex::hashOf(asked));
+            list.prefetchExactText(TextIndex::hashOf(asked));
             const bool listed = round % 3 == 0 ? list.containsExact(asked, TextIndex::hashOf(asked))
                                                : list.containsExact(asked);
             if (listed != rows.contains(asked)) {
@@ -407,6 +411,48 @@ private slots:
         QCOMPARE(passed, QStringList({"x@C2", "x@"}));
         QCOMPARE(w.results.count(), 0);
         QVERIFY_THROWS_EXCEPTION(std::logic_error, w.results.containsExact("x"));
+    }
+
+    // A sink that keeps the texts for the duplicate test: the rows it is handed, in order, are
+    // those a list that keeps its rows ends with, for texts of every kind (short, long and held
+    // elsewhere, very long, a buffer changed in place, empty) and the path shown or not; no row
+    // is kept, and the test answers as over the kept rows.
+    void aSinkKeepingTextsPassesOnWhatTheListWouldHold() {
+        World kept, passed;
+        QStringList rows;
+        passed.results.setSink(
+            [&rows](const QString& text, const ResultOrigin& origin) {
+                rows << text + '@' + origin.cell();
+            },
+            RowList::SinkKeeps::TextsForTest);
+        QString reused(40, 'r');  // one buffer, changed in place between results
+        const QString held(50, 'h'), holder = held, veryLong(3000, 'v');
+        const ResultOrigin at{kPath, "S", 1, 2};
+        const auto addBoth = [&](const QString& text, bool show, bool hashed) {
+            for (World* w : {&kept, &passed}) {
+                w->show = show;
+                ResultRule rule(w->world, ResultRule::withDuplicateTest(100, -1));
+                rule.refer(kPath, text, text, at);
+                if (hashed) rule.knowTestHash(TextIndex::hashOf(text));
+                for (int step = rule.first(); step != -1;) step = rule.run(step, nullptr);
+            }
+        };
+        for (int round = 0; round < 3; ++round) {
+            for (const QString& text : {QString("a"), held, veryLong, QString(), QString("a")}) {
+                addBoth(text, round == 1, round == 2);
+            }
+            reused[round] = 'x';
+            addBoth(reused, false, true);
+            addBoth(reused, false, false);
+        }
+        QStringList expected;
+        for (const QString& text : kept.results.texts()) expected << text + "@C2";
+        QCOMPARE(rows, expected);
+        QCOMPARE(passed.results.count(), 0);
+        for (const QString& probe : {QString("a"), held, veryLong, QString(), reused,
+                                     QString(40, 'r'), kPath + " a", QString("b")}) {
+            QCOMPARE(passed.results.containsExact(probe), kept.results.containsExact(probe));
+        }
     }
 };
 
