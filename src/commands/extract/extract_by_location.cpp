@@ -144,9 +144,7 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
                             return readAhead->take(file, [&] { return run.turnIfDue(); });
                         };
                     }
-                    read = askingForPasswords(world, run, std::move(read));
-                    if (world.search) read = keepingSheets(world.search->sheets, std::move(read));
-                    app->setReader(std::move(read));
+                    app->setReader(readerForRun(world, run, std::move(read)));
                 }
                 return kOpenWorkbook;
             case kOpenWorkbook:

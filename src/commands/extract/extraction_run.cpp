@@ -286,6 +286,12 @@ CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& wh
     return withoutTextWalkWith(workbook, run, scope->maxMatches, holds);
 }
 
+host::Application::Reader readerForRun(const CommandWorld& world, CommandRun& run,
+                                       host::Application::Reader read) {
+    read = askingForPasswords(world, run, std::move(read));
+    return world.search ? keepingSheets(world.search->sheets, std::move(read)) : read;
+}
+
 host::Application::Reader keepingSheets(const QStringList& sheets, host::Application::Reader read) {
     if (sheets.isEmpty()) return read;
     std::vector<QRegularExpression> patterns;

@@ -49,6 +49,11 @@ host::Application::Reader askingForPasswords(const CommandWorld& world, CommandR
 // sheets kept, as if the workbook had no others.
 host::Application::Reader keepingSheets(const QStringList& sheets, host::Application::Reader read);
 
+// How an extraction run reads each workbook: as `read` does, asking for passwords (see
+// askingForPasswords), and keeping only the sheets the world's search scope names.
+host::Application::Reader readerForRun(const CommandWorld& world, CommandRun& run,
+                                       host::Application::Reader read);
+
 // One cell a walk collected: its value (for the walks over displayed texts, the text it shows, as
 // a text value) and where it stands.
 struct CollectedCell {

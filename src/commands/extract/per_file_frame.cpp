@@ -96,9 +96,7 @@ std::optional<int> PerFileFrame::handle(int step) {
             reader = readerWithPasswords(world_);
         }
         try {
-            reader = askingForPasswords(world_, run_, std::move(reader));
-            if (world_.search) reader = keepingSheets(world_.search->sheets, std::move(reader));
-            app_ = openWorkbook(world_.host, path_, std::move(reader));
+            app_ = openWorkbook(world_.host, path_, readerForRun(world_, run_, std::move(reader)));
         } catch (const host::HostError& error) {
             if (error.kind() == host::HostError::Kind::Unreadable &&
                 restOfListGone_(world_.files, static_cast<int>(files_.index()), path_)) {
