@@ -162,6 +162,11 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
 
     frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
     frame.endWith(kSayFillOutText, kFillOutText);
+    const SearchScope* scope = world.search.get();
+    frame.walkAhead(
+        [&searchText, scope](const host::Workbook& book, const std::atomic<bool>& stop) {
+            return withoutTextWalk(book, searchText, stop, scope);
+        });
 
     frame.run(kClearCollected, &rule, [&](int step) -> int {
         switch (step) {
@@ -176,8 +181,12 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
                 return hostAlreadyRunning(world) ? Procedure::kEnd : kFileLoop;
             case kWalkCellsWithout:
                 collected.clear();
-                collected = withoutTextWalk(frame.workbook(), searchText, frame.commandRun(),
-                                            world.search.get());
+                if (std::optional<CollectedTexts> walked = frame.walkedAhead()) {
+                    collected = std::move(*walked);
+                } else {
+                    collected =
+                        withoutTextWalk(frame.workbook(), searchText, frame.commandRun(), scope);
+                }
                 frame.countMatches(collected.size());
                 return kValueLoop;
             case kValueLoop:

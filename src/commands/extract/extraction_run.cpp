@@ -252,8 +252,8 @@ void CollectedTexts::clear() {
     sheets_.clear();
 }
 
-template <typename Test>
-CollectedTexts withoutTextWalkWith(const host::Workbook& workbook, CommandRun& run,
+template <typename Test, typename Pace>
+CollectedTexts withoutTextWalkWith(const host::Workbook& workbook, const Pace& pace,
                                    std::size_t limit, Test& holds) {
     CollectedTexts collected;
     QString room;  // the shown texts formatted in turn, in one room
@@ -262,7 +262,7 @@ CollectedTexts withoutTextWalkWith(const host::Workbook& workbook, CommandRun& r
         const auto sheetIndex = static_cast<std::uint32_t>(collected.sheets_.size());
         collected.sheets_.push_back(sheet.name());
         for (const host::StoredCell& cell : sheet.storedCells()) {
-            if (!run.pace()) return collected;
+            if (!pace()) return collected;
             const QStringView text = cell.text(room);
             if (!text.isEmpty() && !holds(text)) {
                 collected.cells_.push_back({collected.texts_.size(), cell.row(), cell.column(),
@@ -275,15 +275,32 @@ CollectedTexts withoutTextWalkWith(const host::Workbook& workbook, CommandRun& r
     return collected;
 }
 
-CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what, CommandRun& run,
-                               const SearchScope* scope) {
+namespace {
+
+template <typename Pace>
+CollectedTexts withoutTextWalkPaced(const host::Workbook& workbook, const QString& what,
+                                    const Pace& pace, const SearchScope* scope) {
     if (scope == nullptr || scope->match.isPlain()) {
         const CaseBlindSearch search(what, CaseMapping::Upper);
         auto holds = [&search](QStringView text) { return search.foundIn(text); };
-        return withoutTextWalkWith(workbook, run, scope ? scope->maxMatches : 0, holds);
+        return withoutTextWalkWith(workbook, pace, scope ? scope->maxMatches : 0, holds);
     }
     const TextMatch holds(what, scope->match);
-    return withoutTextWalkWith(workbook, run, scope->maxMatches, holds);
+    return withoutTextWalkWith(workbook, pace, scope->maxMatches, holds);
+}
+
+}  // namespace
+
+CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what, CommandRun& run,
+                               const SearchScope* scope) {
+    return withoutTextWalkPaced(
+        workbook, what, [&run] { return run.pace(); }, scope);
+}
+
+CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what,
+                               const std::atomic<bool>& stop, const SearchScope* scope) {
+    return withoutTextWalkPaced(
+        workbook, what, [&stop] { return !stop.load(std::memory_order_relaxed); }, scope);
 }
 
 host::Application::Reader readerForRun(const CommandWorld& world, CommandRun& run,

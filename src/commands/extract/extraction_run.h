@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -169,10 +171,17 @@ public:
     // The text's hash for the results list's exact-text test (TextIndex::hashOf), worked out
     // as the walk collected it.
     std::uint32_t hash(std::size_t index) const { return cells_[index].hash; }
+    // What the collected texts take in memory, roughly.
+    std::size_t footprint() const {
+        std::size_t bytes = sizeof(*this) + 2 * static_cast<std::size_t>(texts_.capacity()) +
+                            cells_.capacity() * sizeof(Entry);
+        for (const QString& sheet : sheets_) bytes += sizeof(QString) + 2 * sheet.size();
+        return bytes;
+    }
 
 private:
-    template <typename Test>
-    friend CollectedTexts withoutTextWalkWith(const host::Workbook& workbook, CommandRun& run,
+    template <typename Test, typename Pace>
+    friend CollectedTexts withoutTextWalkWith(const host::Workbook& workbook, const Pace& pace,
                                               std::size_t limit, Test& holds);
     struct Entry {
         qsizetype from;  // where its text begins in texts_; it ends where the next one begins
@@ -191,6 +200,16 @@ private:
 // scope's most cells.
 CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what, CommandRun& run,
                                const SearchScope* scope = nullptr);
+// The same walk on a thread of the run's reads: unpaced, it gives up when `stop` is set, and
+// what it collected by then is incomplete.
+CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what,
+                               const std::atomic<bool>& stop, const SearchScope* scope);
+
+// A walk of each workbook's cells made on the thread that read the workbook ahead of its turn,
+// beside the run's own work, in place of the walk the command makes at the workbook's turn: it
+// must collect what that walk collects. It gives up when `stop` is set.
+using WalkAhead =
+    std::function<CollectedTexts(const host::Workbook& workbook, const std::atomic<bool>& stop)>;
 
 // Tells, after a listed workbook failed to open because its file couldn't be read, whether one
 // cause fails it and every entry after it alike: its folder is gone (a disk or share gone, a

@@ -6,6 +6,7 @@
 #include "commands/extract/extraction_run.h"
 #include "commands/extract/read_ahead.h"
 #include "commands/lists/row_list.h"
+#include "commands/search_scope.h"
 #include "commands/window_feedback.h"
 #include "host/core/host_error.h"
 #include "host/model/host.h"
@@ -28,6 +29,11 @@ PerFileFrame::~PerFileFrame() {
 }
 
 host::Workbook& PerFileFrame::workbook() const { return require(workbook_, "open workbook"); }
+
+std::optional<CollectedTexts> PerFileFrame::walkedAhead() {
+    if (!readAhead_ || workbook_ == nullptr) return std::nullopt;
+    return readAhead_->takeWalk();
+}
 
 int PerFileFrame::stopped() {
     stopped_ = true;
@@ -53,7 +59,8 @@ std::optional<int> PerFileFrame::handle(int step) {
     const Layout& at = steps_;
     if (step == at.fileLoop) {
         fileCount_ = world_.files.count();
-        readAhead_ = ReadAhead::forRun(world_);
+        const bool allSheets = !world_.search || world_.search->sheets.isEmpty();
+        readAhead_ = ReadAhead::forRun(world_, allSheets ? walkAhead_ : WalkAhead());
         return files_.start(1, fileCount_);
     }
     if (step == at.takePath) {

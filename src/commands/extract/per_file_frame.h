@@ -125,6 +125,14 @@ public:
     // The command's run: its turns to the event loop and its stop.
     CommandRun& commandRun() { return run_; }
 
+    // Has each workbook read ahead walked by `walk` on the thread that read it (see WalkAhead);
+    // given before the run. Not when the search scope keeps only some sheets, which it does after
+    // the read.
+    void walkAhead(WalkAhead walk) { walkAhead_ = std::move(walk); }
+    // The walk of the open workbook made ahead, once; null when it wasn't, and the command walks
+    // the workbook itself.
+    std::optional<CollectedTexts> walkedAhead();
+
     const QString& path() const { return path_; }
     // The open workbook; throws the failure of a step that needs one when the file didn't open.
     host::Workbook& workbook() const;
@@ -179,6 +187,7 @@ private:
     bool stopped_ = false;
     RestOfListGone restOfListGone_;
     std::unique_ptr<ReadAhead> readAhead_;
+    WalkAhead walkAhead_;
     RowList::Batch batch_;  // the results views catch up in one go, not row by row
     QString path_;
     std::unique_ptr<host::Application> app_;

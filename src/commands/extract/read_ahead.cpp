@@ -16,6 +16,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "commands/command_world.h"
@@ -24,6 +25,7 @@
 #include "host/core/file_name.h"
 #include "host/core/read_stop.h"
 #include "host/core/workbook_data.h"
+#include "host/model/host.h"
 #include "host/open/workbook_file.h"
 
 namespace cellgrain {
@@ -95,6 +97,7 @@ struct ReadAhead::State {
         QString path;
         Status status = Planned;
         std::optional<host::WorkbookData> data;
+        std::optional<CollectedTexts> walked;
         std::exception_ptr failure;
         std::size_t bytes = 0;
         FileStamp stamp;
@@ -114,6 +117,8 @@ struct ReadAhead::State {
     int handedOver = 0;
     std::vector<std::thread> threads;
     std::shared_ptr<const host::PasswordList> passwords;
+    WalkAhead walk;
+    std::optional<CollectedTexts> handedWalk;  // the walk of the workbook handed over last
 
     std::vector<QString> passwordList() const {
         return passwords ? passwords->passwords() : std::vector<QString>();
@@ -126,6 +131,7 @@ struct ReadAhead::State {
         if (job.status == Job::Done) held -= job.bytes;
         if (job.status != Job::Taken) job.status = Job::Dropped;
         job.data.reset();
+        job.walked.reset();
         job.failure = nullptr;
     }
 
@@ -135,6 +141,22 @@ struct ReadAhead::State {
         if (nextStart >= jobs.size() || nextStart >= taken + depth) return jobs.size();
         if (nextStart != taken && held >= memoryCap) return jobs.size();
         return nextStart;
+    }
+
+    // Walks a workbook just read, opened as the run will open it; answers nothing when the walk
+    // was stopped (it is incomplete) or failed (the run walks the workbook at its turn).
+    std::optional<CollectedTexts> walkRead(const QString& path, host::WorkbookData& data,
+                                           const std::atomic<bool>& stop) const {
+        std::optional<CollectedTexts> walked;
+        host::Workbook workbook(path, std::move(data));
+        try {
+            walked = walk(workbook, stop);
+        } catch (...) {
+            walked.reset();
+        }
+        data = std::move(workbook).takeData();
+        if (stop.load(std::memory_order_relaxed)) walked.reset();
+        return walked;
     }
 
     void work() {
@@ -155,6 +177,7 @@ struct ReadAhead::State {
 
             const FileStamp stamp = FileStamp::of(path);
             std::optional<host::WorkbookData> data;
+            std::optional<CollectedTexts> walked;
             std::exception_ptr failure;
             std::size_t bytes = 0;
             // Only regular files are read ahead: a pipe could keep its reader waiting for ever,
@@ -169,12 +192,17 @@ struct ReadAhead::State {
                     failure = std::current_exception();
                 }
             }
+            if (data && walk) {
+                walked = walkRead(path, *data, stops[k]);
+                if (walked) bytes += footprint(*walked);
+            }
 
             lock.lock();
             // `jobs` never grows, so the reference stays valid across the unlocked read.
             if (job.status == Job::Reading) {
                 job.status = Job::Done;
                 job.data = std::move(data);
+                job.walked = std::move(walked);
                 job.failure = failure;
                 job.bytes = bytes;
                 job.stamp = stamp;
@@ -185,21 +213,22 @@ struct ReadAhead::State {
     }
 };
 
-std::unique_ptr<ReadAhead> ReadAhead::forRun(const CommandWorld& world) {
+std::unique_ptr<ReadAhead> ReadAhead::forRun(const CommandWorld& world, WalkAhead walk) {
     // Even a single workbook is read on another thread, so that a window can wait for it in turns
     // to its event loop.
     if (world.readAhead <= 0 || world.files.isEmpty()) return nullptr;
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     return std::make_unique<ReadAhead>(world.files.texts(), world.readAhead,
                                        std::min(world.readAhead, cores), kDefaultMemoryCap,
-                                       world.passwords);
+                                       world.passwords, std::move(walk));
 }
 
 ReadAhead::ReadAhead(const QStringList& paths, int depth, int threads, std::size_t memoryCap,
-                     std::shared_ptr<const host::PasswordList> passwords)
+                     std::shared_ptr<const host::PasswordList> passwords, WalkAhead walk)
     : state_(std::make_shared<State>()) {
     State& s = *state_;
     s.passwords = std::move(passwords);
+    s.walk = std::move(walk);
     s.jobs.resize(static_cast<std::size_t>(paths.size()));
     s.stops = std::make_unique<std::atomic<bool>[]>(s.jobs.size());
     for (qsizetype i = 0; i < paths.size(); ++i)
@@ -284,6 +313,7 @@ host::WorkbookData ReadAhead::take(const QString& path, const KeepWaiting& keepW
     };
     State& s = *state_;
     std::unique_lock lock(s.mutex);
+    s.handedWalk.reset();
     std::size_t k = s.taken;
     while (k < s.jobs.size() &&
            (s.jobs[k].path != path || s.jobs[k].status == State::Job::Dropped)) {
@@ -319,6 +349,7 @@ host::WorkbookData ReadAhead::take(const QString& path, const KeepWaiting& keepW
         }
     }
     std::optional<host::WorkbookData> data = std::move(job.data);
+    std::optional<CollectedTexts> walked = std::move(job.walked);
     const std::exception_ptr failure = job.failure;
     const FileStamp stamp = job.stamp;
     s.drop(k);
@@ -334,8 +365,14 @@ host::WorkbookData ReadAhead::take(const QString& path, const KeepWaiting& keepW
     if (failure) std::rethrow_exception(failure);
     lock.lock();
     ++s.handedOver;
+    s.handedWalk = std::move(walked);
     lock.unlock();
     return std::move(*data);
+}
+
+std::optional<CollectedTexts> ReadAhead::takeWalk() {
+    std::lock_guard lock(state_->mutex);
+    return std::exchange(state_->handedWalk, std::nullopt);
 }
 
 int ReadAhead::handedOver() const {
@@ -357,5 +394,7 @@ std::size_t ReadAhead::footprint(const host::WorkbookData& data) {
     for (const QString& s : data.formatCodes) bytes += text(s);
     return bytes;
 }
+
+std::size_t ReadAhead::footprint(const CollectedTexts& walked) { return walked.footprint(); }
 
 }  // namespace cellgrain

@@ -4,8 +4,10 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "commands/extract/extraction_run.h"
 #include "host/open/password_list.h"
 
 namespace cellgrain {
@@ -32,14 +34,16 @@ public:
     static constexpr std::size_t kDefaultMemoryCap = std::size_t(512) << 20;
 
     // The reads ahead of a run over the world's file list as the world asks for them: up to its
-    // read-ahead count, on as many threads as there are cores. Null when it asks for none.
-    static std::unique_ptr<ReadAhead> forRun(const CommandWorld& world);
+    // read-ahead count, on as many threads as there are cores, each workbook walked by `walk`
+    // when given. Null when it asks for none.
+    static std::unique_ptr<ReadAhead> forRun(const CommandWorld& world, WalkAhead walk = {});
 
     // Starts reading `paths`, in order, on up to `threads` threads; an encrypted workbook is
-    // opened with the passwords of `passwords` as they stand when its read starts.
+    // opened with the passwords of `passwords` as they stand when its read starts. With `walk`,
+    // each workbook read is walked by it there and then, and the walk handed over with it.
     ReadAhead(const QStringList& paths, int depth, int threads,
               std::size_t memoryCap = kDefaultMemoryCap,
-              std::shared_ptr<const host::PasswordList> passwords = {});
+              std::shared_ptr<const host::PasswordList> passwords = {}, WalkAhead walk = {});
     // Stops: no read starts any more, and the reads under way are told to stop, waited for and
     // dropped.
     ~ReadAhead();
@@ -57,11 +61,17 @@ public:
     // abandoned and RunStopped thrown.
     host::WorkbookData take(const QString& path, const KeepWaiting& keepWaiting = {});
 
+    // The walk of the workbook take() handed over last, when that one was read and walked ahead;
+    // once only. Null for a workbook read at its turn, or one whose walk failed.
+    std::optional<CollectedTexts> takeWalk();
+
     // How many of the workbooks handed over were read ahead (for tests and benchmarks).
     int handedOver() const;
 
     // What a workbook held in memory takes, roughly: its cells and its strings.
     static std::size_t footprint(const host::WorkbookData& data);
+    // What a walk's collected texts take, roughly.
+    static std::size_t footprint(const CollectedTexts& walked);
 
     // Reads the workbook at `path` on a thread of its own, calling `keepWaiting` while it waits
     // (see take). Throws what reading the file throws, or RunStopped.

@@ -1,12 +1,39 @@
 #include "commands/lists/text_index.h"
 
+#include <sys/mman.h>
+
 #include <QHash>
 #include <QHashFunctions>
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <new>
 #include <utility>
 
 namespace cellgrain {
+
+namespace {
+
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+
+}  // namespace
+
+void* TextIndex::allocateLarge(std::size_t bytes) {
+    if (bytes < kLargePage) return ::operator new(bytes);
+    const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void* p = std::aligned_alloc(kLargePage, rounded);
+    if (p == nullptr) throw std::bad_alloc();
+    (void)::madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without it, ordinary pages
+    return p;
+}
+
+void TextIndex::freeLarge(void* p, std::size_t bytes) {
+    if (bytes < kLargePage) {
+        ::operator delete(p);
+    } else {
+        std::free(p);
+    }
+}
 
 std::uint32_t TextIndex::hashOf(QStringView text) {
     // Seeded, so that no workbook can be written to make its texts collide.
@@ -76,7 +103,7 @@ void TextIndex::remove(QStringView text) {
 }
 
 void TextIndex::resize(std::size_t count) {
-    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(count));
+    auto old = std::exchange(slots_, decltype(slots_)(count));
     const std::size_t mask = count - 1;
     for (const Slot& slot : old) {
         if (slot.chunk == kEmpty) continue;

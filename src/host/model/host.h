@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "host/core/host_error.h"
@@ -206,6 +207,9 @@ public:
     Workbook& operator=(const Workbook&) = delete;
 
     const QString& path() const { return path_; }
+    // Hands back what was read, for a workbook opened only to be looked at before its data goes
+    // on to be opened again; the workbook is empty after.
+    WorkbookData takeData() && { return std::move(data_); }
     // `Worksheets`: the sheets with cells, in workbook order, hidden ones included.
     int worksheetCount() const { return static_cast<int>(worksheets_.size()); }
     Worksheet worksheet(int index) const;  // 1-based, throws when out of range

@@ -465,6 +465,68 @@ bool Compiler::analyseFraction(Section& sec) {
     return false;
 }
 
+// Whether a number section has the plain layout its renderer takes a shortcut for: placeholders
+// in one run before the point (the empty texts left by grouping commas don't break it) and at
+// most one after it, with nothing but texts, a point and percent signs besides.
+bool isPlainNumber(const Section& sec) {
+    if (sec.layout != Layout::Number || sec.intDigits < 1 ||
+        sec.intDigits > kMaxPlainIntegerDigits || sec.fracDigits > kMaxPlainFractionDigits) {
+        return false;
+    }
+    int runs[2] = {0, 0};  // before and after the point
+    bool afterPoint = false;
+    bool inRun = false;
+    for (const Token& t : sec.tokens) {
+        switch (t.kind) {
+            case Tok::Digit:
+                if (!inRun) ++runs[afterPoint];
+                inRun = true;
+                break;
+            case Tok::Literal:
+                inRun = inRun && t.text.isEmpty();
+                break;
+            case Tok::Point:
+                afterPoint = true;
+                inRun = false;
+                break;
+            case Tok::Percent:
+                inRun = false;
+                break;
+            default:
+                return false;
+        }
+    }
+    return runs[0] == 1 && runs[1] <= 1;
+}
+
+// Cuts a plain number section into its pieces: the texts before the first placeholder, between
+// the runs (the point among them) and after the last, and the placeholders of each run.
+void splitPlainNumber(Section& sec) {
+    Section::PlainPieces& pieces = sec.pieces;
+    QString* text = &pieces.before;
+    bool afterPoint = false;
+    for (const Token& t : sec.tokens) {
+        switch (t.kind) {
+            case Tok::Digit:
+                (afterPoint ? pieces.fraction : pieces.integer) += QChar(t.ch);
+                text = afterPoint ? &pieces.after : &pieces.between;
+                break;
+            case Tok::Point:
+                afterPoint = true;
+                *text += u'.';
+                break;
+            case Tok::Percent:
+                *text += u'%';
+                break;
+            default:
+                *text += t.text;
+                break;
+        }
+    }
+    // A code is at most kMaxFormatCodeLength characters, and its texts are no longer.
+    sec.plain = pieces.before.size() + pieces.between.size() + pieces.after.size() <= kMaxPlainText;
+}
+
 void Compiler::analyseNumber(Section& sec) {
     if (analyseFraction(sec)) return;
     auto& toks = sec.tokens;
@@ -527,6 +589,8 @@ void Compiler::analyseNumber(Section& sec) {
         }
         i = j - 1;
     }
+    sec.plain = isPlainNumber(sec);
+    if (sec.plain) splitPlainNumber(sec);
 }
 
 void Compiler::assignRoles() {

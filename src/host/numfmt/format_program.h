@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -44,6 +45,14 @@ enum class Cond : std::uint8_t { None, Lt, Le, Gt, Ge, Eq, Ne };
 
 enum class Layout : std::uint8_t { Number, Scientific, Fraction, Date, Text, General, Literal };
 
+inline constexpr int kMaxPlainIntegerDigits = 30;
+inline constexpr int kMaxPlainFractionDigits = 15;
+// The longest text a plain section shows: a sign, its texts (kMaxPlainText characters at most),
+// and its digits, separators and pads.
+inline constexpr int kMaxPlainText = 400;
+inline constexpr int kMaxPlainNumberText =
+    1 + kMaxPlainText + 4 * kMaxPlainIntegerDigits + kMaxPlainFractionDigits;
+
 struct Section {
     std::vector<Token> tokens;
     Cond cond = Cond::None;
@@ -61,6 +70,16 @@ struct Section {
     int denominatorDigits = 0;   // placeholders of a variable denominator
     int fixedDenominator = 0;    // e.g. 8 in "?/8"
     bool fractionWhole = false;  // fraction has a whole-number part
+    // The common number layouts ("0.00", "#,##0", "0.0%", "#,##0.00 \"kg\""): one run of 1 to
+    // kMaxPlainIntegerDigits integer placeholders, at most one run of up to kMaxPlainFractionDigits
+    // after the point, and only text and percent signs around them.
+    bool plain = false;
+    // A plain section as five pieces: the texts around and between its two runs of placeholders,
+    // and the placeholder characters of each run ('0', '#' or '?').
+    struct PlainPieces {
+        QString before, between, after;
+        QString integer, fraction;
+    } pieces;
 
     // Date layouts
     int subsecondDigits = 0;
@@ -78,6 +97,10 @@ struct Program {
 
 Program compile(QStringView code);
 
+// Room for the General layout's text: a sign, 11 digits, a point and 10 decimals at most.
+inline constexpr std::size_t kMaxGeneralText = 40;
+// Writes `value` with the General layout, in ASCII, at `text`; answers its length.
+std::size_t generalText(double value, char (&text)[kMaxGeneralText]);
 // Renders `value` with the General layout.
 QString renderGeneral(double value);
 // The same, appended to `out`.

@@ -222,6 +222,92 @@ std::vector<std::u16string>& tokenTexts(std::size_t count) {
     return texts;
 }
 
+// The number of decimal digits of `v`, none for 0.
+int digitCount(std::uint64_t v) {
+    int count = 0;
+    while (count < 20 && v >= kPowers[count]) ++count;
+    return count;
+}
+
+// A plain number section (Section::plain) rendered from the value's 15 significant digits as
+// whole numbers, which is what renderNumber does with their text, without building it: writes the
+// text, with a minus sign in front when `minus`, at `out` and answers its length; answers 0 for
+// magnitudes outside the exact integer path, which renderNumber decides.
+qsizetype renderPlainNumber(const Section& sec, double a, bool minus,
+                            char16_t (&out)[kMaxPlainNumberText]) {
+    // The shown value in units of its last place, rounded half away from zero.
+    std::uint64_t units = 0;
+    if (a != 0) {
+        std::uint64_t significand = 0;
+        int exponent = 0;
+        if (!scaledSignificand(a, significand, exponent)) return 0;
+        const int shift = exponent - 14 + sec.scale + sec.fracDigits;  // units = q * 10^shift
+        if (shift > 4) return 0;                                       // past 10^19
+        if (shift >= 0) {
+            units = significand * kPowers[shift];
+        } else if (shift >= -15) {
+            const std::uint64_t unit = kPowers[-shift];
+            units = (significand + unit / 2) / unit;
+        }  // else below half a unit: 0
+    }
+    const std::uint64_t whole = units / kPowers[sec.fracDigits];
+    const std::uint64_t fraction = units % kPowers[sec.fracDigits];
+    const Section::PlainPieces& pieces = sec.pieces;
+    char16_t* to = out;
+    if (minus) *to++ = u'-';
+    const auto put = [&to](const QString& text) {
+        for (const QChar c : text) *to++ = c.unicode();  // mostly none or a few
+    };
+    put(pieces.before);
+
+    // The integer placeholders filled right to left as fillInteger fills them, written backwards
+    // from the end of `integer`: the leftmost takes all digits left, a digit past the first three
+    // brings its separator, a placeholder without a digit shows its pad.
+    char wholeDigits[20];
+    int remaining = digitCount(whole);
+    writeDigits(whole, remaining, wholeDigits + remaining);
+    char16_t integer[4 * kMaxPlainIntegerDigits];
+    char16_t* const integerEnd = integer + std::size(integer);
+    char16_t* at = integerEnd;
+    int position = 0;  // digit positions placed, from the right
+    const auto separate = [&](char16_t separator) {
+        if (sec.grouping && position > 0 && position % 3 == 0) *--at = separator;
+        ++position;
+    };
+    for (qsizetype i = pieces.integer.size() - 1; i >= 0; --i) {
+        const char16_t placeholder = pieces.integer.at(i).unicode();
+        if (i == 0 && remaining > 1) {
+            while (remaining > 0) {
+                separate(u',');
+                *--at = static_cast<char16_t>(wholeDigits[--remaining]);
+            }
+        } else if (remaining > 0) {
+            separate(u',');
+            *--at = static_cast<char16_t>(wholeDigits[--remaining]);
+        } else if (placeholder != u'#') {
+            separate(placeholder == u'?' ? u' ' : u',');
+            *--at = placeholder == u'0' ? u'0' : u' ';
+        }
+    }
+    to = std::copy(at, integerEnd, to);
+    put(pieces.between);
+
+    // The fraction digits, left to right up to the last one shown: trailing zeros drop for '#'
+    // and blank for '?'.
+    char fractionDigits[kMaxPlainFractionDigits];
+    writeDigits(fraction, sec.fracDigits, fractionDigits + sec.fracDigits);
+    qsizetype shown = pieces.fraction.size();
+    while (shown > 0 && fractionDigits[shown - 1] == '0' && pieces.fraction.at(shown - 1) != u'0') {
+        --shown;
+    }
+    for (qsizetype i = 0; i < shown; ++i) *to++ = static_cast<char16_t>(fractionDigits[i]);
+    for (qsizetype i = shown; i < pieces.fraction.size(); ++i) {
+        if (pieces.fraction.at(i) == u'?') *to++ = u' ';
+    }
+    put(pieces.after);
+    return to - out;
+}
+
 void renderNumber(const Section& sec, double a, Text& result) {
     const auto& toks = sec.tokens;
     const int n = static_cast<int>(toks.size());
@@ -393,6 +479,13 @@ const char* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
 
 // Appends `v` in decimal with zeros in front up to `width` digits (more digits when it has them).
 void appendPadded(Text& out, long long v, int width) {
+    if (v >= 0 && v < 10000 && width <= 4) {  // the parts of a date and a time
+        const int count = std::max(width, v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : 4);
+        char16_t digits[4];
+        writeDigits(static_cast<unsigned>(v), count, digits + count);
+        out.chars.append(digits, static_cast<std::size_t>(count));
+        return;
+    }
     if (v < 0) {
         out += QStringView(QString::number(v).rightJustified(width, u'0'));
         return;
@@ -558,18 +651,17 @@ std::pair<int, bool> chooseSection(const Program& p, double v) {
 // General in a wide column: up to 11 characters besides the sign. Like C's %G, fixed notation for
 // magnitudes from 1E-04 up to what fits in 11 digits, else scientific "0.#####E+00"
 // (0.0001 shows as "0.0001", 0.00001 as "1E-05", 123456789012 as "1.23457E+11").
-void appendGeneral(double value, QString& out) {
+std::size_t generalText(double value, char (&text)[kMaxGeneralText]) {
     if (!std::isfinite(value)) {
-        out += QLatin1StringView("#NUM!");
-        return;
+        std::memcpy(text, "#NUM!", 5);
+        return 5;
     }
     if (value == 0) {
-        out += u'0';
-        return;
+        text[0] = '0';
+        return 1;
     }
-    // Built in a byte buffer and turned into a string once: at most a sign, 11 digits, a point
-    // and 10 decimals, or a sign, 6 digits, a point and a 3-digit exponent.
-    char text[40];
+    // At most a sign, 11 digits, a point and 10 decimals, or a sign, 6 digits, a point and a
+    // 3-digit exponent.
     std::size_t n = 0;
     const auto put = [&](std::string_view s) {
         std::memcpy(text + n, s.data(), s.size());
@@ -580,10 +672,35 @@ void appendGeneral(double value, QString& out) {
     if (const double a = std::fabs(value); a < 1e11 && a == std::floor(a)) {
         const auto [end, ec] =
             std::to_chars(text + n, text + sizeof text, static_cast<long long>(a));
-        return appendAscii(out, std::string_view(text, static_cast<std::size_t>(end - text)));
+        return static_cast<std::size_t>(end - text);
+    }
+    constexpr int kWidth = 11;
+    // Fixed notation for the usual magnitudes, from the 15 significant digits as a whole number:
+    // rounded to what fits 11 digits, trailing zeros of the fraction dropped.
+    std::uint64_t significand = 0;
+    int decade = 0;
+    if (scaledSignificand(std::fabs(value), significand, decade) && decade >= -4 &&
+        decade < kWidth) {
+        const int decimals = std::max(kWidth - std::max(decade + 1, 1) - 1, 0);
+        const std::uint64_t unit = kPowers[14 - decade - decimals];  // 10^4 to 10^9
+        const std::uint64_t units = (significand + unit / 2) / unit;
+        const std::uint64_t whole = units / kPowers[decimals];
+        if (whole < kPowers[kWidth]) {
+            std::uint64_t fraction = units % kPowers[decimals];
+            const int wholeWidth = std::max(digitCount(whole), 1);
+            writeDigits(whole, wholeWidth, text + n + wholeWidth);
+            n += static_cast<std::size_t>(wholeWidth);
+            if (fraction != 0) {
+                int width = decimals;
+                for (; fraction % 10 == 0; --width) fraction /= 10;
+                text[n++] = '.';
+                writeDigits(fraction, width, text + n + width);
+                n += static_cast<std::size_t>(width);
+            }
+            return n;
+        }
     }
     const Decimal dec = Decimal::of(std::fabs(value));
-    constexpr int kWidth = 11;
 
     if (dec.point >= -3 && dec.point <= kWidth) {
         Decimal f = dec;
@@ -596,7 +713,7 @@ void appendGeneral(double value, QString& out) {
                 text[n++] = '.';
                 put(f.fractionPart(decimals));
             }
-            return appendAscii(out, std::string_view(text, n));
+            return n;
         }
     }
     Decimal m = dec;
@@ -618,7 +735,13 @@ void appendGeneral(double value, QString& out) {
     if (e >= 100) text[n++] = static_cast<char>('0' + e / 100);
     text[n++] = static_cast<char>('0' + e / 10 % 10);
     text[n++] = static_cast<char>('0' + e % 10);
-    return appendAscii(out, std::string_view(text, n));
+    return n;
+}
+
+void appendGeneral(double value, QString& out) {
+    char text[kMaxGeneralText];
+    const std::size_t length = generalText(value, text);
+    appendAscii(out, std::string_view(text, length));
 }
 
 QString renderGeneral(double value) {
@@ -655,20 +778,35 @@ QString NumberFormat::format(double value, bool date1904) const {
 }
 
 void NumberFormat::format(double value, bool date1904, QString& into) const {
-    into.resize(0);  // keeps the room of a text `into` holds alone
+    // Overwrites `into` with the text of `length` characters at `chars`, reusing its room.
+    const auto put = [&into](const auto* chars, std::size_t length) {
+        detail::sizeFor(into, static_cast<qsizetype>(length));
+        std::copy_n(chars, length, reinterpret_cast<char16_t*>(into.data()));
+    };
+    const auto general = [&put](double v) {
+        char text[detail::kMaxGeneralText];
+        put(text, detail::generalText(v, text));
+    };
     if (isInvalid() || program_->numericCount == 0 || !std::isfinite(value)) {
-        return detail::appendGeneral(value, into);
+        return general(value);
     }
     if (value == 0) value = 0;  // negative zero is zero
     // The plain "General" code, the most common of all, shows as General does.
     const detail::Section& first = program_->sections.front();
     if (program_->numericCount == 1 && first.cond == detail::Cond::None &&
         first.tokens.size() == 1 && first.tokens.front().kind == Tok::General) {
-        return detail::appendGeneral(value, into);
+        return general(value);
     }
     const auto [index, dropSign] = detail::chooseSection(*program_, value);
     const detail::Section& sec = program_->sections[static_cast<size_t>(index)];
     const double a = std::fabs(value);
+    if (sec.plain) {
+        char16_t plain[detail::kMaxPlainNumberText];
+        if (const qsizetype length =
+                detail::renderPlainNumber(sec, a, value < 0 && !dropSign, plain)) {
+            return put(plain, static_cast<std::size_t>(length));
+        }
+    }
     thread_local detail::Text text;
     text.chars.clear();
     if (sec.layout == Layout::Date) {
@@ -691,8 +829,7 @@ void NumberFormat::format(double value, bool date1904, QString& into) const {
                 break;
         }
     }
-    into.append(reinterpret_cast<const QChar*>(text.chars.data()),
-                static_cast<qsizetype>(text.chars.size()));
+    put(text.chars.data(), text.chars.size());
 }
 
 bool NumberFormat::hasTextSection() const { return !isInvalid() && program_->textSection >= 0; }

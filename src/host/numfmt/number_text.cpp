@@ -97,40 +97,9 @@ int dropTrailingZeros(std::uint32_t& v, int width) {
     return width;
 }
 
-// The same digits by exact integer arithmetic for the usual magnitudes, 1e-5 to 1e15, where
-// the value scaled to 15 whole digits fits in 128 bits: a double is M * 2^E with E < 0 there,
-// so M * 10^s shifted right by -E is the scaled value, its remainder telling exactly how to
-// round. Sets `digits` and `exponent` (of the first digit) and answers true; false for other
-// magnitudes and for exact ties, which the slower paths decide.
-bool scaledFifteenDigits(double a, Significant& digits, int& exponent) {
-    if (!(a >= 1e-5 && a < 1e15)) return false;
-    const auto bits = std::bit_cast<std::uint64_t>(a);
-    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
-    const int shift = 1075 - static_cast<int>(bits >> 52);  // a = mantissa / 2^shift, shift > 0
-    // The decade from the binary exponent (log10(2) ~ 78913 / 2^18), corrected below if off.
-    int e = ((52 - shift) * 78913) >> 18;
-    std::uint64_t q = 0;
-    Wide scaled = 0;
-    for (;;) {
-        const int s = 14 - e;
-        if (s < 0 || s > 19) return false;
-        scaled = static_cast<Wide>(mantissa) * kPowers[s];
-        q = static_cast<std::uint64_t>(scaled >> shift);
-        if (q >= kPowers[15]) {
-            ++e;
-        } else if (q < kPowers[14]) {
-            --e;
-        } else {
-            break;
-        }
-    }
-    const Wide rest = scaled & ((static_cast<Wide>(1) << shift) - 1);
-    const Wide half = static_cast<Wide>(1) << (shift - 1);
-    if (rest == half) return false;
-    if (rest > half && ++q == kPowers[15]) {
-        q = kPowers[14];
-        ++e;
-    }
+// Drops the trailing zeros of the 15 digits `q` into `digits`.
+Significant significantOf(std::uint64_t q) {
+    Significant digits;
     // Seven digits, then eight, each half fitting 32 bits.
     digits.high = static_cast<std::uint32_t>(q / 100000000);
     digits.low = static_cast<std::uint32_t>(q % 100000000);
@@ -141,7 +110,14 @@ bool scaledFifteenDigits(double a, Significant& digits, int& exponent) {
         digits.highWidth = 7;
         digits.lowWidth = dropTrailingZeros(digits.low, 8);
     }
-    exponent = e;
+    return digits;
+}
+
+// The digits of scaledSignificand without their trailing zeros.
+bool scaledFifteenDigits(double a, Significant& digits, int& exponent) {
+    std::uint64_t q = 0;
+    if (!detail::scaledSignificand(a, q, exponent)) return false;
+    digits = significantOf(q);
     return true;
 }
 
@@ -240,6 +216,43 @@ qsizetype numberChars(double n, char16_t (&out)[40]) {
 }  // namespace
 
 namespace detail {
+
+// Exact integer arithmetic for the usual magnitudes, 1e-5 to 1e15, where the value scaled to 15
+// whole digits fits in 128 bits: a double is M * 2^E with E < 0 there, so M * 10^s shifted right
+// by -E is the scaled value, its remainder telling exactly how to round.
+bool scaledSignificand(double a, std::uint64_t& significand, int& exponent) {
+    if (!(a >= 1e-5 && a < 1e15)) return false;
+    const auto bits = std::bit_cast<std::uint64_t>(a);
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+    const int shift = 1075 - static_cast<int>(bits >> 52);  // a = mantissa / 2^shift, shift > 0
+    // The decade from the binary exponent (log10(2) ~ 78913 / 2^18), corrected below if off.
+    int e = ((52 - shift) * 78913) >> 18;
+    std::uint64_t q = 0;
+    Wide scaled = 0;
+    for (;;) {
+        const int s = 14 - e;
+        if (s < 0 || s > 19) return false;
+        scaled = static_cast<Wide>(mantissa) * kPowers[s];
+        q = static_cast<std::uint64_t>(scaled >> shift);
+        if (q >= kPowers[15]) {
+            ++e;
+        } else if (q < kPowers[14]) {
+            --e;
+        } else {
+            break;
+        }
+    }
+    const Wide rest = scaled & ((static_cast<Wide>(1) << shift) - 1);
+    const Wide half = static_cast<Wide>(1) << (shift - 1);
+    if (rest == half) return false;
+    if (rest > half && ++q == kPowers[15]) {
+        q = kPowers[14];
+        ++e;
+    }
+    significand = q;
+    exponent = e;
+    return true;
+}
 
 int scaledDigits(double a, char (&digits)[17], int& exponent) {
     Significant scaled;

@@ -64,6 +64,13 @@ void writeDigits(Unsigned v, Char* end) {
     }
 }
 
+// `a`, a positive number, as 15 significant digits the way its exact binary value rounds to
+// them: sets `significand` to those digits as a whole number (10^14 to 10^15 - 1, trailing zeros
+// kept) and `exponent` to the decade of the first, so that `a` shows as significand * 10^(exponent
+// - 14). Answers false where this exact integer path doesn't decide: outside 1e-5 to 1e15, and at
+// an exact tie.
+bool scaledSignificand(double a, std::uint64_t& significand, int& exponent);
+
 // The significant digits of `a`, a positive number, rounded to 15 as its exact binary value
 // rounds, trailing zeros dropped: writes them into `digits`, answers their count and sets
 // `exponent` to the decade of the first. Answers 0 where this exact integer path doesn't decide:

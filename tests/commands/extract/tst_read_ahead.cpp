@@ -4,7 +4,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <functional>
+#include <optional>
 
 #include "commands/command_world.h"
 #include "commands/extract/extract_all_cells.h"
@@ -20,6 +22,7 @@
 #include "commands/names/main_window_names.h"
 #include "commands/names/text_sets_window_names.h"
 #include "host/core/workbook_data.h"
+#include "host/model/host.h"
 #include "host/open/workbook_file.h"
 #include "support/command_world.h"
 #include "support/fixtures.h"
@@ -215,15 +218,65 @@ private slots:
             extractCellsContaining(w.world, main_window::kExtractContaining, w.window,
                                    [] { return QStringLiteral("o"); });
         };
-        for (const int ahead : {0, 3}) {
-            QVERIFY(write(later, "old"));
-            const Seen seen = runOnce({first, later}, ahead, containing, [&write, later](World& w) {
-                w.desktop.onYield = [&write, later](int yield) {
-                    if (yield == 1) QVERIFY(write(later, "a longer text now"));
-                };
-            });
-            QCOMPARE(seen.rows, QStringList({"one", "a longer text now"}));
+        // Without a text, whose walk of each workbook is made as it is read ahead.
+        const Command without = [](World& w) {
+            extractCellsWithout(w.world, main_window::kExtractWithout, w.window,
+                                QStringLiteral("z"));
+        };
+        for (const Command& command : {containing, without}) {
+            for (const int ahead : {0, 3}) {
+                QVERIFY(write(later, "old"));
+                const Seen seen =
+                    runOnce({first, later}, ahead, command, [&write, later](World& w) {
+                        w.desktop.onYield = [&write, later](int yield) {
+                            if (yield == 1) QVERIFY(write(later, "a longer text now"));
+                        };
+                    });
+                QCOMPARE(seen.rows, QStringList({"one", "a longer text now"}));
+            }
         }
+    }
+
+    // A walk made as a workbook is read ahead comes with that workbook only, and collects what a
+    // walk of the workbook handed over collects; a workbook read at its turn comes without one.
+    void aWalkComesWithItsWorkbook() {
+        // The samples, one listed twice, then files that fail.
+        const QStringList planned = QStringList{files_[0]} + files_.mid(3, 4) + files_.mid(1, 2);
+        const auto texts = [](const CollectedTexts& walked) {
+            QStringList seen;
+            for (std::size_t i = 0; i < walked.size(); ++i) {
+                seen << walked.text(i).toString() + '@' + walked.sheet(i) + '!' +
+                            QString::number(walked.row(i)) + ',' +
+                            QString::number(walked.column(i));
+            }
+            return seen;
+        };
+        const std::atomic<bool> never{false};
+        ReadAhead ahead(planned, 3, 2, ReadAhead::kDefaultMemoryCap, {},
+                        [](const host::Workbook& book, const std::atomic<bool>& stop) {
+                            return withoutTextWalk(book, QStringLiteral("e"), stop, nullptr);
+                        });
+        QTest::qSleep(300);  // time for the first reads, which are then handed over
+        int walks = 0;
+        for (const QString& path : {planned[0], planned[1], planned[3], planned[2], planned[4],
+                                    files_.last(), planned[6], planned[5]}) {
+            const int before = ahead.handedOver();
+            std::optional<host::WorkbookData> data;
+            try {
+                data.emplace(ahead.take(path));
+            } catch (const host::HostError&) {
+                QVERIFY(!ahead.takeWalk());
+                continue;
+            }
+            std::optional<CollectedTexts> walked = ahead.takeWalk();
+            QCOMPARE(walked.has_value(), ahead.handedOver() > before);
+            QVERIFY(!ahead.takeWalk());  // once only
+            if (!walked) continue;
+            ++walks;
+            const host::Workbook book(path, std::move(*data));
+            QCOMPARE(texts(*walked), texts(withoutTextWalk(book, QStringLiteral("e"), never, {})));
+        }
+        QVERIFY(walks > 0);
     }
 
     // Progress is told for each workbook of a run over several, and cleared at the end; a run

@@ -8,11 +8,71 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "host/numfmt/number_format.h"
 
 using namespace cellgrain::host::numfmt;
+
+namespace {
+
+// `value` at `decimals` places after its point moves `scale` places right, from its 15 significant
+// digits as "%.14E" writes them, rounded half away from zero on those digits: the whole digits
+// (none for less than 1) and exactly `decimals` decimals.
+std::pair<std::string, std::string> roundedFifteen(double value, int decimals, int scale) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.14E", std::fabs(value));
+    const std::string digits = std::string(1, text[0]) + std::string(text + 2, 14);
+    const int point = std::atoi(std::strchr(text, 'E') + 1) + 1 + scale;
+    const int keep = point + decimals;  // digits up to the last place shown
+    std::string units;
+    if (keep >= 15) {
+        units = digits + std::string(static_cast<std::size_t>(keep - 15), '0');
+    } else if (keep >= 0) {
+        units = digits.substr(0, static_cast<std::size_t>(keep));
+        if (digits[static_cast<std::size_t>(keep)] >= '5') {
+            int i = keep - 1;
+            while (i >= 0 && units[static_cast<std::size_t>(i)] == '9') {
+                units[static_cast<std::size_t>(i--)] = '0';
+            }
+            if (i < 0) {
+                units.insert(0, "1");
+            } else {
+                ++units[static_cast<std::size_t>(i)];
+            }
+        }
+    }
+    const auto count = static_cast<std::size_t>(decimals);
+    if (units.size() < count) units.insert(0, count - units.size(), '0');
+    std::string whole = units.substr(0, units.size() - count);
+    whole.erase(0, whole.find_first_not_of('0'));
+    return {whole, units.substr(units.size() - count)};
+}
+
+// `digits` with a comma before each group of three from the right, when `grouping`.
+std::string grouped(const std::string& digits, bool grouping) {
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (grouping && i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+void compareShown(const char16_t* code, double value, const QString& shown,
+                  const std::string& expected) {
+    if (shown != QLatin1StringView(expected)) {
+        QFAIL(qPrintable(QStringLiteral("%1 with %2: %3, expected %4")
+                             .arg(QStringView(code))
+                             .arg(value, 0, 'g', 17)
+                             .arg(shown, QString::fromStdString(expected))));
+    }
+}
+
+}  // namespace
 
 class TestNumberFormat : public QObject {
     Q_OBJECT
@@ -99,6 +159,70 @@ private slots:
                                      .arg(value, 0, 'g', 17)
                                      .arg(shown, QLatin1StringView(expected))));
             }
+        }
+    }
+
+    // The common codes and General against decimal rounding done on text: the value's 15
+    // significant digits from C's "%.14E", rounded half away from zero on those digits. Values
+    // over every magnitude, and halves of the last place shown, where rounding goes wrong first.
+    void commonCodesRoundTheFifteenDigits() {
+        struct Code {
+            const char16_t* code;
+            int decimals;
+            int scale;
+            bool grouping;
+            const char* suffix;
+        };
+        const Code codes[] = {{u"0.00", 2, 0, false, ""},
+                              {u"#,##0.00", 2, 0, true, ""},
+                              {u"#,##0", 0, 0, true, ""},
+                              {u"0.0%", 1, 2, false, "%"},
+                              {u"0.000 \"kg\"", 3, 0, false, " kg"},
+                              {u"#,##0,", 0, -3, true, ""},
+                              {u"0.000000000000", 12, 0, false, ""}};
+        std::uint64_t seed = 2463534242ULL;
+        const auto next = [&seed] {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            return seed;
+        };
+        QString shown;
+        for (int i = 0; i < 30000; ++i) {
+            const std::uint64_t r = next();
+            double value = 0;
+            if (i % 3 == 0) {
+                value = (1.0 + 9.0 * static_cast<double>(r >> 11) / 9007199254740992.0) *
+                        std::pow(10.0, static_cast<int>(r % 24) - 7);
+            } else if (i % 3 == 1) {  // a half of some last place: 12.345, 0.0005, 1234.5
+                value = (static_cast<double>(r % 200000) + 0.5) / std::pow(10.0, r % 7);
+            } else {  // a half of the 11th digit, where General cuts: 123456.78905
+                value = (static_cast<double>(r % 10000000000) + 0.5) / std::pow(10.0, r % 14);
+            }
+            if (r & 1) value = -value;
+            for (const Code& c : codes) {
+                const auto [whole, decimals] = roundedFifteen(value, c.decimals, c.scale);
+                std::string expected = value < 0 ? "-" : "";
+                expected += grouped(whole.empty() ? "0" : whole, c.grouping);
+                if (c.decimals > 0) expected += "." + decimals;
+                expected += c.suffix;
+                NumberFormat(QStringView(c.code)).format(value, false, shown);
+                compareShown(c.code, value, shown, expected);
+            }
+            // General: up to 11 digits in all, so 10 minus the whole digits (at least 1) decimals,
+            // trailing zeros dropped; beyond that scientific, which the vectors cover.
+            char text[40];
+            std::snprintf(text, sizeof text, "%.14E", std::fabs(value));
+            const int point = std::atoi(std::strchr(text, 'E') + 1) + 1;
+            if (point < -3 || point > 11) continue;
+            auto [whole, decimals] = roundedFifteen(value, std::max(10 - std::max(point, 1), 0), 0);
+            if (whole.size() > 11) continue;
+            decimals.erase(decimals.find_last_not_of('0') + 1);
+            std::string expected = value < 0 ? "-" : "";
+            expected += whole.empty() ? "0" : whole;
+            if (!decimals.empty()) expected += "." + decimals;
+            NumberFormat().format(value, false, shown);
+            compareShown(u"General", value, shown, expected);
         }
     }
 
