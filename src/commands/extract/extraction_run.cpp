@@ -261,13 +261,21 @@ CollectedTexts withoutTextWalkWith(const host::Workbook& workbook, const Pace& p
         const host::Worksheet sheet = workbook.worksheet(k);
         const auto sheetIndex = static_cast<std::uint32_t>(collected.sheets_.size());
         collected.sheets_.push_back(sheet.name());
-        for (const host::StoredCell& cell : sheet.storedCells()) {
+        const host::StoredCells cells = sheet.storedCells();
+        // Most cells are collected, up to the limit; their texts are short.
+        const std::size_t expected =
+            limit == 0 ? cells.size() : std::min(cells.size(), limit - collected.cells_.size());
+        collected.cells_.reserve(collected.cells_.size() + expected);
+        collected.texts_.reserve(collected.texts_.size() + 8 * expected);
+        for (const host::StoredCell& cell : cells) {
             if (!pace()) return collected;
             const QStringView text = cell.text(room);
             if (!text.isEmpty() && !holds(text)) {
-                collected.cells_.push_back({collected.texts_.size(), cell.row(), cell.column(),
-                                            sheetIndex, TextIndex::hashOf(text)});
-                collected.texts_ += text;
+                collected.cells_.push_back({static_cast<qsizetype>(collected.texts_.size()),
+                                            cell.row(), cell.column(), sheetIndex,
+                                            TextIndex::hashOf(text)});
+                collected.texts_.insert(collected.texts_.end(), text.utf16(),
+                                        text.utf16() + text.size());
                 if (limit != 0 && collected.cells_.size() >= limit) return collected;
             }
         }

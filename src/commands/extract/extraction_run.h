@@ -162,8 +162,9 @@ public:
 
     QStringView text(std::size_t index) const {
         const qsizetype from = cells_[index].from;
-        const qsizetype to = index + 1 < cells_.size() ? cells_[index + 1].from : texts_.size();
-        return QStringView(texts_).mid(from, to - from);
+        const qsizetype to = index + 1 < cells_.size() ? cells_[index + 1].from
+                                                       : static_cast<qsizetype>(texts_.size());
+        return QStringView(texts_.data() + from, to - from);
     }
     const QString& sheet(std::size_t index) const { return sheets_[cells_[index].sheet]; }
     std::uint32_t row(std::size_t index) const { return cells_[index].row; }
@@ -189,7 +190,7 @@ private:
         std::uint32_t sheet;  // index into sheets_
         std::uint32_t hash;
     };
-    QString texts_;
+    std::vector<char16_t> texts_;  // appended to many times, which a plain vector does fastest
     std::vector<Entry> cells_;
     std::vector<QString> sheets_;
 };

@@ -144,7 +144,8 @@ struct ReadAhead::State {
     }
 
     // Walks a workbook just read, opened as the run will open it; answers nothing when the walk
-    // was stopped (it is incomplete) or failed (the run walks the workbook at its turn).
+    // was stopped (it is incomplete) or failed (the run walks the workbook at its turn). Throws
+    // only when opening the workbook fails, and `data` is then lost.
     std::optional<CollectedTexts> walkRead(const QString& path, host::WorkbookData& data,
                                            const std::atomic<bool>& stop) const {
         std::optional<CollectedTexts> walked;
@@ -193,8 +194,14 @@ struct ReadAhead::State {
                 }
             }
             if (data && walk) {
-                walked = walkRead(path, *data, stops[k]);
-                if (walked) bytes += footprint(*walked);
+                try {
+                    walked = walkRead(path, *data, stops[k]);
+                    if (walked) bytes += footprint(*walked);
+                } catch (...) {
+                    // Out of memory opening it: the workbook is read again at its turn.
+                    data.reset();
+                    failure = std::current_exception();
+                }
             }
 
             lock.lock();
