@@ -196,7 +196,7 @@ struct ReadAhead::State {
             if (data && walk) {
                 try {
                     walked = walkRead(path, *data, stops[k]);
-                    if (walked) bytes += footprint(*walked);
+                    if (walked) bytes += walked->footprint();
                 } catch (...) {
                     // Out of memory opening it: the workbook is read again at its turn.
                     data.reset();
@@ -401,7 +401,5 @@ std::size_t ReadAhead::footprint(const host::WorkbookData& data) {
     for (const QString& s : data.formatCodes) bytes += text(s);
     return bytes;
 }
-
-std::size_t ReadAhead::footprint(const CollectedTexts& walked) { return walked.footprint(); }
 
 }  // namespace cellgrain

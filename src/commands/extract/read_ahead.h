@@ -70,8 +70,6 @@ public:
 
     // What a workbook held in memory takes, roughly: its cells and its strings.
     static std::size_t footprint(const host::WorkbookData& data);
-    // What a walk's collected texts take, roughly.
-    static std::size_t footprint(const CollectedTexts& walked);
 
     // Reads the workbook at `path` on a thread of its own, calling `keepWaiting` while it waits
     // (see take). Throws what reading the file throws, or RunStopped.

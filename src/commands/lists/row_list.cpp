@@ -182,12 +182,7 @@ void RowList::appendRow(const QString& text, const ResultOrigin& origin,
             if (!counting_) startCounting();
             Row row{};
             store(text, row);
-            const TextPlace place{row.chunk, row.offset, row.length};
-            if (hash) {
-                counts_.add(place, *hash);
-            } else {
-                counts_.add(place);
-            }
+            countText(row, hash);
         }
         sink_(text, origin);
         return;
@@ -208,16 +203,19 @@ void RowList::appendRow(const QString& text, const ResultOrigin& origin,
     Row row{0, 0, 0, sourceOf(origin), origin.row, origin.column};
     store(text, row);
     rows_.push_back(row);
-    if (counting_) {
-        if (hash) {
-            counts_.add({row.chunk, row.offset, row.length}, *hash);
-        } else {
-            counts_.add({row.chunk, row.offset, row.length});
-        }
-    }
+    if (counting_) countText(row, hash);
     if (!batched) {
         shown_ = count();
         endInsertRows();
+    }
+}
+
+void RowList::countText(const Row& row, const std::uint32_t* hash) {
+    const TextPlace place{row.chunk, row.offset, row.length};
+    if (hash) {
+        counts_.add(place, *hash);
+    } else {
+        counts_.add(place);
     }
 }
 

@@ -175,6 +175,8 @@ private:
     void forget(QStringView text);
     // Builds the counts on the first exact-text test.
     void startCounting() const;
+    // Counts the text `row` keeps for the exact-text test; `hash`, when given, is its hash.
+    void countText(const Row& row, const std::uint32_t* hash);
     void appendRow(const QString& text, const ResultOrigin& origin, const std::uint32_t* hash);
     // Tells the views of the rows appended in a batch that they don't know yet.
     void showPending();

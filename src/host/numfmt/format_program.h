@@ -101,9 +101,4 @@ Program compile(QStringView code);
 inline constexpr std::size_t kMaxGeneralText = 40;
 // Writes `value` with the General layout, in ASCII, at `text`; answers its length.
 std::size_t generalText(double value, char (&text)[kMaxGeneralText]);
-// Renders `value` with the General layout.
-QString renderGeneral(double value);
-// The same, appended to `out`.
-void appendGeneral(double value, QString& out);
-
 }  // namespace cellgrain::host::numfmt::detail

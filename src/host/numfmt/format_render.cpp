@@ -107,11 +107,6 @@ struct Decimal {
     }
 };
 
-// Appends the characters of `s` (ASCII) to `out`.
-void appendAscii(QString& out, std::string_view s) {
-    out.append(QLatin1StringView(s.data(), static_cast<qsizetype>(s.size())));
-}
-
 // A text being rendered: the renderings append a piece at a time, which a standard string does
 // inline, and the whole goes into the caller's QString in one append at the end.
 struct Text {
@@ -136,12 +131,16 @@ struct Text {
     }
 };
 
+// Appends the characters of `s` (ASCII) to `out`.
 void appendAscii(Text& out, std::string_view s) {
     for (const char c : s) out.chars += static_cast<char16_t>(c);
 }
 
 // General within another layout, which is rare.
-void appendGeneral(double value, Text& out) { out += QStringView(renderGeneral(value)); }
+void appendGeneral(double value, Text& out) {
+    char text[kMaxGeneralText];
+    appendAscii(out, std::string_view(text, generalText(value, text)));
+}
 
 // What a placeholder shows where there is no digit for it: "0" a zero, "?" a blank, "#" nothing.
 void appendPad(std::u16string& text, char16_t placeholder) {
@@ -222,17 +221,11 @@ std::vector<std::u16string>& tokenTexts(std::size_t count) {
     return texts;
 }
 
-// The number of decimal digits of `v`, none for 0.
-int digitCount(std::uint64_t v) {
-    int count = 0;
-    while (count < 20 && v >= kPowers[count]) ++count;
-    return count;
-}
-
 // A plain number section (Section::plain) rendered from the value's 15 significant digits as
 // whole numbers, which is what renderNumber does with their text, without building it: writes the
 // text, with a minus sign in front when `minus`, at `out` and answers its length; answers 0 for
-// magnitudes outside the exact integer path, which renderNumber decides.
+// magnitudes outside the exact integer path, which renderNumber decides (and for an empty text,
+// "#" showing 0, which renderNumber renders empty too).
 qsizetype renderPlainNumber(const Section& sec, double a, bool minus,
                             char16_t (&out)[kMaxPlainNumberText]) {
     // The shown value in units of its last place, rounded half away from zero.
@@ -736,18 +729,6 @@ std::size_t generalText(double value, char (&text)[kMaxGeneralText]) {
     text[n++] = static_cast<char>('0' + e / 10 % 10);
     text[n++] = static_cast<char>('0' + e % 10);
     return n;
-}
-
-void appendGeneral(double value, QString& out) {
-    char text[kMaxGeneralText];
-    const std::size_t length = generalText(value, text);
-    appendAscii(out, std::string_view(text, length));
-}
-
-QString renderGeneral(double value) {
-    QString text;
-    appendGeneral(value, text);
-    return text;
 }
 
 }  // namespace detail

@@ -13,6 +13,7 @@
 namespace cellgrain::host::numfmt {
 
 using detail::conventions;
+using detail::digitCount;
 using detail::kPowers;
 using detail::sizeFor;
 using detail::writeDigits;
@@ -174,8 +175,7 @@ qsizetype numberChars(double n, char16_t (&out)[40]) {
         // Whole numbers, the most common, need no scaling.
         const auto whole = static_cast<std::uint64_t>(a);
         if (static_cast<double>(whole) == a) {
-            int width = 1;
-            while (width < 15 && whole >= kPowers[width]) ++width;
+            const int width = std::max(digitCount(whole), 1);
             writeDigits(whole, width, at + width);
             return (at - out) + width;
         }

@@ -28,6 +28,13 @@ inline constexpr std::uint64_t kPowers[] = {1ULL,
                                             1000000000000000000ULL,
                                             10000000000000000000ULL};
 
+// The number of decimal digits of `v`; none for 0.
+inline int digitCount(std::uint64_t v) {
+    int count = 0;
+    while (count < 20 && v >= kPowers[count]) ++count;
+    return count;
+}
+
 // The two digits of each number below 100, so that digits are written two at a time.
 inline constexpr char kPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
