@@ -132,6 +132,9 @@ QByteArray readWhole(int fd, const struct stat& before) {
     constexpr qint64 kChunk = 1 << 20;
     // What one call reads at most, so that a read asked to stop gives up between calls.
     constexpr std::size_t kMaxPerCall = 4u << 20;
+    const auto tooLarge = [] { return QStringLiteral("the file is larger than 2 GB"); };
+    // A file whose size already says it is past the cap is refused before any of it is read.
+    checkCap(static_cast<std::uint64_t>(std::max<qint64>(before.st_size, 0)), kMaxFile, tooLarge);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     QByteArray all;
     // One byte more than the size, so that the read which finds the end needs no growth.
@@ -151,8 +154,7 @@ QByteArray readWhole(int fd, const struct stat& before) {
         }
         if (n == 0) break;
         filled += n;
-        checkCap(static_cast<std::uint64_t>(filled), kMaxFile,
-                 [] { return QStringLiteral("the file is larger than 2 GB"); });
+        checkCap(static_cast<std::uint64_t>(filled), kMaxFile, tooLarge);
     }
     all.resize(filled);
     struct stat after {};
