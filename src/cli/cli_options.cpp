@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include "cli/command_table.h"
+#include "commands/search_scope.h"
 
 namespace cellgrain {
 
@@ -140,6 +141,7 @@ std::optional<QString> parseOptions(const CliCommand& command, const QStringList
             }
             const QString glob = optionValue(arguments, i, QLatin1String("--sheet"));
             if (glob.isEmpty()) return QStringLiteral("--sheet needs a pattern");
+            if (!sheetPattern(glob).isValid()) return "bad --sheet pattern \"" + glob + '"';
             options.sheets << glob;
         } else if (command.takes(kMatch) && parseMatchOption(arguments, i, options)) {
             if (options.maxCount == kBadCount) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -14,8 +15,8 @@ namespace cellgrain {
 // cells the search commands take from each workbook. The window never sets one.
 struct SearchScope {
     MatchRule match;
-    // Only the sheets whose name matches one of these wildcard patterns ("*", "?", "[...]",
-    // letter case ignored, as the host compares sheet names) are read; none: every sheet.
+    // Only the sheets whose name matches one of these wildcard patterns (see sheetPattern) are
+    // read; none: every sheet.
     QStringList sheets;
     // The search commands stop looking in a workbook after this many matching cells; 0: never.
     std::size_t maxMatches = 0;
@@ -23,5 +24,11 @@ struct SearchScope {
     // cells it took from it.
     std::function<void(const QString& path, std::size_t matches)> workbookSearched;
 };
+
+// The wildcard pattern `glob` of --sheet as a regular expression matching whole sheet names,
+// letter case ignored as the host compares them: "*" any run of characters, "/" included (a sheet
+// name is no path), "?" any one character, "[abc]", "[a-z]" and "[!abc]" one character in or not
+// in the set; anything else stands for itself. Invalid for a set the engine refuses ("[z-a]").
+QRegularExpression sheetPattern(const QString& glob);
 
 }  // namespace cellgrain

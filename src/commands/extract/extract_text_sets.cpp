@@ -1,5 +1,6 @@
 #include "commands/extract/extract_text_sets.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "commands/command_world.h"
@@ -95,8 +96,10 @@ void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedb
                 return kEntryLoop;
             case kEntryLoop:
                 // Only the texts the cell holds: a row for each, as a test of every text of the
-                // set in turn adds them.
-                return entries.startOver(found.size());
+                // set in turn adds them. Without duplicates kept, the first adds the row unless
+                // the list holds it, and each after it finds it there: one is asked.
+                return entries.startOver(
+                    world.keepDuplicates() ? found.size() : std::min<std::size_t>(found.size(), 1));
             case kAddIfHeld: {
                 // The duplicate test looks for the whole row, path included when shown.
                 const QString row = world.showFilename() ? frame.path() + ' ' + text : text;

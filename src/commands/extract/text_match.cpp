@@ -1,46 +1,201 @@
 #include "commands/extract/text_match.h"
 
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <QChar>
+#include <QRegularExpression>
+#include <array>
+#include <new>
+
 #include "commands/extract/case_blind_search.h"
 
 namespace cellgrain {
 
 namespace {
 
-// `what` as the regular expression the rule asks for: held to whole words or the whole text.
-QRegularExpression compiled(const QString& what, const MatchRule& rule) {
-    QString pattern = what;
-    if (rule.word) pattern = QStringLiteral("(?<!\\w)(?:") + pattern + QStringLiteral(")(?!\\w)");
-    if (rule.wholeCell) pattern = QStringLiteral("\\A(?:") + pattern + QStringLiteral(")\\z");
-    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-    if (!rule.matchCase) options |= QRegularExpression::CaseInsensitiveOption;
-    return QRegularExpression(pattern, options);
+// PCRE2's text for one of its error codes.
+QString errorText(int code) {
+    std::array<PCRE2_UCHAR, 256> buffer{};
+    const int length = pcre2_get_error_message(code, buffer.data(), buffer.size());
+    if (length < 0) return QStringLiteral("error %1").arg(code);
+    return QString(reinterpret_cast<const QChar*>(buffer.data()), length);
+}
+
+// The options every regular expression is compiled with, those QRegularExpression gives a
+// pattern with Unicode properties (and caseless unless case matters): UTF-16 and Unicode
+// character classes. A text that isn't valid UTF-16 (a lone surrogate) is still searched, its
+// odd unit matching nothing; the whole cell is asked for by anchoring the match at both ends.
+std::uint32_t compileOptions(const MatchRule& rule) {
+    std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
+    if (!rule.matchCase) options |= PCRE2_CASELESS;
+    if (rule.wholeCell) options |= PCRE2_ANCHORED | PCRE2_ENDANCHORED;
+    return options;
+}
+
+struct CodeDeleter {
+    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
+
+// `pattern` compiled, or nothing with the error's code and offset.
+Code compiled(const QString& pattern, std::uint32_t options, int* error = nullptr,
+              PCRE2_SIZE* offset = nullptr) {
+    int code = 0;
+    PCRE2_SIZE at = 0;
+    Code result(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.utf16()),
+                              static_cast<PCRE2_SIZE>(pattern.size()), options, &code, &at,
+                              nullptr));
+    if (error) *error = code;
+    if (offset) *offset = at;
+    return result;
+}
+
+// How long the settings that PCRE2 takes only at the very start of a pattern, such as "(*UCP)"
+// or "(*LIMIT_MATCH=1000)", run at the start of `what`: they must stay first when the pattern is
+// held to whole words.
+qsizetype leadingSettingsLength(const QString& what) {
+    static const QRegularExpression settings(QStringLiteral(
+        "\\A(?:\\(\\*(?:UTF|UCP|NOTEMPTY|NOTEMPTY_ATSTART|NO_AUTO_POSSESS|NO_DOTSTAR_ANCHOR|"
+        "NO_JIT|NO_START_OPT|CR|LF|CRLF|ANYCRLF|ANY|NUL|BSR_ANYCRLF|BSR_UNICODE|"
+        "(?:LIMIT_DEPTH|LIMIT_HEAP|LIMIT_MATCH|LIMIT_RECURSION)=[0-9]+)\\))*"));
+    return settings.match(what).capturedLength();
+}
+
+// `what` compiled as it runs under `rule`: held to whole words by look-arounds of "\w" on either
+// side, the leading settings kept first. What the pattern leaves open at its end is closed before
+// the look-ahead: an unended "\Q" by "\E" (which is ignored where no "\Q" is open), and a comment
+// of the extended syntax, which runs to the end of its line, by a line feed (tried only when the
+// pattern doesn't compile without it: outside the extended syntax a line feed would be matched).
+// Nothing, with the error's code, when it doesn't compile.
+Code compiledAsRun(const QString& what, const MatchRule& rule, int* error) {
+    const std::uint32_t options = compileOptions(rule);
+    if (!rule.word) return compiled(what, options, error);
+    const qsizetype lead = leadingSettingsLength(what);
+    const QStringView settings = QStringView(what).left(lead);
+    const QStringView body = QStringView(what).mid(lead);
+    Code code;
+    for (const QLatin1String close : {QLatin1String("\\E"), QLatin1String("\\E\n")}) {
+        QString pattern = settings.toString();
+        pattern += QLatin1String("(?<!\\w)(?:");
+        pattern += body;
+        pattern += close;
+        pattern += QLatin1String(")(?!\\w)");
+        code = compiled(pattern, options, error);
+        if (code) break;
+    }
+    return code;
+}
+
+// The stack of the just-in-time compiled matcher, one for each thread, grown as a match needs up
+// to the size QRegularExpression allows.
+pcre2_jit_stack* jitStack(void*) {
+    struct Stack {
+        pcre2_jit_stack* stack = pcre2_jit_stack_create(32 * 1024, 16 * 1024 * 1024, nullptr);
+        ~Stack() {
+            if (stack) pcre2_jit_stack_free(stack);
+        }
+    };
+    thread_local const Stack held;
+    return held.stack;
 }
 
 }  // namespace
 
-bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+struct TextMatch::Compiled {
+    QString what;
+    Code code;
+    pcre2_match_data* data = nullptr;
+    pcre2_match_context* context = nullptr;
+
+    ~Compiled() {
+        pcre2_match_context_free(context);
+        pcre2_match_data_free(data);
+    }
+};
+
+bool isWordCharacter(char32_t c) { return QChar::isLetterOrNumber(c) || c == U'_'; }
+
+char32_t characterBefore(QStringView text, qsizetype at) {
+    const char16_t u = text[at - 1].unicode();
+    if (QChar::isLowSurrogate(u) && at >= 2 && QChar::isHighSurrogate(text[at - 2].unicode())) {
+        return QChar::surrogateToUcs4(text[at - 2].unicode(), u);
+    }
+    if (QChar::isHighSurrogate(u) && at < text.size() &&
+        QChar::isLowSurrogate(text[at].unicode())) {
+        return QChar::surrogateToUcs4(u, text[at].unicode());
+    }
+    return u;
+}
+
+char32_t characterAt(QStringView text, qsizetype at) {
+    const char16_t u = text[at].unicode();
+    if (QChar::isHighSurrogate(u) && at + 1 < text.size() &&
+        QChar::isLowSurrogate(text[at + 1].unicode())) {
+        return QChar::surrogateToUcs4(u, text[at + 1].unicode());
+    }
+    if (QChar::isLowSurrogate(u) && at >= 1 && QChar::isHighSurrogate(text[at - 1].unicode())) {
+        return QChar::surrogateToUcs4(text[at - 1].unicode(), u);
+    }
+    return u;
+}
 
 TextMatch::TextMatch(const QString& what, const MatchRule& rule) : rule_(rule) {
-    if (rule.regex) {
-        regex_ = compiled(what, rule);
-        regex_.optimize();
-    } else {
+    if (!rule.regex) {
         needle_ = rule.matchCase ? what : what.toLower();
+        return;
     }
+    regex_ = std::make_unique<Compiled>();
+    regex_->what = what;
+    int error = 0;
+    regex_->code = compiledAsRun(what, rule, &error);
+    // The run checks every pattern first (problem()); one that still doesn't compile matches
+    // nothing.
+    if (!regex_->code) return;
+    pcre2_jit_compile(regex_->code.get(), PCRE2_JIT_COMPLETE);
+    regex_->data = pcre2_match_data_create(1, nullptr);
+    regex_->context = pcre2_match_context_create(nullptr);
+    if (!regex_->data || !regex_->context) throw std::bad_alloc();
+    pcre2_jit_stack_assign(regex_->context, &jitStack, nullptr);
 }
+
+TextMatch::~TextMatch() = default;
+TextMatch::TextMatch(TextMatch&&) noexcept = default;
+TextMatch& TextMatch::operator=(TextMatch&&) noexcept = default;
 
 std::optional<QString> TextMatch::problem(const QString& what, const MatchRule& rule) {
     if (!rule.regex) return std::nullopt;
-    // Checked alone, so that an error's offset counts in the text as given.
-    const QRegularExpression regex(what, QRegularExpression::UseUnicodePropertiesOption);
-    if (regex.isValid()) return std::nullopt;
-    return QStringLiteral("bad regular expression \"%1\": %2 at offset %3")
-        .arg(what, regex.errorString())
-        .arg(regex.patternErrorOffset());
+    // Checked alone first, so that an error's offset counts in the text as given.
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    if (!compiled(what, compileOptions({.matchCase = rule.matchCase}), &error, &offset)) {
+        return QStringLiteral("bad regular expression \"%1\": %2 at offset %3")
+            .arg(what, errorText(error))
+            .arg(offset);
+    }
+    if (!compiledAsRun(what, rule, &error)) {
+        return QStringLiteral("regular expression \"%1\" can't be held to %2: %3")
+            .arg(what, rule.word ? QStringLiteral("whole words") : QStringLiteral("the whole cell"),
+                 errorText(error));
+    }
+    return std::nullopt;
 }
 
 bool TextMatch::operator()(QStringView text) const {
-    if (rule_.regex) return regex_.match(text).hasMatch();
+    if (regex_) {
+        if (!regex_->code) return false;
+        static constexpr char16_t kNothing = 0;
+        const auto* subject =
+            text.isEmpty() ? &kNothing : reinterpret_cast<const char16_t*>(text.utf16());
+        const int result =
+            pcre2_match(regex_->code.get(), reinterpret_cast<PCRE2_SPTR>(subject),
+                        static_cast<PCRE2_SIZE>(text.size()), 0, 0, regex_->data, regex_->context);
+        if (result >= 0) return true;  // 0: matched, with captures beyond the one pair asked for
+        if (result == PCRE2_ERROR_NOMATCH) return false;
+        throw GaveUp(QStringLiteral("regular expression \"%1\" gave up on a cell: %2")
+                         .arg(regex_->what, errorText(result))
+                         .toStdString());
+    }
     if (rule_.matchCase) return literalIn(text);
     if (!mapAscii(text, CaseMapping::Lower, mapped_)) mapped_ = text.toString().toLower();
     return literalIn(mapped_);

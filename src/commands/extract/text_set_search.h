@@ -13,44 +13,66 @@ namespace cellgrain {
 // A set of search texts looked for in many texts: which of them each text holds. Literal texts
 // are found in one pass over the text, however many the set holds (an Aho-Corasick automaton
 // over the texts as matched: lowered by QString::toLower unless case matters), so a set of ten
-// thousand costs about what a set of one does. Regular expressions are tried one by one.
+// thousand costs about what a set of one does. A pass costs one step a character plus one for
+// each text of the set it finds, also when the texts end in one another ("a", "aa", "aaa"...):
+// each is taken the first time it is found and what it ends in is known to be taken then too.
+// The automaton is held in a few flat arrays, about 14 bytes a character of the texts (18 for
+// whole words), less where texts share their starts. Regular expressions are tried one by one.
 class TextSetSearch {
 public:
     TextSetSearch(const QStringList& texts, const MatchRule& rule);
 
     // Writes into `found` the places in the set of the texts that `text` holds under the rule,
-    // in increasing order, each once.
+    // in increasing order, each once. Throws TextMatch::GaveUp.
     void find(QStringView text, std::vector<std::uint32_t>& found) const;
+
+    // The bytes the search holds, to keep it in proportion to the texts.
+    std::size_t footprint() const;
 
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-    struct Node {
-        std::uint32_t edgesFrom = 0, edgeCount = 0;  // its edges in edges_, sorted by character
-        std::uint32_t failure = 0;  // the node of its longest proper suffix in the automaton
-        std::uint32_t outputsFrom = 0, outputCount = 0;  // the texts ending here, in outputs_
-        std::uint32_t nextOutput = kNone;  // the nearest suffix node where a text ends
-    };
-    struct Edge {
-        char16_t character;
-        std::uint32_t to;
-    };
 
-    void build(const std::vector<QString>& texts);
+    void build(const QStringList& texts);
+    // The node the automaton goes to from `node` on `c`.
     std::uint32_t step(std::uint32_t node, char16_t c) const;
-    // Takes the set's text `index`, found ending at `end` of `text`, when it stands as the rule
-    // asks.
-    void take(std::uint32_t index, qsizetype end, QStringView text,
-              std::vector<std::uint32_t>& found) const;
+    // The child of `node` on `c`, or kNone.
+    std::uint32_t child(std::uint32_t node, char16_t c) const;
+    // Takes the texts of output `output`, and of every output after it on the chain `next`, up to
+    // the first one taken already in this pass.
+    void takeChain(std::uint32_t output, const std::vector<std::uint32_t>& next,
+                   std::vector<std::uint32_t>& found) const;
+    void takeOutput(std::uint32_t output, std::vector<std::uint32_t>& found) const;
+    void findAutomaton(QStringView text, std::vector<std::uint32_t>& found) const;
+    void findWhole(QStringView text, std::vector<std::uint32_t>& found) const;
 
     MatchRule rule_;
     std::vector<TextMatch> regexes_;  // for a rule of regular expressions, one a text
-    std::vector<Node> nodes_;
-    std::vector<Edge> edges_;
-    std::vector<std::uint32_t> rootEdges_;  // the root's edge of each character, as a table
-    std::vector<std::uint32_t> outputs_;
-    std::vector<qsizetype> lengths_;         // each text's length as matched
+
+    // The trie of the texts in breadth-first order, node 0 its root: a node's children are the
+    // nodes firstChild_[n] to firstChild_[n + 1] - 1, in increasing order of their label_, the
+    // character that leads to each.
+    std::vector<char16_t> label_;
+    std::vector<std::uint32_t> firstChild_;  // one more than there are nodes
+    std::vector<std::uint32_t> rootChild_;   // the root's child for each character, or 0
+    std::vector<std::uint32_t> failure_;     // the node of the longest proper suffix in the trie
+    // The outputs are the nodes where texts end, numbered in node order. For each node the
+    // nearest output among itself and its suffixes (kNone: none).
+    std::vector<std::uint32_t> output_;
+    // Whole words only: for each node the nearest output among its proper suffixes that are
+    // parted from the rest of the node's text (no word character just before it there).
+    std::vector<std::uint32_t> wordOutput_;
+    std::vector<std::uint32_t> outputNode_;       // each output's node
+    std::vector<std::uint32_t> outputLength_;     // the length of its texts as matched
+    std::vector<std::uint32_t> nextOutput_;       // the nearest output among its proper suffixes
+    std::vector<std::uint32_t> nextWordOutput_;   // wordOutput_ of its node
+    std::vector<std::uint32_t> outputTextsFrom_;  // its texts in outputTexts_, one more
+    std::vector<std::uint32_t> outputTexts_;
     std::vector<std::uint32_t> emptyTexts_;  // held by every text under the plain rules
-    // The pass that last took each text, so that a text found twice in one is taken once.
+    // Whole words only: texts starting with a lone low surrogate, whose start can't be told
+    // apart from the node's own text; each is looked for alone.
+    std::vector<std::pair<std::uint32_t, TextMatch>> lonelyTexts_;
+
+    // The pass that last took each output, so that an output found twice in one is taken once.
     mutable std::vector<std::uint32_t> takenIn_;
     mutable std::uint32_t pass_ = 0;
     mutable QString mapped_;

@@ -1,8 +1,10 @@
 #include <QRandomGenerator>
 #include <QtTest>
+#include <numeric>
 
 #include "commands/extract/text_match.h"
 #include "commands/extract/text_set_search.h"
+#include "commands/search_scope.h"
 
 using namespace cellgrain;
 
@@ -129,6 +131,106 @@ private slots:
                 }
             }
         }
+    }
+
+    // Held to whole words or the whole cell, a pattern stays the one given: an unended \Q, a
+    // comment of the extended syntax and the settings PCRE2 takes only first.
+    void wrappedPatternsStayValid() {
+        const MatchRule whole{.wholeCell = true, .regex = true};
+        const MatchRule word{.word = true, .regex = true};
+        QVERIFY(TextMatch("\\Qa.b", whole)(u"A.B"));
+        QVERIFY(!TextMatch("\\Qa.b", whole)(u"a.bc"));
+        QVERIFY(TextMatch("(*UCP)cat", word)(u"a cat"));
+        QVERIFY(!TextMatch("(*UCP)cat", word)(u"cats"));
+        QVERIFY(TextMatch("(?x) c a t # the animal", word)(u"a cat"));
+        QVERIFY(!TextMatch("(?x) c a t # the animal", word)(u"cats"));
+        for (const char* pattern : {"\\Qa.b", "(*UCP)cat", "(?x)cat # comment"}) {
+            QVERIFY2(!TextMatch::problem(pattern, word), pattern);
+            QVERIFY2(!TextMatch::problem(pattern, whole), pattern);
+        }
+    }
+
+    // A match that needs more backtracking than PCRE2 allows is no "no match".
+    void aRegexThatGivesUpThrows() {
+        QString text = QStringLiteral("x error ");
+        for (int i = 0; i < 3000; ++i) text += QStringLiteral("word ");
+        const TextMatch match("(\\w+\\s?)+:|error", {.regex = true});
+        QVERIFY_THROWS_EXCEPTION(TextMatch::GaveUp, match(text));
+        QVERIFY(match(u"plain error"));
+    }
+
+    // A letter beyond the basic plane joins a word as any letter does.
+    void wordsBeyondTheBasicPlane() {
+        const MatchRule word{.word = true};
+        for (const QString& text :
+             {QStringLiteral("cat\U00020000"), QStringLiteral("\U0001D400cat")}) {
+            QVERIFY2(!TextMatch("cat", word)(text), qPrintable(text));
+            QVERIFY2(!TextMatch("cat", {.word = true, .regex = true})(text), qPrintable(text));
+            std::vector<std::uint32_t> found;
+            TextSetSearch({"cat"}, word).find(text, found);
+            QVERIFY2(found.empty(), qPrintable(text));
+        }
+        QVERIFY(TextMatch("cat", word)(u"cat \U00020000"));
+        QVERIFY(TextMatch("cat", word)(u"\U0001F600cat"));  // an emoji is no letter
+    }
+
+    // Texts that end in one another are all found, once each, under every rule that finds them.
+    void nestedTexts() {
+        QStringList set;
+        for (int k = 1; k <= 300; ++k) set << QString(k, u'a');
+        std::vector<std::uint32_t> all(300);
+        std::iota(all.begin(), all.end(), 0u);
+        std::vector<std::uint32_t> found;
+        TextSetSearch(set, {}).find(QString(1000, u'a'), found);
+        QCOMPARE(found, all);
+        TextSetSearch(set, {.word = true}).find(QString(1000, u'a'), found);
+        QVERIFY(found.empty());
+        TextSetSearch(set, {.word = true})
+            .find(QString(300, u'a') + " " + QString(10, u'a'), found);
+        QCOMPARE(found, (std::vector<std::uint32_t>{9, 299}));
+        // Word texts, each a suffix of the next, in a text of many words.
+        QStringList words;
+        for (int k = 1; k <= 200; ++k) words << QStringList(k, QStringLiteral("a")).join(' ');
+        const QString text = QStringList(500, QStringLiteral("a")).join(' ');
+        TextSetSearch(words, {.word = true}).find(text, found);
+        QCOMPARE(found.size(), std::size_t{200});
+        TextSetSearch(words, {.word = true}).find(u"ba a", found);
+        QCOMPARE(found, (std::vector<std::uint32_t>{0}));
+    }
+
+    // The automaton is held in proportion to its texts.
+    void theSetIsHeldInProportion() {
+        QRandomGenerator random(7);
+        QStringList set;
+        qsizetype characters = 0;
+        for (int i = 0; i < 20000; ++i) {
+            QString text;
+            for (int k = 0; k < 16; ++k) text += QChar(u'a' + random.bounded(26));
+            characters += text.size();
+            set << text;
+        }
+        const std::size_t textBytes = static_cast<std::size_t>(characters) * 2;
+        QVERIFY(TextSetSearch(set, {}).footprint() < 8 * textBytes + 300 * 1024);
+        QVERIFY(TextSetSearch(set, {.word = true}).footprint() < 10 * textBytes + 300 * 1024);
+    }
+
+    // Sheet wildcards take sheet names, not paths.
+    void sheetWildcards() {
+        const auto matches = [](const char* glob, const char* name) {
+            return sheetPattern(QString::fromUtf8(glob)).match(QString::fromUtf8(name)).hasMatch();
+        };
+        QVERIFY(matches("*", "a/b"));
+        QVERIFY(matches("a?b", "a/b"));
+        QVERIFY(matches("*/*", "2024/Q1"));
+        QVERIFY(matches("sheet[12]", "Sheet2"));
+        QVERIFY(!matches("sheet[12]", "Sheet3"));
+        QVERIFY(matches("[!a]*", "Budget"));
+        QVERIFY(!matches("[!a]*", "Annual"));
+        QVERIFY(matches("[]x]", "]"));
+        QVERIFY(matches("a[b", "A[B"));
+        QVERIFY(matches("(1)+$", "(1)+$"));
+        QVERIFY(!matches("Sheet", "Sheet1"));
+        QVERIFY(!sheetPattern(QStringLiteral("[z-a]")).isValid());
     }
 
     void aSetOfRegularExpressions() {
