@@ -25,7 +25,7 @@ _cellgrain_cli() {
     local commands="dump all containing without location block between sets"
     local listing="--ext --files-from --null-input --read-ahead --no-read-ahead --progress
         --no-progress --password --passwords-from --sheet --help"
-    local results="--show-filename --keep-duplicates -0 --null --jsonl --csv --save-text
+    local results="--show-filename --keep-duplicates -0 --null --jsonl --csv --csv-raw --save-text
         --save-csv --force $listing"
     local matching="-i --ignore-case --match-case -w --word -x --whole-cell -E --regex -l
         --files-with-matches -L --files-without-match -m --max-count $results"

@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include "cli/command_table.h"
+#include "commands/lists/results_export.h"
 #include "commands/search_scope.h"
 
 namespace cellgrain {
@@ -135,6 +136,8 @@ std::optional<QString> parseOptions(const CliCommand& command, const QStringList
             options.textFiles << file;
         } else if (a == QLatin1String("--csv") && command.takes(kJsonl)) {
             options.csv = true;
+        } else if (a == QLatin1String("--csv-raw") && command.takes(kJsonl)) {
+            options.csv = options.csvRaw = true;
         } else if (isOption(a, QLatin1String("--sheet")) && command.takes(kWorkbooks)) {
             if (a == QLatin1String("--sheet") && i + 1 >= arguments.size()) {
                 return QStringLiteral("--sheet needs a pattern");
@@ -175,7 +178,13 @@ std::optional<QString> parseOptions(const CliCommand& command, const QStringList
         return QStringLiteral("--null-input needs --files-from");
     }
     if (options.csv && (options.jsonl || options.nul)) {
-        return QStringLiteral("--csv can't be used with --jsonl or -0");
+        return options.csvRaw ? QStringLiteral("--csv-raw can't be used with --jsonl or -0")
+                              : QStringLiteral("--csv can't be used with --jsonl or -0");
+    }
+    // One file can't hold both exports: the second save would silently replace the first.
+    if (!options.saveText.isEmpty() && !options.saveCsv.isEmpty() &&
+        sameSaveTarget(options.saveText, options.saveCsv)) {
+        return QStringLiteral("--save-text and --save-csv name the same file");
     }
     if (options.listing != CliOptions::FileListing::None &&
         (options.csv || options.jsonl || options.saves())) {

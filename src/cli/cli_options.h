@@ -32,7 +32,8 @@ struct CliOptions {
     QStringList passwords;      // --password, in the order given
     QStringList passwordFiles;  // --passwords-from, in the order given
     QStringList textFiles;      // --texts-from, in the order given
-    bool csv = false;           // --csv
+    bool csv = false;           // --csv or --csv-raw
+    bool csvRaw = false;        // --csv-raw: no field defused
     // How the search texts match: --match-case (-i, --ignore-case undoes it), -w, -x, -E.
     MatchRule match;
     QStringList sheets;        // --sheet, in the order given
@@ -55,7 +56,8 @@ const QStringList& workbookExtensions();
 
 // Reads the arguments that follow the command's name into `options`. Answers the usage error,
 // when there is one: an option the command doesn't take or without its value, a missing or
-// empty positional argument, no files (and no --files-from). "--" ends the options.
+// empty positional argument, no files (and no --files-from), --save-text and --save-csv naming
+// one file (see sameSaveTarget). "--" ends the options.
 std::optional<QString> parseOptions(const CliCommand& command, const QStringList& arguments,
                                     CliOptions& options);
 

@@ -63,9 +63,14 @@ constexpr OptionHelp kOptionHelp[] = {
     {kKeepDuplicates, "--keep-duplicates", "keep a result whose text is already listed"},
     {kNull, "-0, --null", "end each row with NUL instead of a line feed"},
     {kJsonl, "--jsonl", "print each result as {\"file\",\"sheet\",\"cell\",\"row\"}"},
-    {kJsonl, "--csv", "print a header, then each result as file,sheet,cell,row (RFC 4180)"},
+    {kJsonl, "--csv",
+     "print a header, then each result as file,sheet,cell,row (RFC 4180); a\n"
+     "field a spreadsheet would run as a formula (=, +, -, @, tab or CR first,\n"
+     "no number) gets an apostrophe before it"},
+    {kJsonl, "--csv-raw", "the same, every field as it is (for programs that read it)"},
     {kSave, "--save-text PATH", "save the results as the window's text file instead of printing"},
-    {kSave, "--save-csv PATH", "save the results as the window's comma-delimited file"},
+    {kSave, "--save-csv PATH",
+     "save the results as the window's comma-delimited file (not the PATH\nof --save-text)"},
     {kSave, "--force", "let --save-text and --save-csv overwrite an existing PATH"},
     {kExtension, "--ext EXT",
      "take the files matching *.EXT from a folder, as typed at \"Add Files In\n"
@@ -143,15 +148,18 @@ constexpr const char* kHelpDetails =
     "in a row is written \\\\, a line feed \\n, a carriage return \\r, any other control\n"
     "character but the tab \\xHH and the line and paragraph separators \\u2028 and \\u2029.\n"
     "With -0 rows are written as they are and end with NUL; a NUL inside a row becomes U+2400\n"
-    "(the symbol for NUL). --jsonl writes JSON strings.\n"
+    "(the symbol for NUL). --jsonl writes JSON strings. To a terminal, --csv and --csv-raw\n"
+    "escape the fields as rows are, so that no control character reaches it.\n"
     "\n"
     "A file that fails gives one line on standard error, \"cellgrain-cli: FILE: what is\n"
     "wrong\", with names escaped as rows are, and the run goes on; pipes, sockets and devices\n"
     "are refused unopened. A save never replaces a file being read or anything but a regular\n"
-    "file. Exit status: 0 success, 1 when anything failed (a write error on standard output\n"
-    "included), 2 for a usage error, 130 when Ctrl+C (SIGINT) stopped the run: the rows found\n"
-    "so far are written, then \"cellgrain-cli: stopped after N of M workbooks\" ends standard\n"
-    "error. A second Ctrl+C ends it at once. See cellgrain-cli(1).\n";
+    "file, and replaces its PATH only once the whole file is written: after a write error (a\n"
+    "full disk) the earlier file stays as it was. Exit status: 0 success, 1 when anything\n"
+    "failed (a write error on standard output included), 2 for a usage error, 130 when Ctrl+C\n"
+    "(SIGINT) stopped the run: the rows found so far are written, then \"cellgrain-cli:\n"
+    "stopped after N of M workbooks\" ends standard error. A second Ctrl+C ends it at once.\n"
+    "See cellgrain-cli(1).\n";
 
 }  // namespace
 

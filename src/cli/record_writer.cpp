@@ -9,6 +9,7 @@
 #include <array>
 
 #include "cli/progress_line.h"
+#include "commands/lists/results_export.h"
 #include "commands/lists/row_list.h"
 
 namespace cellgrain {
@@ -185,13 +186,20 @@ void RecordWriter::writeThroughStream(const QString& text, const ResultOrigin& o
         return;
     }
     if (format_.csv) {
-        out_ << csvField(origin.file) << u',' << csvField(origin.sheet) << u','
-             << csvField(origin.cell()) << u',' << csvField(text) << "\r\n";
+        out_ << csvRecordField(origin.file) << u',' << csvRecordField(origin.sheet) << u','
+             << csvRecordField(origin.cell()) << u',' << csvRecordField(text) << "\r\n";
         return;
     }
     appendRecord(rows_, text, format_.nul);
     // Rows go out in chunks: a terminal sees each at once.
     if (onTerminal_ || rows_.size() >= 16384) flush();
+}
+
+QString RecordWriter::csvRecordField(const QString& text) const {
+    // Defused as the text stands, then escaped: the apostrophe goes before what the spreadsheet
+    // would have read.
+    const QString field = format_.csvRaw ? text : defusedField(text);
+    return csvField(onTerminal_ ? oneLine(field) : field);
 }
 
 void RecordWriter::writeCsvHeader() { out_ << "file,sheet,cell,row\r\n"; }

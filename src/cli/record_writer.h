@@ -39,9 +39,10 @@ QString csvField(const QString& text);
 class RecordWriter {
 public:
     struct Format {
-        bool nul = false;    // NUL-ended records
-        bool jsonl = false;  // JSON objects
-        bool csv = false;    // comma-separated file, sheet, cell and row, RFC 4180 quoting
+        bool nul = false;     // NUL-ended records
+        bool jsonl = false;   // JSON objects
+        bool csv = false;     // comma-separated file, sheet, cell and row, RFC 4180 quoting
+        bool csvRaw = false;  // comma-separated fields as they are, none defused
     };
 
     // On a terminal, each record first clears `progress`.
@@ -57,6 +58,9 @@ public:
 private:
     // The same as write(), through the stream (a terminal, JSON, or a stream on no device).
     void writeThroughStream(const QString& text, const ResultOrigin& origin);
+    // One field of a comma-separated record, defused and escaped as the format and the terminal
+    // ask.
+    QString csvRecordField(const QString& text) const;
     // Where the next `size` bytes of rows go, with room for them.
     char* room(std::size_t size) {
         if (bytes_.size() - used_ < size) grow(size);

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
+#include <csignal>
 
 #include "cli/cli.h"
 #include "cli/cli_run.h"
@@ -19,6 +21,11 @@ using namespace cellgrain;
 namespace {
 
 using Run = testing::CliRun;
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
 
 }  // namespace
 
@@ -342,6 +349,71 @@ private slots:
         QFile written(csv);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), QByteArray("a,b,c,\r\n"));
+    }
+
+    // Both saves naming one file, however spelled, is a usage error: nothing is read or written.
+    void oneFileCantTakeBothSaves() {
+        const QString folder = dir_.filePath("both");
+        QVERIFY(QDir().mkpath(folder));
+        const QString out = folder + "/out";
+        QVERIFY(QFile::link(folder + "/out", folder + "/link"));  // leads to no file yet
+        for (const QStringList& targets :
+             {QStringList{out, out}, QStringList{out, folder + "/./out"},
+              QStringList{folder + "/link", out}}) {
+            const Run run({"all", "--save-text", targets[0], "--save-csv", targets[1], "--force",
+                           twoSheets_});
+            QCOMPARE(run.status, 2);
+            QCOMPARE(run.err.section('\n', 0, 0),
+                     QString("cellgrain-cli: --save-text and --save-csv name the same file"));
+            QCOMPARE(run.out, QString());
+            QVERIFY(!QFileInfo::exists(out));
+        }
+        QFile existing(out);
+        QVERIFY(existing.open(QIODevice::WriteOnly) && existing.write("earlier") == 7);
+        existing.close();
+        QCOMPARE(
+            Run({"all", "--save-text", folder + "/link", "--save-csv", out, "--force", twoSheets_})
+                .status,
+            2);
+        QCOMPARE(readAll(out), QByteArray("earlier"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList({"link", "out"}));
+    }
+
+    // A save that can't be written whole (past the file size limit: writes stop short, then fail
+    // with EFBIG) is one failure line with the system's reason; the earlier file stays byte for
+    // byte, nothing is left beside it, and the other save still runs.
+    void savesThatCantBeWrittenWholeKeepTheEarlierFile() {
+        const QString book = dir_.filePath("many.xlsx");
+        testing::XlsxFixture many(book);
+        many.sheet("S");
+        for (int r = 0; r < 400; ++r) many.text(r, 0, QString("row %1 of many").arg(r));
+        QVERIFY(many.close());
+        const QString folder = dir_.filePath("limited");
+        QVERIFY(QDir().mkpath(folder));
+        const QString text = folder + "/out.txt", csv = folder + "/out.csv";
+        for (const QString& path : {text, csv}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("earlier\r\n") == 9);
+        }
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit lowered = old;
+        lowered.rlim_cur = 4096;  // the text file is about 8 KB, the comma-delimited one 6 KB
+        const auto signal = std::signal(SIGXFSZ, SIG_IGN);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &lowered) == 0);
+        const Run run({"all", "--save-text", text, "--save-csv", csv, "--force", book});
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, signal);
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.err, "cellgrain-cli: " + text +
+                              ": can't save the results there: File too large\n"
+                              "cellgrain-cli: " +
+                              csv + ": can't save the results there: File too large\n");
+        QCOMPARE(readAll(text), QByteArray("earlier\r\n"));
+        QCOMPARE(readAll(csv), QByteArray("earlier\r\n"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"out.csv", "out.txt"}));
     }
 
     // Asked for, the progress line is drawn on standard error for each workbook, redrawn in

@@ -72,10 +72,26 @@ private slots:
         // Before, every usage line repeated the options: "[--show-filename]" stood seven times.
         QVERIFY(!help.contains("[--show-filename]"));
         const QStringList options = optionNames(help);
-        for (const char* option :
-             {"--show-filename", "--keep-duplicates", "-0", "--null", "--jsonl", "--save-text",
-              "--save-csv", "--force", "--ext", "--files-from", "--null-input", "--read-ahead",
-              "--no-read-ahead", "--progress", "--no-progress", "--text", "--help", "--version"}) {
+        for (const char* option : {"--show-filename",
+                                   "--keep-duplicates",
+                                   "-0",
+                                   "--null",
+                                   "--jsonl",
+                                   "--csv",
+                                   "--csv-raw",
+                                   "--save-text",
+                                   "--save-csv",
+                                   "--force",
+                                   "--ext",
+                                   "--files-from",
+                                   "--null-input",
+                                   "--read-ahead",
+                                   "--no-read-ahead",
+                                   "--progress",
+                                   "--no-progress",
+                                   "--text",
+                                   "--help",
+                                   "--version"}) {
             QVERIFY2(options.count(option) == 1, option);
         }
         QCOMPARE(QStringList(options).removeDuplicates(), 0);

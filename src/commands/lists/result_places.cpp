@@ -27,9 +27,14 @@ int compareTexts(QStringView a, QStringView b) {
 
 int compareNumbers(std::uint32_t a, std::uint32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
+// What a line holds: fields for the clipboard, which stand as they are, or for a comma-separated
+// file, where a field that a spreadsheet would run as a formula is defused (see defusedField).
+enum class Fields { AsTheyAre, Defused };
+
 // One field of a delimited line: as it is, or in double quotes (a quote inside doubled) when it
 // holds the delimiter, a quote or a line break.
-void appendField(QString& out, const QString& field, QChar delimiter) {
+void appendField(QString& out, const QString& text, QChar delimiter, Fields fields) {
+    const QString field = fields == Fields::Defused ? defusedField(text) : text;
     const bool quote = field.contains(delimiter) || field.contains(u'"') || field.contains(u'\n') ||
                        field.contains(u'\r');
     if (!quote) {
@@ -41,21 +46,23 @@ void appendField(QString& out, const QString& field, QChar delimiter) {
     out += u'"';
 }
 
-void appendLine(QString& out, const QString (&fields)[kPlaceColumns], QChar delimiter) {
+void appendLine(QString& out, const QString (&line)[kPlaceColumns], QChar delimiter,
+                Fields fields) {
     for (int i = 0; i < kPlaceColumns; ++i) {
         if (i > 0) out += delimiter;
-        appendField(out, fields[i], delimiter);
+        appendField(out, line[i], delimiter, fields);
     }
     out += kLineEnd;
 }
 
-QString delimitedText(const RowList& results, const std::vector<int>& rows, QChar delimiter) {
+QString delimitedText(const RowList& results, const std::vector<int>& rows, QChar delimiter,
+                      Fields fields) {
     QString out;
     for (const int row : rows) {
         const ResultOrigin origin = results.origin(row);
-        const QString fields[kPlaceColumns] = {origin.file, origin.sheet, origin.cell(),
-                                               results.text(row)};
-        appendLine(out, fields, delimiter);
+        const QString line[kPlaceColumns] = {origin.file, origin.sheet, origin.cell(),
+                                             results.text(row)};
+        appendLine(out, line, delimiter, fields);
     }
     return out;
 }
@@ -96,15 +103,15 @@ int comparePlaces(const RowList& results, PlaceColumn column, int a, int b) {
 }
 
 QString placesTabText(const RowList& results, const std::vector<int>& rows) {
-    return delimitedText(results, rows, u'\t');
+    return delimitedText(results, rows, u'\t', Fields::AsTheyAre);
 }
 
 QString placesCsvText(const RowList& results, const std::vector<int>& rows) {
     QString out;
     const QString header[kPlaceColumns] = {QStringLiteral("Workbook"), QStringLiteral("Sheet"),
                                            QStringLiteral("Cell"), QStringLiteral("Result")};
-    appendLine(out, header, u',');
-    return out + delimitedText(results, rows, u',');
+    appendLine(out, header, u',', Fields::AsTheyAre);
+    return out + delimitedText(results, rows, u',', Fields::Defused);
 }
 
 QString fileAddress(const QString& path) {

@@ -30,7 +30,8 @@ QString placesTabText(const RowList& results, const std::vector<int>& rows);
 
 // The same rows as a comma-separated file after a header line "Workbook,Sheet,Cell,Result":
 // every line ended by CR LF, a field holding a comma, a quote or a line break in double quotes
-// with a quote inside doubled.
+// with a quote inside doubled, and one that a spreadsheet would run as a formula after an
+// apostrophe (see defusedField).
 QString placesCsvText(const RowList& results, const std::vector<int>& rows);
 
 // The address that opens the file or folder at `path` (its bytes as the file system holds them,

@@ -1,7 +1,13 @@
 #include "commands/lists/results_export.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QRandomGenerator>
+#include <cerrno>
 #include <vector>
 
 #include "commands/command_world.h"
@@ -140,20 +146,161 @@ void refuseUnsafeTarget(const QString& path, const RowList& inputs) {
     }
 }
 
-void ResultsFile::fail(const char* what) const {
-    throw ResultsWriteError(what, file_.fileName(), file_.errorString());
+namespace {
+
+// The folder part of a file's path ("." for a bare name) and its last name.
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+QByteArray nameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// `path` with "." and ".." and the links of its folder resolved, as far as the folder exists.
+QByteArray placeOf(const QByteArray& path) {
+    char resolved[PATH_MAX];
+    if (realpath(folderOf(path).constData(), resolved) == nullptr) return path;
+    QByteArray place(resolved);
+    if (!place.endsWith('/')) place += '/';
+    return place + nameOf(path);
+}
+
+bool isNumberDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Whether `text` is a plain number: a sign, digits with at most one decimal point among or
+// before them, and an exponent.
+bool isPlainNumber(QStringView text) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
+    qsizetype digits = 0;
+    while (i < n && isNumberDigit(text[i])) ++i, ++digits;
+    if (i < n && text[i] == u'.') {
+        ++i;
+        while (i < n && isNumberDigit(text[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
+        qsizetype exponent = 0;
+        while (i < n && isNumberDigit(text[i])) ++i, ++exponent;
+        if (exponent == 0) return false;
+    }
+    return i == n;
+}
+
+}  // namespace
+
+QByteArray replacedFile(const QString& path) {
+    QByteArray file = host::fileNameToBytes(path);
+    // As many links as the system itself follows in one path.
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat status {};
+        if (lstat(file.constData(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t size = readlink(file.constData(), target.data(), target.size());
+        if (size <= 0 || size >= target.size()) break;
+        target.truncate(size);
+        file = target.startsWith('/') ? target : folderOf(file) + '/' + target;
+    }
+    return file;
+}
+
+bool sameSaveTarget(const QString& a, const QString& b) {
+    const QByteArray left = replacedFile(a), right = replacedFile(b);
+    struct stat leftStatus {
+    }, rightStatus{};
+    if (stat(left.constData(), &leftStatus) == 0 && stat(right.constData(), &rightStatus) == 0) {
+        return leftStatus.st_dev == rightStatus.st_dev && leftStatus.st_ino == rightStatus.st_ino;
+    }
+    return placeOf(left) == placeOf(right);
+}
+
+bool runsAsFormula(QStringView field) {
+    if (field.isEmpty()) return false;
+    const QChar first = field.front();
+    if (first == u'=' || first == u'@' || first == u'\t' || first == u'\r') return true;
+    return (first == u'+' || first == u'-') && !isPlainNumber(field);
+}
+
+QString defusedField(const QString& field) { return runsAsFormula(field) ? u'\'' + field : field; }
+
+ResultsFile::~ResultsFile() { discard(); }
+
+void ResultsFile::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.isEmpty()) ::unlink(temporary_.constData());
+    temporary_.clear();
+}
+
+void ResultsFile::fail(const char* verb, int error) {
+    discard();
+    throw ResultsWriteError(verb, path_, qt_error_string(error));
 }
 
 void ResultsFile::create() {
-    refuseUnsafeTarget(file_.fileName(), inputs_);
-    if (!file_.open(QIODevice::WriteOnly)) fail("create");
+    try {
+        refuseUnsafeTarget(path_, inputs_);
+    } catch (const ResultsWriteError& error) {
+        createFailure_ = error.reason();
+        throw;
+    }
+    discard();
+    target_ = replacedFile(path_);
+    // The file that takes the text stands beside the target, so that renaming it over the target
+    // replaces the target in one step, and has the target's permissions (a new file: those the
+    // umask leaves of 0666).
+    struct stat existing {};
+    const bool exists = stat(target_.constData(), &existing) == 0;
+    int error = 0;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        QByteArray name = target_ + '.';
+        for (int i = 0; i < 6; ++i) {
+            name += "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                [QRandomGenerator::global()->bounded(62)];
+        }
+        fd_ =
+            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+        if (fd_ >= 0) {
+            temporary_ = name;
+        } else {
+            error = errno;
+            if (error != EEXIST) break;
+        }
+    }
+    if (fd_ < 0) {
+        createFailure_ = qt_error_string(error);
+        throw ResultsWriteError("create", path_, createFailure_);
+    }
+    if (exists && fchmod(fd_, existing.st_mode & 07777) != 0) fail("create", errno);
 }
 
 void ResultsFile::replaceWith(const QString& text) {
-    if (!file_.isOpen()) fail("write");
+    if (fd_ < 0) throw ResultsWriteError("write", path_, createFailure_);
     const QByteArray bytes = host::shownText(text).toUtf8();
-    if (file_.write(bytes) != bytes.size()) fail("write");
-    if (!file_.commit()) fail("write");
+    // Every byte written, or the system's reason why not: a write may take only part of what it
+    // is given (a disk that fills up, a file size limit), and only the next one tells why.
+    const char* next = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd_, next, static_cast<std::size_t>(left));
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) fail("write", errno);
+        if (written == 0) fail("write", ENOSPC);
+        next += written;
+        left -= written;
+    }
+    // Flushed to the disk before it replaces the target: a file system that can't keep the bytes
+    // says so here. One that can't flush at all (EINVAL) has nothing to flush.
+    if (::fsync(fd_) != 0 && errno != EINVAL) fail("write", errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) fail("write", errno);
+    if (::rename(temporary_.constData(), target_.constData()) != 0) fail("write", errno);
+    temporary_.clear();
 }
 
 void writeResults(const RowList& results, ResultsFormat format, const QString& path,

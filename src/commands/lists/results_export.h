@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QSaveFile>
+#include <QByteArray>
 #include <QString>
 #include <stdexcept>
 
@@ -55,27 +55,57 @@ private:
 // a plain file). Throws ResultsWriteError ("Can't create") naming the target.
 void refuseUnsafeTarget(const QString& path, const RowList& inputs);
 
+// The file a save to `path` replaces: `path` with its symbolic links followed, also a link that
+// leads to no file yet (the save makes that file and keeps the link). As bytes of the file system.
+QByteArray replacedFile(const QString& path);
+
+// Whether saves to `a` and `b` would write one file: the same file reached through links, "." and
+// ".." or another hard link, or the same place for a file still to be made.
+bool sameSaveTarget(const QString& a, const QString& b);
+
+// Whether a spreadsheet that opens a comma-separated file would run `field` as a formula: it
+// begins with "=", "+", "-", "@", a tab or a carriage return and is no plain number ("-5", "+3",
+// "-1.5e3").
+bool runsAsFormula(QStringView field);
+
+// `field` as a spreadsheet shows it as text: after an apostrophe when it would run as a formula
+// (see runsAsFormula), as it is otherwise.
+QString defusedField(const QString& field);
+
 // The file an export writes: replaced by the new text only when the whole of it has been
-// written, and left as it was on any failure. A file name's bytes that aren't UTF-8 are written
-// as the replacement character.
+// written and flushed to the disk, and left byte for byte as it was on any failure, with no
+// other file left behind. A file name's bytes that aren't UTF-8 are written as the replacement
+// character.
 class ResultsFile {
 public:
     // `inputs` are the files the results were read from (the file list), which the file may not
     // be.
-    ResultsFile(const QString& path, const RowList& inputs) : file_(path), inputs_(inputs) {}
+    ResultsFile(const QString& path, const RowList& inputs) : path_(path), inputs_(inputs) {}
+    ResultsFile(const ResultsFile&) = delete;
+    ResultsFile& operator=(const ResultsFile&) = delete;
+    // Removes the file made to take the text when it hasn't replaced the target.
+    ~ResultsFile();
 
-    // Makes the file that takes the text (beside the target, which stays as it is); throws
-    // ResultsWriteError when it can't or the target is refused (see refuseUnsafeTarget).
+    // Makes the file that takes the text (beside the target, which stays as it is, with the
+    // target's permissions); throws ResultsWriteError when it can't or the target is refused
+    // (see refuseUnsafeTarget).
     void create();
-    // Writes `text` in UTF-8 and replaces the target with it; throws ResultsWriteError when the
-    // file wasn't created or writing or replacing fails.
+    // Writes `text` in UTF-8 and replaces the target with it; throws ResultsWriteError, with the
+    // system's reason ("No space left on device"), when the file wasn't created or writing,
+    // flushing or replacing fails.
     void replaceWith(const QString& text);
 
 private:
-    [[noreturn]] void fail(const char* what) const;
+    // Removes the file made to take the text, then throws ResultsWriteError with the system's
+    // reason for `error` (an errno value).
+    [[noreturn]] void fail(const char* verb, int error);
+    void discard();
 
-    QSaveFile file_;
+    QString path_;
     const RowList& inputs_;
+    QByteArray target_, temporary_;  // the file replaced and the one written, once created
+    int fd_ = -1;
+    QString createFailure_;  // why create() failed, told again by replaceWith()
 };
 
 // Writes the results in `format` to `path`, as the window's exports do: created, written and
