@@ -43,6 +43,9 @@ check "many relationships" "$(value many_relationships_ms)" 4000 ms
 check "nested namespaces" "$(value nested_namespaces_ms)" 1000 ms
 check "hostile format slowest" "$(value hostile_format_ms)" 4000 ms
 
+# Password searches: a long list, a header asking for the most rounds, Ctrl+C during the search.
+"$(dirname "$0")/passwords.sh" "$dir/.." || status=1
+
 # Reading speed: figures only; the corpus limits (1 s, 200 MB a file) are checked by
 # bench/corpus_limits.sh.
 "$dir/bench_read" | sed 's/^/bench_read: /'
