@@ -46,6 +46,8 @@ check "hostile format slowest" "$(value hostile_format_ms)" 4000 ms
 # Text sets that end in one another (once 15 s) and a 16 MB --texts-from list (once 17 s and
 # 1.5 GB), through the companion.
 "$(dirname "$0")/text_sets.sh" "$dir/../src/cellgrain-cli" || status=1
+# Password searches: a long list, a header asking for the most rounds, Ctrl+C during the search.
+"$(dirname "$0")/passwords.sh" "$dir/.." || status=1
 
 # Reading speed: figures only; the corpus limits (1 s, 200 MB a file) are checked by
 # bench/corpus_limits.sh.

@@ -23,6 +23,9 @@ public:
     // Safe from any thread and from a signal handler. The request lasts until a run has ended.
     void requestStop() noexcept { stop_.store(true, std::memory_order_relaxed); }
     bool stopRequested() const noexcept { return stop_.load(std::memory_order_relaxed); }
+    // The flag a stop request sets, for the reads made on the run's own thread to watch
+    // (host::ReadStopScope).
+    const std::atomic<bool>& stopFlag() const noexcept { return stop_; }
 
     // How far the run under way is, or the last one went: the workbook of its list it was at
     // (1-based; 0 before the first) and how many the list had when the run began to read them.

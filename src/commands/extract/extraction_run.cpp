@@ -16,6 +16,8 @@
 #include "commands/lists/text_index.h"
 #include "commands/search_scope.h"
 #include "host/core/file_name.h"
+#include "host/core/read_stop.h"
+#include "host/open/password_list.h"
 #include "host/open/workbook_file.h"
 
 namespace cellgrain {
@@ -37,8 +39,15 @@ bool hostAlreadyRunning(const CommandWorld& world) {
 }
 
 host::Application::Reader readerWithPasswords(const CommandWorld& world) {
-    return [passwords = world.passwords](const QString& path) {
-        return host::readWorkbookFile(path, passwords->passwords());
+    return [passwords = world.passwords, runs = world.runs](const QString& path) {
+        // Read on the run's own thread: a stop request ends a long search for the password, or a
+        // long read, at once, as it ends the waits for the reads ahead.
+        const host::ReadStopScope stoppable(runs->stopFlag());
+        try {
+            return host::readWorkbookFile(path, *passwords);
+        } catch (const host::ReadStopped&) {
+            throw RunStopped{};
+        }
     };
 }
 

@@ -116,12 +116,16 @@ struct ReadAhead::State {
     bool stopping = false;
     int handedOver = 0;
     std::vector<std::thread> threads;
-    std::shared_ptr<const host::PasswordList> passwords;
+    std::shared_ptr<host::PasswordList> passwords;
     WalkAhead walk;
     std::optional<CollectedTexts> handedWalk;  // the walk of the workbook handed over last
 
     std::vector<QString> passwordList() const {
         return passwords ? passwords->passwords() : std::vector<QString>();
+    }
+    // Reads `path` with the session's passwords, telling them which one opened it.
+    host::WorkbookData readWithPasswords(const QString& path) const {
+        return passwords ? host::readWorkbookFile(path, *passwords) : host::readWorkbookFile(path);
     }
 
     // Under the lock: forgets job `k` and what it holds.
@@ -186,7 +190,7 @@ struct ReadAhead::State {
             if (stamp.regular) {
                 try {
                     const host::ReadStopScope stoppable(stops[k]);
-                    data.emplace(host::readWorkbookFile(path, passwordList()));
+                    data.emplace(readWithPasswords(path));
                     bytes = footprint(*data);
                 } catch (...) {
                     data.reset();
@@ -231,7 +235,7 @@ std::unique_ptr<ReadAhead> ReadAhead::forRun(const CommandWorld& world, WalkAhea
 }
 
 ReadAhead::ReadAhead(const QStringList& paths, int depth, int threads, std::size_t memoryCap,
-                     std::shared_ptr<const host::PasswordList> passwords, WalkAhead walk)
+                     std::shared_ptr<host::PasswordList> passwords, WalkAhead walk)
     : state_(std::make_shared<State>()) {
     State& s = *state_;
     s.passwords = std::move(passwords);
@@ -316,7 +320,7 @@ host::WorkbookData ReadAhead::readWhileWaiting(const QString& path, const KeepWa
 host::WorkbookData ReadAhead::take(const QString& path, const KeepWaiting& keepWaiting) {
     const auto readNow = [&] {
         return keepWaiting ? readWhileWaiting(path, keepWaiting, state_->passwordList())
-                           : host::readWorkbookFile(path, state_->passwordList());
+                           : state_->readWithPasswords(path);
     };
     State& s = *state_;
     std::unique_lock lock(s.mutex);

@@ -43,7 +43,7 @@ public:
     // each workbook read is walked by it there and then, and the walk handed over with it.
     ReadAhead(const QStringList& paths, int depth, int threads,
               std::size_t memoryCap = kDefaultMemoryCap,
-              std::shared_ptr<const host::PasswordList> passwords = {}, WalkAhead walk = {});
+              std::shared_ptr<host::PasswordList> passwords = {}, WalkAhead walk = {});
     // Stops: no read starts any more, and the reads under way are told to stop, waited for and
     // dropped.
     ~ReadAhead();

@@ -131,6 +131,17 @@ public:
         if (descriptor_.spinCount > kMaxSpinCount) {
             refused("its encryption descriptor is damaged (too many rounds)");
         }
+        // The verifier and the key it guards fill whole blocks, each long enough for what it
+        // holds: fields of other sizes would turn away every password as a wrong one.
+        const CipherParameters& p = descriptor_.passwordKey;
+        const auto holds = [](const Bytes& field, std::size_t size) {
+            return field.size() % kAesBlock == 0 && field.size() >= size;
+        };
+        if (!holds(descriptor_.verifierHashInput, p.salt.size()) ||
+            !holds(descriptor_.verifierHashValue, p.hashSize) ||
+            !holds(descriptor_.keyValue, descriptor_.keyData.keySize)) {
+            refused("its encryption descriptor is damaged (sizes)");
+        }
     }
 
     SecretBytes keyFor(const QString& password) const override {
@@ -163,6 +174,8 @@ public:
         keyValue.resize(descriptor_.keyData.keySize);
         return SecretBytes(std::move(keyValue));
     }
+
+    std::uint32_t rounds() const override { return descriptor_.spinCount; }
 
     std::vector<std::uint8_t> decryptPackage(
         const SecretBytes& key, std::span<const std::uint8_t> encrypted) const override {

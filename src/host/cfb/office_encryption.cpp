@@ -4,6 +4,7 @@
 #include "host/cfb/standard_encryption.h"
 #include "host/core/bytes.h"
 #include "host/core/host_error.h"
+#include "host/core/password_search.h"
 
 namespace cellgrain::host::cfb {
 
@@ -33,12 +34,15 @@ std::vector<std::uint8_t> decryptOfficePackage(const CompoundFile& file,
                             .arg(minor));
     }
 
-    crypto::SecretBytes key = scheme->keyFor(QString::fromUtf16(kDefaultPassword));
-    for (auto password = passwords.begin(); key.empty() && password != passwords.end();
-         ++password) {
-        if (password->size() <= kMaxPasswordLength) key = scheme->keyFor(*password);
-    }
-    if (key.empty()) {
+    crypto::SecretBytes key;
+    const QString byDefault = QString::fromUtf16(kDefaultPassword);
+    const auto fits = [&](const QString& password) {
+        key = scheme->keyFor(password);
+        return !key.empty();
+    };
+    // A try costs its stretching and a round for each of the few hashes after it.
+    if (!tryPasswords(passwords, &byDefault, kMaxPasswordLength,
+                      std::uint64_t(scheme->rounds()) + 4, scheme->rounds(), fits)) {
         throw HostError::needsPassword("it is an Office Open XML workbook protected by a password",
                                        !passwords.empty());
     }

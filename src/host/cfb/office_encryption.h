@@ -25,7 +25,8 @@ inline constexpr qsizetype kMaxPasswordLength = 255;
 // The package a compound file holds encrypted, decrypted in memory. Throws HostError: Encrypted
 // for a scheme the host can't decrypt or a damaged header (and, through needsPassword, when no
 // password was given and the default one doesn't fit), WrongPassword when none of `passwords`
-// fits, Damaged for a package cut short or failing its integrity check.
+// fits, TooManyPasswords when trying them would cost more rounds than a workbook may take, Damaged
+// for a package cut short or failing its integrity check.
 std::vector<std::uint8_t> decryptOfficePackage(const CompoundFile& file,
                                                std::span<const QString> passwords);
 
@@ -36,6 +37,8 @@ public:
     virtual ~PackageEncryption() = default;
     // The package's key under `password`, or an empty key when the password doesn't fit.
     virtual crypto::SecretBytes keyFor(const QString& password) const = 0;
+    // The rounds of its hash that stretching one password takes, as the header asks for them.
+    virtual std::uint32_t rounds() const = 0;
     // The package decrypted with `key`; throws HostError::Damaged when it can't be.
     virtual std::vector<std::uint8_t> decryptPackage(
         const crypto::SecretBytes& key, std::span<const std::uint8_t> encryptedPackage) const = 0;

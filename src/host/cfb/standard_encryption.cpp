@@ -80,6 +80,8 @@ public:
         return key;
     }
 
+    std::uint32_t rounds() const override { return kRounds; }
+
     std::vector<std::uint8_t> decryptPackage(
         const SecretBytes& key, std::span<const std::uint8_t> encrypted) const override {
         // The package's size (8 bytes), then the package in whole AES blocks.

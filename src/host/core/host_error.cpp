@@ -16,6 +16,9 @@ QString HostError::message() const {
         case Kind::WrongPassword:
             text = "encrypted workbook: wrong password";
             break;
+        case Kind::TooManyPasswords:
+            text = "encrypted workbook: " + detail_;
+            break;
         case Kind::PasswordSkipped:
             text = "skipped: protected by a password";
             break;

@@ -29,7 +29,10 @@ public:
         // An encrypted workbook that none of the passwords given opens.
         WrongPassword,
         // An encrypted workbook the person chose not to open when asked for its password.
-        PasswordSkipped
+        PasswordSkipped,
+        // An encrypted workbook on which the passwords given would cost more key derivation than
+        // one workbook may take (kMaxPasswordRounds) before one of them fitted.
+        TooManyPasswords
     };
 
     HostError(Kind kind, QString detail) : kind_(kind), detail_(std::move(detail)) {}
@@ -59,6 +62,14 @@ public:
     // Encrypted when no password was given, WrongPassword when none of those given fits.
     static HostError needsPassword(const QString& detail, bool passwordsGiven) {
         HostError error(passwordsGiven ? Kind::WrongPassword : Kind::Encrypted, detail);
+        error.passwordWouldOpen_ = true;
+        return error;
+    }
+    // The passwords given ran out of the rounds of key derivation a workbook may take, each try
+    // costing the `rounds` its header asks for.
+    static HostError tooManyPasswords(std::uint64_t rounds) {
+        HostError error(Kind::TooManyPasswords,
+                        QString("too many passwords to try at %1 rounds each").arg(rounds));
         error.passwordWouldOpen_ = true;
         return error;
     }

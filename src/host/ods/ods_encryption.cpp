@@ -5,10 +5,12 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "host/core/host_error.h"
 #include "host/core/part_buffer.h"
+#include "host/core/password_search.h"
 #include "host/core/read_stop.h"
 #include "host/core/xml_stream.h"
 #include "host/zip/xml_part.h"
@@ -47,6 +49,14 @@ bool parseCount(std::string_view text, std::uint64_t& out) {
 std::span<const std::uint8_t> asBytes(const std::string& bytes) {
     return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
+
+// Takes a document's elements and texts only to have expat check that it is well formed.
+class XmlWellFormed final : public XmlStream::Handler {
+public:
+    void startElement(std::string_view, const char**) override {}
+    void endElement(std::string_view) override {}
+    void characters(std::string_view) override {}
+};
 
 struct FreeDecompressor {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
@@ -96,10 +106,15 @@ public:
                                   "urn:oasis:names:tc:opendocument:xmlns:"
                                   "manifest:1.0#blowfish"})) {
                 part_->algorithm = Algorithm::BlowfishCfb;
-            } else if (named(algorithm, {"http://www.w3.org/2001/04/xmlenc#aes256-cbc",
-                                         "http://www.w3.org/2001/04/xmlenc#aes192-cbc",
-                                         "http://www.w3.org/2001/04/xmlenc#aes128-cbc"})) {
+            } else if (named(algorithm, {"http://www.w3.org/2001/04/xmlenc#aes256-cbc"})) {
                 part_->algorithm = Algorithm::AesCbc;
+                aesKeySize_ = 32;
+            } else if (named(algorithm, {"http://www.w3.org/2001/04/xmlenc#aes192-cbc"})) {
+                part_->algorithm = Algorithm::AesCbc;
+                aesKeySize_ = 24;
+            } else if (named(algorithm, {"http://www.w3.org/2001/04/xmlenc#aes128-cbc"})) {
+                part_->algorithm = Algorithm::AesCbc;
+                aesKeySize_ = 16;
             } else {
                 unsupported("a cipher the host doesn't decrypt");
             }
@@ -127,7 +142,9 @@ public:
                 unsupported("more rounds of key derivation than the host allows");
             part_->iterations =
                 static_cast<std::uint32_t>(std::min<std::uint64_t>(iterations, kMaxIterations));
-            part_->keySize = static_cast<std::size_t>(std::min<std::uint64_t>(keySize, 64));
+            valid_ = valid_ && iterations > 0;
+            // Larger than any key of the ciphers read; the sizes are checked at the part's end.
+            part_->keySize = static_cast<std::size_t>(std::min<std::uint64_t>(keySize, 1024));
             part_->salt = fromBase64(at["salt"], valid_);
         } else if (name == "keyinfo" || name == "PGPData") {
             unsupported("a public key, not a password");
@@ -135,11 +152,24 @@ public:
     }
     void endElement(std::string_view name) override {
         if (name == "encryption-data" && part_ != nullptr) {
+            // Sizes that no password could decrypt with: the description is damaged, not the
+            // password wrong.
+            const Part& p = *part_;
+            const bool aes = p.algorithm == Algorithm::AesCbc;
+            if (aes ? p.keySize != aesKeySize_ || p.iv.size() != 16
+                    : p.keySize == 0 || p.keySize > 56 || p.iv.size() != 8) {
+                valid_ = false;
+            }
+            if (p.salt.empty() || p.iterations == 0 ||
+                (!p.checksum.empty() && p.checksum.size() != crypto::hashSize(p.checksumHash))) {
+                valid_ = false;
+            }
             if (!valid_ && part_->unsupported.isEmpty()) {
                 part_->unsupported = "its manifest describes the encryption of a part wrongly";
             }
             part_ = nullptr;
             valid_ = true;
+            aesKeySize_ = 32;
         }
     }
     void characters(std::string_view) override {}
@@ -157,6 +187,7 @@ private:
     std::uint64_t size_ = 0;
     bool sizeGiven_ = false;
     bool valid_ = true;
+    std::size_t aesKeySize_ = 32;  // the key size the part's AES cipher names
 };
 
 OdsEncryption OdsEncryption::ofPackage(const ZipArchive& zip) {
@@ -216,22 +247,40 @@ PartBytes OdsEncryption::unlock(const ZipArchive& zip, const std::string& name,
     }
     const std::string encrypted = zip.read(name, kMaxDataPart);
     const MemoryBudget::Hold held(*zip.budget(), encrypted.size());
-    for (const QString& password : passwords) {
+    PartBytes found;
+    const auto fits = [&](const QString& password) {
         const QByteArray utf8 = password.toUtf8();
         crypto::SecretBytes candidate(crypto::Bytes(utf8.begin(), utf8.end()));
         if (!part.checksum.empty()) {
             crypto::Bytes start;
-            if (!decryptPart(part, asBytes(encrypted), candidate.view(), true, start)) continue;
+            if (!decryptPart(part, asBytes(encrypted), candidate.view(), true, start)) return false;
             password_ = std::move(candidate);
-            return decode(zip, name, encrypted);
+            found = decode(zip, name, encrypted);
+            return true;
         }
-        // Without a checksum, only the whole part inflating tells the right password.
+        // Without a checksum, a wrong password may still leave padding that checks (one in 256)
+        // or, for a part stored without compression, the size the manifest gives: only the whole
+        // part decrypting, inflating and reading as XML tells the right one.
         password_ = std::move(candidate);
         try {
-            return decode(zip, name, encrypted);
+            PartBytes bytes = decode(zip, name, encrypted);
+            XmlWellFormed wellFormed;
+            parseXmlDocument(bytes.view(), name, wellFormed);
+            found = std::move(bytes);
+            return true;
         } catch (const HostError& error) {
-            if (error.kind() != HostError::Kind::Damaged) throw;
+            if (error.kind() != HostError::Kind::Damaged ||
+                error.detail() == XmlStream::kDoctypeRefused) {
+                throw;
+            }
+            return false;
         }
+    };
+    // PBKDF2 with SHA-1 derives a key 20 bytes at a time, each costing all its iterations.
+    const std::uint64_t blocks = (part.keySize + 19) / 20;
+    if (tryPasswords(passwords, nullptr, std::numeric_limits<qsizetype>::max(),
+                     std::uint64_t(part.iterations) * blocks + 1, part.iterations, fits)) {
+        return found;
     }
     password_ = {};
     throw HostError::needsPassword("the spreadsheet is password protected", true);

@@ -8,15 +8,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "host/cfb/office_encryption.h"
 #include "host/core/bytes.h"
 #include "host/core/caps.h"
 #include "host/core/file_name.h"
 #include "host/core/host_error.h"
+#include "host/core/password_search.h"
 #include "host/core/read_stop.h"
 #include "host/ods/ods_reader.h"
 #include "host/open/other_formats.h"
+#include "host/open/password_list.h"
 #include "host/xls/biff.h"
 #include "host/xls/xls_reader.h"
 #include "host/xlsb/xlsb_reader.h"
@@ -64,6 +67,9 @@ WorkbookData readPackage(std::span<const std::uint8_t> bytes, std::span<const QS
 }  // namespace
 
 WorkbookData readWorkbook(std::span<const std::uint8_t> bytes, std::span<const QString> passwords) {
+    // One search for the password over every layer of the workbook, unless the caller began it.
+    std::optional<PasswordSearch> search;
+    if (PasswordSearch::current() == nullptr) search.emplace();
     switch (sniffContainer(bytes)) {
         case Container::Zip:
             return readPackage(bytes, passwords);
@@ -200,6 +206,14 @@ WorkbookData readWorkbookFile(const QString& path, std::span<const QString> pass
         error.inFile(path);
         throw;
     }
+}
+
+WorkbookData readWorkbookFile(const QString& path, PasswordList& passwords) {
+    const std::vector<QString> tried = passwords.passwords();
+    const PasswordSearch search;
+    WorkbookData data = readWorkbookFile(path, tried);
+    if (const auto found = search.found()) passwords.opened(tried[*found]);
+    return data;
 }
 
 }  // namespace cellgrain::host

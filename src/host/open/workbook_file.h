@@ -29,4 +29,9 @@ WorkbookData readWorkbook(std::span<const std::uint8_t> bytes,
 // sheet the file's name without its extension.
 WorkbookData readWorkbookFile(const QString& path, std::span<const QString> passwords = {});
 
+class PasswordList;
+// Reads as above with the session's `passwords`, the one that opened the workbook read last tried
+// first, and tells the list which of them opened this one.
+WorkbookData readWorkbookFile(const QString& path, PasswordList& passwords);
+
 }  // namespace cellgrain::host

@@ -2,10 +2,12 @@
 #include <QCryptographicHash>
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 #include "host/cfb/office_encryption.h"
 #include "host/core/bytes.h"
 #include "host/core/host_error.h"
+#include "host/core/password_search.h"
 #include "host/xls/biff.h"
 #include "host/xls/xor_obfuscation.h"
 
@@ -214,12 +216,16 @@ void decryptWorkbookStream(std::vector<std::uint8_t>& stream,
     } else {
         encrypted(QString("it uses an unknown encryption (version %1.%2)").arg(major).arg(minor));
     }
-    BlockKey blockKey = keysFor(passwordBytes(QString::fromUtf16(kDefaultPassword)));
-    for (auto password = passwords.begin(); !blockKey && password != passwords.end(); ++password) {
-        if (password->size() <= kMaxPasswordLength) blockKey = keysFor(passwordBytes(*password));
-    }
-    if (!blockKey)
+    BlockKey blockKey;
+    const QString byDefault = QString::fromUtf16(kDefaultPassword);
+    // A try costs a few hashes, no stretching.
+    if (!tryPasswords(passwords, &byDefault, kMaxPasswordLength, 1, 1,
+                      [&](const QString& password) {
+                          blockKey = keysFor(passwordBytes(password));
+                          return static_cast<bool>(blockKey);
+                      })) {
         throw HostError::needsPassword("it is protected by a password", !passwords.empty());
+    }
 
     // The keystream runs over the whole stream, record headers included, and restarts with a new
     // key at every 1024-byte boundary; only record data is encrypted, and the stream position
@@ -252,11 +258,13 @@ void deobfuscate(std::vector<std::uint8_t>& stream, std::uint16_t key, std::uint
     const auto fits = [&](const std::vector<std::uint8_t>& password) {
         return !password.empty() && xorKey(password) == key && xorVerifier(password) == verifier;
     };
-    std::vector<std::uint8_t> password = xorPasswordBytes(QString::fromUtf16(kDefaultPassword));
-    for (auto given = passwords.begin(); !fits(password) && given != passwords.end(); ++given) {
-        password = xorPasswordBytes(*given);
-    }
-    if (!fits(password)) {
+    std::vector<std::uint8_t> password;
+    const QString byDefault = QString::fromUtf16(kDefaultPassword);
+    if (!tryPasswords(passwords, &byDefault, std::numeric_limits<qsizetype>::max(), 1, 1,
+                      [&](const QString& given) {
+                          password = xorPasswordBytes(given);
+                          return fits(password);
+                      })) {
         throw HostError::needsPassword("it is protected by a password", !passwords.empty());
     }
     // Each record's data runs through the array from the place its position and its length

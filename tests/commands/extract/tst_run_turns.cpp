@@ -10,6 +10,7 @@
 #include "commands/extract/extract_cell_block.h"
 #include "commands/extract/extract_text_cells.h"
 #include "commands/extract/extract_text_sets.h"
+#include "commands/extract/extraction_run.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/between_window_names.h"
 #include "commands/names/cell_block_window_names.h"
@@ -275,6 +276,19 @@ private slots:
         const Outcome one = run(copies, command);
         QVERIFY(!one.steps.isEmpty());
         QVERIFY(one.rows.size() > out.rows.size());
+    }
+    // A workbook read on the run's own thread (no reads ahead) gives up once the run is asked to
+    // stop, as a long search for its password must; and the password that opened a workbook is
+    // the first tried on the next.
+    void aReadOnTheRunsThreadStopsWhenAsked() {
+        World w;
+        const QString book = QStringLiteral(CELLGRAIN_TEST_DATA_DIR "/encrypted/date_secret.xls");
+        for (const char* password : {"wrong", "other", "secret"}) w.world.passwords->add(password);
+        const host::Application::Reader read = readerWithPasswords(w.world);
+        QVERIFY(!read(book).sheets.empty());
+        QCOMPARE(w.world.passwords->passwords().front(), QString("secret"));
+        w.world.runs->requestStop();
+        QVERIFY_THROWS_EXCEPTION(RunStopped, read(book));
     }
 };
 

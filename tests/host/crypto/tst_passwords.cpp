@@ -1,12 +1,21 @@
 // Encrypted workbooks: the default password opens them silently, a given password opens them,
 // and a wrong password, a damaged header, a package cut short or changed each give their own
 // refusal.
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
+#include <atomic>
 
 #include "host/cfb/compound_file.h"
+#include "host/cfb/office_encryption.h"
 #include "host/core/host_error.h"
+#include "host/core/password_search.h"
+#include "host/core/read_stop.h"
 #include "host/formats/zip_entries.h"
+#include "host/open/password_list.h"
 #include "host/open/workbook_file.h"
 #include "host/xls/compound_builder.h"
 #include "office_encryptor.h"
@@ -80,6 +89,59 @@ QByteArray odsChanged(const QByteArray& file, Change change) {
     }
     change(*manifest, *content);
     return cellgrain::test::zipEntries(entries);
+}
+
+// An ods package whose content.xml is stored without compression, then encrypted with
+// Blowfish-CFB under `password` as OpenOffice.org wrote it (SHA-1 start key, PBKDF2 with SHA-1),
+// and described without a checksum: nothing but the part itself tells a password right.
+QByteArray blowfishStoredOds(const QByteArray& content, const QByteArray& password) {
+    const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    const QByteArray iv = QByteArray::fromHex("0102030405060708");
+    QByteArray startKey(20, '\0');
+    EVP_Digest(password.constData(), std::size_t(password.size()),
+               reinterpret_cast<unsigned char*>(startKey.data()), nullptr, EVP_sha1(), nullptr);
+    QByteArray key(16, '\0');
+    PKCS5_PBKDF2_HMAC(startKey.constData(), int(startKey.size()),
+                      reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
+                      1024, EVP_sha1(), int(key.size()),
+                      reinterpret_cast<unsigned char*>(key.data()));
+    OSSL_LIB_CTX* context = OSSL_LIB_CTX_new();
+    OSSL_PROVIDER_load(context, "legacy");
+    OSSL_PROVIDER_load(context, "default");
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(context, "BF-CFB", nullptr);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex2(ctx, cipher, nullptr, nullptr, nullptr);
+    EVP_CIPHER_CTX_set_key_length(ctx, int(key.size()));
+    EVP_EncryptInit_ex2(ctx, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                        reinterpret_cast<const unsigned char*>(iv.constData()), nullptr);
+    QByteArray encrypted(content.size(), '\0');
+    int n = 0;
+    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(encrypted.data()), &n,
+                      reinterpret_cast<const unsigned char*>(content.constData()),
+                      int(content.size()));
+    EVP_CIPHER_CTX_free(ctx);
+    EVP_CIPHER_free(cipher);
+    OSSL_LIB_CTX_free(context);
+    const QByteArray manifest =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+        "<manifest:file-entry manifest:full-path=\"/\" "
+        "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>"
+        "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\" "
+        "manifest:size=\"" +
+        QByteArray::number(content.size()) +
+        "\"><manifest:encryption-data>"
+        "<manifest:algorithm manifest:algorithm-name=\"Blowfish CFB\" "
+        "manifest:initialisation-vector=\"" +
+        iv.toBase64() +
+        "\"/><manifest:key-derivation manifest:key-derivation-name=\"PBKDF2\" "
+        "manifest:key-size=\"16\" manifest:iteration-count=\"1024\" manifest:salt=\"" +
+        salt.toBase64() +
+        "\"/></manifest:encryption-data></manifest:file-entry></manifest:manifest>";
+    return cellgrain::test::zipEntries(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+         {"content.xml", encrypted},
+         {"META-INF/manifest.xml", manifest}});
 }
 
 }  // namespace
@@ -305,6 +367,149 @@ private slots:
         QCOMPARE(
             refusal(compound(cellgrain::test::agileEncrypted(notZip, "VelvetSweatshop"))).detail(),
             QString("the decrypted package is not a zip package"));
+    }
+    // The tries of one workbook share one bound on their key derivation: past it, one refusal
+    // that says so, which a right password further on could still have avoided.
+    void passwordTriesShareOneBound() {
+        const QByteArray plain = corpus("date.xlsx");
+        const QByteArray agile = compound(cellgrain::test::agileEncrypted(plain, "right", 1000));
+        const QByteArray ods = encryptedFixture("date_secret.ods");
+        QStringList wrong;
+        for (int k = 0; k < 20; ++k) wrong << QString("wrong%1").arg(k);
+        struct Case {
+            const char* what;
+            QByteArray file;
+            QString right;
+            std::uint64_t costEach;  // rounds a try costs
+            int triesLeft;
+            const char* refusal;
+        };
+        // Agile: 1000 spins and the hashes after them; ods: 100,000 PBKDF2 iterations for each of
+        // the two SHA-1 blocks of a 32-byte key.
+        const Case cases[] = {
+            {"agile", agile, "right", 1004, 5,
+             "encrypted workbook: too many passwords to try at 1000 rounds each"},
+            {"ods", ods, "secret", 200001, 3,
+             "encrypted workbook: too many passwords to try at 100000 rounds each"},
+        };
+        for (const Case& c : cases) {
+            {
+                PasswordSearch search;
+                search.beforeTry(kMaxPasswordRounds - c.costEach * c.triesLeft, 0);
+                const HostError error = refusal(c.file, wrong + QStringList{c.right});
+                QVERIFY2(error.kind() == HostError::Kind::TooManyPasswords, c.what);
+                QCOMPARE(error.message(), QString(c.refusal));
+                QVERIFY(error.passwordWouldOpen());
+                QCOMPARE(search.spent(), kMaxPasswordRounds);
+            }
+            {
+                // Within the bound the right password opens it, and the search tells which.
+                PasswordSearch search;
+                search.beforeTry(kMaxPasswordRounds - c.costEach * c.triesLeft, 0);
+                QVERIFY(!open(c.file, wrong.mid(0, c.triesLeft - 2) + QStringList{c.right})
+                             .sheets.empty());
+                QCOMPARE(search.found(), std::optional<std::size_t>(c.triesLeft - 2));
+            }
+        }
+        // An ordinary workbook, at Excel's 100,000 rounds, has room for hundreds of passwords
+        // after the default one.
+        QVERIFY(kMaxPasswordRounds / 100'004 - 1 >= 398);
+    }
+
+    // A read asked to stop gives up before the next password's key derivation, however few
+    // rounds each takes.
+    void passwordSearchStopsWhenAsked() {
+        const QByteArray plain = corpus("date.xlsx");
+        const QByteArray file = compound(cellgrain::test::agileEncrypted(plain, "right", 1000));
+        const cfb::CompoundFile compoundFile(
+            {reinterpret_cast<const std::uint8_t*>(file.constData()), std::size_t(file.size())});
+        const std::vector<QString> passwords{"wrong", "right"};
+        std::atomic<bool> stop{true};
+        const ReadStopScope stoppable(stop);
+        QVERIFY_THROWS_EXCEPTION(ReadStopped, cfb::decryptOfficePackage(compoundFile, passwords));
+    }
+
+    // The session's list: each password once, in the order given, the one that opened the
+    // workbook read last first.
+    void sessionPasswordsTryTheLastThatOpenedFirst() {
+        PasswordList list;
+        for (const char* p : {"a", "b", "a", "c", "b"}) list.add(p);
+        QCOMPARE(list.passwords(), (std::vector<QString>{"a", "b", "c"}));
+        list.opened("c");
+        QCOMPARE(list.passwords(), (std::vector<QString>{"c", "a", "b"}));
+        list.add("d");
+        QCOMPARE(list.passwords(), (std::vector<QString>{"c", "a", "b", "d"}));
+        list.opened("nothing given");
+        QCOMPARE(list.passwords().front(), QString("c"));
+    }
+
+    // Without a checksum, a wrong password can leave a part of the right size that isn't the
+    // content: the password is right only when the part reads as XML too.
+    void odsWithoutChecksumTakesOnlyAPasswordThatReads() {
+        const QByteArray content =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+            "<office:spreadsheet><table:table table:name=\"Plain\"><table:table-row>"
+            "<table:table-cell office:value-type=\"string\"><text:p>hello</text:p>"
+            "</table:table-cell></table:table-row></table:table></office:spreadsheet>"
+            "</office:body></office:document-content>";
+        const QByteArray file = blowfishStoredOds(content, "right");
+        const WorkbookData data = open(file, {"wrong", "right"});
+        QCOMPARE(data.sheets.size(), std::size_t(1));
+        QCOMPARE(data.sheets[0].name, QString("Plain"));
+        QCOMPARE(refusal(file, {"wrong", "Right"}).kind(), HostError::Kind::WrongPassword);
+    }
+
+    // Encryption headers no password could decrypt with are damaged, not a wrong password.
+    void damagedHeadersAreNotWrongPasswords() {
+        const QByteArray ods = encryptedFixture("date_secret.ods");
+        const auto manifestWith = [&](auto edit) {
+            return odsChanged(ods, [&](QByteArray& manifest, QByteArray&) { edit(manifest); });
+        };
+        const QByteArray derivedKey = "manifest:key-size=\"32\" manifest:iteration-count";
+        const QByteArray odsCases[] = {
+            manifestWith([&](QByteArray& m) {
+                m.replace(derivedKey, "manifest:key-size=\"0\" manifest:iteration-count");
+            }),
+            manifestWith([&](QByteArray& m) {
+                m.replace(derivedKey, "manifest:key-size=\"7\" manifest:iteration-count");
+            }),
+            manifestWith([&](QByteArray& m) {
+                m.replace(derivedKey, "manifest:key-size=\"1000\" manifest:iteration-count");
+            }),
+            manifestWith([](QByteArray& m) {
+                m.replace("iteration-count=\"100000\"", "iteration-count=\"0\"");
+            }),
+            manifestWith([](QByteArray& m) {
+                QString text = QString::fromUtf8(m);
+                text.replace(QRegularExpression("initialisation-vector=\"[^\"]*\""),
+                             "initialisation-vector=\"AQIDBAUGBwg=\"");
+                m = text.toUtf8();
+            }),
+        };
+        for (const QByteArray& file : odsCases) {
+            const HostError error = refusal(file, {"secret"});
+            QCOMPARE(error.kind(), HostError::Kind::Encrypted);
+            QCOMPARE(error.detail(),
+                     QString("its manifest describes the encryption of a part wrongly"));
+            QVERIFY(!error.passwordWouldOpen());
+        }
+        const OfficeStreams agile =
+            cellgrain::test::agileEncrypted(corpus("date.xlsx"), "right", 1000);
+        const QByteArray eightBytes = QByteArray(8, 'v').toBase64();
+        for (const char* field :
+             {"encryptedVerifierHashInput", "encryptedVerifierHashValue", "encryptedKeyValue"}) {
+            OfficeStreams s = agile;
+            QString info = QString::fromLatin1(s.info);
+            info.replace(QRegularExpression(QString(field) + "=\"[^\"]*\""),
+                         QString(field) + "=\"" + QString::fromLatin1(eightBytes) + "\"");
+            s.info = info.toLatin1();
+            const HostError error = refusal(compound(s), {"right"});
+            QVERIFY2(error.kind() == HostError::Kind::Encrypted, field);
+            QCOMPARE(error.detail(), QString("its encryption descriptor is damaged (sizes)"));
+        }
     }
 };
 
