@@ -150,7 +150,11 @@ public:
         } else {
             SheetData sheet;
             sheet.name = QStringLiteral("Sheet1");
-            readSheet(records, type, sheet);
+            // The file is the sheet's stream: one that stops at a record boundary before the EOF
+            // has lost the records after the cut.
+            if (!readSheet(records, type, sheet)) {
+                damaged("the sheet is cut short before its EOF record");
+            }
             data_.sheets.push_back(std::move(sheet));
             data_.sheetNamedAfterFile = true;
         }
@@ -234,10 +238,10 @@ private:
         }
     }
 
-    // One sheet's records, from after its BOF to its EOF (or the end of the file). Embedded
-    // substreams are skipped. Cells keep their format key in `style` until the sheet's formats
-    // are all known.
-    void readSheet(Records& records, std::uint16_t substream, SheetData& sheet) {
+    // One sheet's records, from after its BOF to its EOF (or the end of the file); false when the
+    // file ended first. Embedded substreams are skipped. Cells keep their format key in `style`
+    // until the sheet's formats are all known.
+    bool readSheet(Records& records, std::uint16_t substream, SheetData& sheet) {
         sheet.kind = substream == kSubChart   ? SheetKind::Chart
                      : substream == kSubMacro ? SheetKind::Macro
                                               : SheetKind::Worksheet;
@@ -247,6 +251,7 @@ private:
         bool pendingString = false;
         std::uint32_t pendingRow = 0, pendingCol = 0, pendingKey = 0;
         int depth = 1;
+        bool ended = false;
         Record r;
         while (records.next(r)) {
             if (isBof(r.type)) {
@@ -254,7 +259,8 @@ private:
                 continue;
             }
             if (r.type == kEof) {
-                if (--depth == 0) break;
+                ended = --depth == 0;
+                if (ended) break;
                 continue;
             }
             if (depth != 1) continue;
@@ -342,6 +348,7 @@ private:
         }
         resolveStyles(sheet, formats);
         normalizeCells(sheet.cells);
+        return ended;
     }
 
     // FORMAT: BIFF4 puts 2 unused bytes before the code; the code is a byte string with a 1-byte

@@ -27,6 +27,7 @@ constexpr std::uint16_t kRString = 0x00D6;
 constexpr std::uint16_t kNumber = 0x0203;
 constexpr std::uint16_t kRk = 0x027E;
 constexpr std::uint16_t kMulRk = 0x00BD;
+constexpr std::uint16_t kMulBlank = 0x00BE;
 constexpr std::uint16_t kBoolErr = 0x0205;
 constexpr std::uint16_t kFormula = 0x0006;
 constexpr std::uint16_t kString = 0x0207;
@@ -42,8 +43,8 @@ constexpr std::uint16_t kBofGlobals = 0x0005;
 [[noreturn]] void damaged(const QString& what) { throw HostError::damaged(what); }
 
 // The fewest bytes a cell record holds: its row, column and cell format, then what its value needs
-// (a LABEL's string is checked as it is read, a MULRK needs one cell and its last column). Zero for
-// records that are not cells.
+// (a LABEL's string is checked as it is read, a MULRK or MULBLANK needs one cell and its last
+// column). Zero for records that are not cells.
 constexpr std::size_t cellRecordSize(std::uint16_t type) {
     switch (type) {
         case kLabelSst:
@@ -58,6 +59,7 @@ constexpr std::size_t cellRecordSize(std::uint16_t type) {
         case kMulRk:
             return 12;
         case kBoolErr:
+        case kMulBlank:
             return 8;
         default:
             return 0;
@@ -481,10 +483,26 @@ private:
         if (const auto cell = boolOrErrorCell(isError, value)) addCell(sheet, row, col, xf, *cell);
     }
 
+    // The number of cells a MULRK or MULBLANK record holds: its columns, colFirst to colLast (the
+    // record's last two bytes), each `cellSize` bytes after rw and colFirst. A length that
+    // disagrees with the columns would make cells up from the bytes after it, or leave some out.
+    static std::size_t multipleCellCount(const Record& r, std::size_t cellSize) {
+        const auto d = r.data;
+        const std::uint32_t first = le16(d, 2), last = le16(d, d.size() - 2);
+        const std::size_t count = last >= first ? std::size_t(last - first) + 1 : 0;
+        if (count == 0 || d.size() != 4 + cellSize * count + 2) {
+            throw HostError::damagedCell(QString("a %1 record's length disagrees with its columns")
+                                             .arg(r.type == kMulRk ? "MULRK" : "MULBLANK"),
+                                         le16(d, 0), first);
+        }
+        return count;
+    }
+
     void readSheet(std::size_t offset, SheetData& sheet) {
         RecordStream records(stream_, offset);
         Record r;
         int depth = 0;
+        bool ended = false;
         // A FORMULA whose result is a string: the text follows in a STRING record.
         // The cell of a formula whose text result the next STRING record holds.
         struct Pending {
@@ -498,7 +516,8 @@ private:
                 continue;
             }
             if (r.type == kRecordEof) {
-                if (--depth <= 0) break;
+                ended = --depth <= 0;
+                if (ended) break;
                 continue;
             }
             if (depth != 1) continue;  // an embedded chart's records
@@ -537,13 +556,16 @@ private:
                     break;
                 case kMulRk: {  // MS-XLS 2.4.175: rw, colFirst, (ixfe, RK) each, colLast
                     pendingString.waiting = false;
-                    const std::size_t count = (d.size() - 6) / 6;
+                    const std::size_t count = multipleCellCount(r, 6);
                     for (std::size_t k = 0; k < count; ++k) {
                         addNumber(sheet, row, col + static_cast<std::uint32_t>(k),
                                   le16(d, 4 + 6 * k), rkNumber(le32(d, 6 + 6 * k)));
                     }
                     break;
                 }
+                case kMulBlank:  // MS-XLS 2.4.174: rw, colFirst, ixfe each, colLast; no values
+                    multipleCellCount(r, 2);
+                    break;
                 case kBoolErr:  // MS-XLS 2.4.24: value, then fError
                     pendingString.waiting = false;
                     addBoolOrError(sheet, row, col, xf, d[7] != 0, d[6]);
@@ -579,6 +601,10 @@ private:
                     break;
             }
         }
+        // A stream that stops at a record boundary before the sheet's EOF has lost the records
+        // after the cut.
+        if (!ended)
+            damaged(QString("the sheet \"%1\" is cut short before its EOF record").arg(sheet.name));
     }
 
     std::span<const std::uint8_t> stream_;

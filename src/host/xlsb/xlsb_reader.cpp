@@ -22,6 +22,7 @@ namespace {
 // Record types used here (MS-XLSB record enumeration).
 enum RecordType : std::uint32_t {
     BrtRowHdr = 0,
+    BrtEndSheet = 130,
     BrtCellBlank = 1,
     BrtCellRk = 2,
     BrtCellError = 3,
@@ -342,6 +343,8 @@ private:
     // and its format.
     void readCells(const std::string& part, std::vector<CellRecord>& cells) {
         bool inSheetData = false;
+        // Whether the part reached the end of its sheet data, or the end of a sheet without any.
+        bool whole = false;
         std::uint32_t row = 0;
         std::int64_t lastCol = -1;
         readRecords(zip_, part, [&](std::uint32_t type, std::span<const std::uint8_t> body) {
@@ -349,8 +352,9 @@ private:
                 inSheetData = true;
                 return;
             }
-            if (type == BrtEndSheetData) {
+            if (type == BrtEndSheetData || (type == BrtEndSheet && !inSheetData)) {
                 inSheetData = false;
+                whole = true;
                 return;
             }
             if (!inSheetData) return;
@@ -381,6 +385,13 @@ private:
             checkCap(WorkbookCap::Cells, ++totalCells_);
             cells.push_back(cell);
         });
+        // A part that stops at a record boundary inside its sheet data has lost the cells after
+        // the cut.
+        if (!whole) {
+            throw HostError::damaged(
+                "the sheet data is cut short before its BrtEndSheetData record")
+                .inPart(QString::fromStdString(part));
+        }
     }
 
     // Reads the value after the Cell structure; false for cells that store nothing.

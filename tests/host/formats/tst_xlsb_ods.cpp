@@ -120,12 +120,15 @@ QByteArray relationships(const QStringList& targets) {
     }
     return xml + "</Relationships>";
 }
-QByteArray oneSheetXlsb(const QByteArray& rows, const QByteArray& sst = {}) {
+QByteArray xlsbWithSheetPart(const QByteArray& part, const QByteArray& sst = {}) {
     return zipEntries({{"xl/workbook.bin", bundle(0, "rId1", "S")},
                        {"xl/_rels/workbook.bin.rels",
                         relationships({"worksheets/sheet1.bin", "sharedStrings.bin"})},
-                       {"xl/worksheets/sheet1.bin", sheetPart(rows)},
+                       {"xl/worksheets/sheet1.bin", part},
                        {"xl/sharedStrings.bin", sst}});
+}
+QByteArray oneSheetXlsb(const QByteArray& rows, const QByteArray& sst = {}) {
+    return xlsbWithSheetPart(sheetPart(rows), sst);
 }
 
 // ---- OpenDocument content ----
@@ -230,6 +233,44 @@ private slots:
             QCOMPARE(d.strings.at(cells[2 * r + 1].string),
                      QString(100 + r % 7, QChar('a' + r % 26)));
         }
+    }
+
+    // A sheet part that stops at a record boundary inside its sheet data has lost the cells
+    // after the cut: refused, naming the part, not read with fewer cells. So is one whose record
+    // size reads 0, its body then taken as a record that swallows the rest. A part that ends its
+    // sheet without any sheet data is whole.
+    void xlsbSheetCutAtARecordBoundary_data() {
+        QTest::addColumn<QByteArray>("part");
+        QByteArray rows;
+        std::vector<qsizetype> ends;
+        for (std::uint32_t r = 0; r < 6; ++r) {
+            rows += rowHeader(r) + record(5, cell(0) + f64(r));
+            ends.push_back(rows.size());
+        }
+        const QByteArray head = record(129) + record(145);
+        for (const int kept : {0, 1, 5, 6}) {
+            QTest::newRow(qPrintable(QString("cut after %1 of 6 cells").arg(kept)))
+                << head + rows.left(kept ? ends[kept - 1] : 0);
+        }
+        QTest::newRow("sheet ended inside its data") << head + rows + record(130);
+        QTest::newRow("cut before the sheet data") << record(129);
+        const QByteArray rest = rows.mid(ends[0]) + record(146) + record(130);
+        QTest::newRow("record size of 0")
+            << head + rows.left(ends[0]) + record(31) + record(31, rest);
+    }
+    void xlsbSheetCutAtARecordBoundary() {
+        QFETCH(QByteArray, part);
+        try {
+            open(xlsbWithSheetPart(part));
+            QFAIL("a sheet part cut short was read");
+        } catch (const HostError& error) {
+            QCOMPARE(error.kind(), HostError::Kind::Damaged);
+            QCOMPARE(error.message(),
+                     QString("damaged workbook: the sheet data is cut short before its "
+                             "BrtEndSheetData record (in xl/worksheets/sheet1.bin)"));
+        }
+        QCOMPARE(open(xlsbWithSheetPart(record(129) + record(130))).sheets.at(0).cells.size(),
+                 std::size_t(0));
     }
 
     void odsValues_data() {

@@ -218,6 +218,20 @@ private slots:
             << EarlyBiffSheet(3, 0x0100).bytes() << HostError::Kind::NotAWorkbook << "workspace";
         QTest::newRow("workbook without its EOF")
             << earlyBiffWorkbook({}, {"A"}, {}).chopped(4) << HostError::Kind::Damaged << "EOF";
+        // A one-sheet file is that sheet's stream: stopping at a record boundary before its EOF
+        // loses the records after the cut.
+        for (int version : {2, 3, 4}) {
+            EarlyBiffSheet six(version);
+            for (unsigned row = 0; row < 6; ++row) six.number(row, 0, 0, row);
+            const QByteArray whole = six.bytes();
+            const qsizetype number = version == 2 ? 4 + 15 : 4 + 14;
+            for (int kept : {6, 2, 0}) {
+                QTest::newRow(qPrintable(
+                    QString("Excel %1 sheet cut after %2 of 6 cells").arg(version).arg(kept)))
+                    << whole.chopped(4 + (6 - kept) * number) << HostError::Kind::Damaged
+                    << "the sheet is cut short before its EOF record";
+            }
+        }
         QTest::newRow("sheet header without a sheet")
             << earlyBiffWorkbook({}, {"A"}, {EarlyBiffSheet::rec(0x0203, QByteArray(14, '\0'))})
             << HostError::Kind::Damaged << "no sheet follows";

@@ -401,6 +401,91 @@ private slots:
         QCOMPARE(failureOf([&] { readStream(stream); }, &detail), HostError::Kind::Damaged);
         QVERIFY2(detail.contains(words), qPrintable(detail));
     }
+    // A sheet's stream that stops at any record boundary before its EOF has lost the records
+    // after the cut: refused, not read as a sheet with fewer cells. So is one whose record length
+    // reads 0, its data then taken as a record that swallows the rest, EOF included.
+    void refusesSheetsCutAtARecordBoundary() {
+        QByteArray cells;
+        std::vector<qsizetype> boundaries;
+        for (unsigned k = 0; k < 6; ++k) {
+            boundaries.push_back(cells.size());
+            cells += rec(0x0203, cell(k, 0, 0) + f64(k));
+        }
+        boundaries.push_back(cells.size());
+        const QByteArray whole = workbook({}, {{"Data", 0, 0, cells}, {"Last", 0, 0, cells}});
+        QCOMPARE(readStream(whole).sheets[1].cells.size(), std::size_t(6));
+        const qsizetype lastSheet = whole.size() - 4 - cells.size();  // after its BOF
+        for (const qsizetype at : boundaries) {
+            QString detail;
+            QCOMPARE(failureOf([&] { readStream(whole.left(lastSheet + at)); }, &detail),
+                     HostError::Kind::Damaged);
+            QCOMPARE(detail, QString("the sheet \"Last\" is cut short before its EOF record"));
+        }
+        // Stray bytes short of a record header after the cut change nothing.
+        QCOMPARE(failureOf([&] { readStream(whole.left(lastSheet + boundaries[2]) + "ab"); }),
+                 HostError::Kind::Damaged);
+
+        const QByteArray rest = cells + rec(0x000A, {});
+        const QByteArray zeroed = rec(0x00EF, {}) + le16(0x00EF) + le16(unsigned(rest.size()));
+        QString detail;
+        QCOMPARE(failureOf(
+                     [&] {
+                         readStream(workbook({}, {{"Data", 0, 0, zeroed + cells}}));
+                     },
+                     &detail),
+                 HostError::Kind::Damaged);
+        QVERIFY2(detail.contains("cut short before its EOF"), qPrintable(detail));
+    }
+
+    // MULRK and MULBLANK hold one cell per column from colFirst to colLast: a length that says
+    // otherwise is refused, never read as cells made up from the bytes after the record.
+    void refusesMultipleCellsAtOddsWithTheirColumns_data() {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("words");
+        auto rk = [](std::uint32_t v) { return le16(0) + le32((v << 2) | 2); };
+        const QByteArray sixRks = rk(1) + rk(2) + rk(3) + rk(4) + rk(5) + rk(6);
+        const QByteArray mulRk =
+            "a MULRK record's length disagrees with its columns at row 3, column 2";
+        const QByteArray mulBlank =
+            "a MULBLANK record's length disagrees with its columns at row 3, column 2";
+        QTest::newRow("MULRK longer than its columns")
+            << rec(0x00BD, le16(2) + le16(1) + sixRks + le16(3)) << QString(mulRk);
+        QTest::newRow("MULRK shorter than its columns")
+            << rec(0x00BD, le16(2) + le16(1) + sixRks + le16(37)) << QString(mulRk);
+        QTest::newRow("MULRK with a part of a cell")
+            << rec(0x00BD, le16(2) + le16(1) + sixRks + "xyz" + le16(6)) << QString(mulRk);
+        QTest::newRow("MULRK ending before it starts")
+            << rec(0x00BD, le16(2) + le16(1) + rk(1) + le16(0)) << QString(mulRk);
+        QTest::newRow("MULBLANK longer than its columns")
+            << rec(0x00BE, le16(2) + le16(1) + le16(0) + le16(0) + le16(0) + le16(1))
+            << QString(mulBlank);
+        QTest::newRow("MULBLANK shorter than its columns")
+            << rec(0x00BE, le16(2) + le16(1) + le16(0) + le16(0) + le16(9)) << QString(mulBlank);
+        QTest::newRow("MULBLANK cut short")
+            << rec(0x00BE, le16(2) + le16(1) + le16(1))
+            << QString("a cell record is cut short at row 3, column 2");
+    }
+    void refusesMultipleCellsAtOddsWithTheirColumns() {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, words);
+        const QByteArray number = rec(0x0203, cell(0, 0, 0) + f64(1));
+        QString detail;
+        QCOMPARE(failureOf(
+                     [&] {
+                         readStream(workbook({}, {{"Data", 0, 0, number + record}}));
+                     },
+                     &detail),
+                 HostError::Kind::Damaged);
+        QCOMPARE(detail, words);
+        // Lengths that agree read every cell; a MULBLANK stores none.
+        auto rk = [](std::uint32_t v) { return le16(0) + le32((v << 2) | 2); };
+        const auto wb = readStream(
+            workbook({}, {{"Data", 0, 0,
+                           rec(0x00BD, le16(2) + le16(1) + rk(1) + rk(2) + rk(3) + le16(3)) +
+                               rec(0x00BE, le16(3) + le16(0) + le16(0) + le16(0) + le16(1))}}));
+        QCOMPARE(dump(wb, 0), QStringList({"B3=1", "C3=2", "D3=3"}));
+    }
+
     void refusesTooManySheets() {
         QByteArray manySheets;
         for (std::size_t i = 0; i < kMaxSheets; ++i)
