@@ -22,4 +22,6 @@ Desktop::Answer ConsoleDesktop::message(const QString& text, const QString& titl
     return Answer::Ok;
 }
 
+void ConsoleDesktop::followOnMessage(const QString&) { log_.followOn(); }
+
 }  // namespace cellgrain

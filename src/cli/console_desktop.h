@@ -11,7 +11,8 @@ class FailureLog;
 // and dialogs are cancelled, and nothing is opened, copied or waited for.
 //
 // A message shown while a command reads a workbook (the cell block's "Sheet does not exist") is
-// a failure of that workbook and names it, as every failure line does.
+// a failure of that workbook and names it, as every failure line does; one that only follows from
+// the workbook's failing to open is left untold.
 class ConsoleDesktop : public Desktop {
 public:
     explicit ConsoleDesktop(FailureLog& log) : log_(log) {}
@@ -22,6 +23,8 @@ public:
 
     void errorReport(const ErrorReport& report) override;
     Answer message(const QString& text, const QString& title, Icon icon, Buttons buttons) override;
+    // Counted as a failure, not told: the workbook's first failure was.
+    void followOnMessage(const QString& text) override;
     QString inputBox(const QString&, const QString&) override { return {}; }
     QStringList openFiles(const QString&, const QString&) override { return {}; }
     QString saveFile(const QString&, const QString&) override { return {}; }

@@ -30,6 +30,8 @@ public:
     // A message of the window's that names no file, its line breaks joined; counted as a failure
     // when it says something went wrong or was missing (not a question).
     void message(const QString& text, const QString& title, bool failure);
+    // A failure that only follows from one told before (see report): counted, not told.
+    void followOn() { ++failures_; }
 
     int failures() const { return failures_; }
 

@@ -53,6 +53,10 @@ public:
     // A modal message box. An empty title means the program's title, "Cellgrain".
     virtual Answer message(const QString& text, const QString& title = {}, Icon icon = Icon::None,
                            Buttons buttons = Buttons::Ok) = 0;
+    // A message (OK only, the program's title) that only follows from an earlier failure of the
+    // workbook the run is on: the sheet of a workbook that didn't open is missing too. A window
+    // shows it as any other; a desktop that tells each failing workbook once leaves it untold.
+    virtual void followOnMessage(const QString& text) { message(text); }
     // A modal text prompt titled "Cellgrain"; Cancel answers the empty text.
     virtual QString inputBox(const QString& prompt, const QString& defaultText = {}) = 0;
     // The open-file dialog; the chosen paths, or none on Cancel.

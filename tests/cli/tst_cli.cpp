@@ -82,11 +82,10 @@ private slots:
         QCOMPARE(one.err, "cellgrain-cli: " + twoSheets_ + ": Sheet does not exist\n");
         QCOMPARE(one.status, 1);
 
-        // A file that doesn't open has no sheet either.
+        // A file that doesn't open has no sheet either, which only follows from its failure.
         const QString missing = dir_.filePath("missing.xlsx");
         QCOMPARE(Run({"block", "A1", "A1", "S1", missing}).err,
-                 "cellgrain-cli: " + missing + ": No such file or directory\n" +
-                     "cellgrain-cli: " + missing + ": Sheet does not exist\n");
+                 "cellgrain-cli: " + missing + ": No such file or directory\n");
 
         const Run unfilled({"block", "A1", "A1", "", twoSheets_});
         QVERIFY(

@@ -11,9 +11,14 @@
 #include "cli/failure_log.h"
 #include "cli/progress_line.h"
 #include "commands/error_report.h"
+#include "commands/extract/extract_by_location.h"
+#include "commands/extract/extract_cell_block.h"
+#include "commands/names/cell_block_window_names.h"
+#include "commands/names/main_window_names.h"
 #include "commands/procedure.h"
 #include "host/core/host_error.h"
 #include "host/hostile/raw_zip.h"
+#include "support/command_world.h"
 #include "support/fixtures.h"
 #include "support/scripted_desktop.h"
 
@@ -318,6 +323,70 @@ private slots:
         QCOMPARE(run.out, QString("a\nb\nc\na\nb\nc\n"));  // near.xlsx, then sub/in.xlsx
         QCOMPARE(run.err, QString());
         QCOMPARE(run.status, 0);
+    }
+
+    // A workbook that fails to open (missing, damaged, encrypted) gives one line, whatever the
+    // command and whether it was read ahead: the failures of the later steps that only follow
+    // from it (no workbook to take, no sheet to read) are counted, not told.
+    void oneLinePerWorkbookThatFailsToOpen() {
+        QTemporaryDir dir;
+        const QString good = dir.filePath("good.xlsx"), damaged = dir.filePath("damaged.xlsx");
+        QVERIFY(testing::writeTwoSheetExample(good));
+        QFile junk(damaged);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("PK\3\4 no zip after all");
+        junk.close();
+        const QStringList failing{
+            dir.filePath("missing.xlsx"), damaged,
+            QStringLiteral(CELLGRAIN_TEST_DATA_DIR "/encrypted/date_secret.xls"),
+            QStringLiteral(CELLGRAIN_CORPUS_DIR "/pass_protected.xlsx")};
+        const QStringList files =
+            QStringList{failing[0], good} + failing.mid(1, 2) + QStringList{good, failing[3]};
+        const QList<QStringList> commands{{"all"},
+                                          {"containing", "a"},
+                                          {"without", "zzz"},
+                                          {"location", "A1, B1"},
+                                          {"block", "A1", "B2", "S1"},
+                                          {"between", "a", "c"},
+                                          {"sets", "--text", "a"},
+                                          {"dump"}};
+        for (const QStringList& command : commands) {
+            for (const char* readAhead : {"--read-ahead=3", "--no-read-ahead"}) {
+                const Run run(command + QStringList{readAhead} + files);
+                const QString what = command.join(' ') + ' ' + readAhead + ":\n" + run.err;
+                QVERIFY2(run.err.count('\n') == failing.size(), qPrintable(what));
+                for (const QString& file : failing) {
+                    QVERIFY2(run.err.count("cellgrain-cli: " + file + ": ") == 1, qPrintable(what));
+                }
+                QCOMPARE(run.status, 1);
+            }
+        }
+    }
+
+    // The window reports every failing step of such a workbook as ever, and shows the cell
+    // block's message for its missing sheet.
+    void theWindowStillReportsEveryStep() {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath("missing.xlsx");
+        const auto texts = [](const ScriptedDesktop& desktop) {
+            QStringList seen;
+            for (const auto& shown : desktop.messages) seen << shown.text.section(u'\r', 0, 0);
+            return seen;
+        };
+        testing::TestWorld<> location;
+        location.files.append(missing);
+        extractCellsByLocation(location.world, main_window::kExtractByLocation, location.window,
+                               "A1");
+        QCOMPARE(testing::reportedSteps(location.desktop), QList<int>({128, 130, 134, 144, 150}));
+        QCOMPARE(texts(location.desktop)[1], QString("no workbook 0 is open (0 are)"));
+        testing::TestWorld<> block;
+        block.files.append(missing);
+        extractCellBlock(block.world, cell_block_window::kExtract, block.window, "A1", "B2", "S1");
+        QCOMPARE(testing::reportedSteps(block.desktop), QList<int>({114, 118, 156}));
+        QCOMPARE(texts(block.desktop),
+                 QStringList({"Can't open \"" + missing + "\": No such file or directory",
+                              "Object not set: there is no open workbook", kSheetDoesNotExist,
+                              "Object not set: there is no spreadsheet host running"}));
     }
 
     // A failure line first clears the progress line, so that it stands on a line of its own.

@@ -51,6 +51,17 @@ enum Step : int {
 
 constexpr ResultRule::Layout kRule = ResultRule::withDuplicateTest(kAddCell, kNextSheet);
 
+// The workbook the application opened last. With none open, its open failed and was reported:
+// the host's failure then follows from that one, in the same words.
+host::Workbook& lastWorkbook(host::Application& app) {
+    try {
+        return app.workbook(app.workbookCount());
+    } catch (const host::HostError& error) {
+        if (app.workbookCount() != 0) throw;
+        throw Procedure::FollowOn(error.message().toStdString());
+    }
+}
+
 }  // namespace
 
 // This command opens its workbooks itself rather than through the per-file frame: it tests its
@@ -160,7 +171,7 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
                 }
                 return kTakeWorkbook;
             case kTakeWorkbook:
-                workbook = &runningHost().workbook(runningHost().workbookCount());
+                workbook = &lastWorkbook(runningHost());
                 return kLocationLoop;
             case kLocationLoop:
                 rule.setRead(

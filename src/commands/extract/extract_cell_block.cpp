@@ -103,7 +103,12 @@ void extractCellBlock(const CommandWorld& world, HandlerName handler, WindowFeed
             }
             case kSaySheetMissing:
                 procedure.onFailureGoTo(kClearJoined);
-                world.desktop.message(kSheetDoesNotExist);
+                // A workbook that didn't open has no sheet either: its failure was reported.
+                if (frame.workbookIfOpen() == nullptr) {
+                    world.desktop.followOnMessage(kSheetDoesNotExist);
+                } else {
+                    world.desktop.message(kSheetDoesNotExist);
+                }
                 return kClearJoined;
             case kClearJoined:
                 joined.clear();
