@@ -59,8 +59,8 @@ Desktop::Answer QtDesktop::message(const QString& text, const QString& title, Ic
     return Answer::Ok;
 }
 
-PasswordAnswer QtDesktop::askPassword(const QString& fileName) {
-    PasswordDialog dialog(fileName, parent_);
+PasswordAnswer QtDesktop::askPassword(const QString& fileName, bool afterWrong) {
+    PasswordDialog dialog(fileName, afterWrong, parent_);
     dialog.exec();
     return dialog.answer();
 }

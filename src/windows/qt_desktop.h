@@ -26,7 +26,7 @@ public:
     double randomFraction() override;
     void wait(double seconds) override;
     bool asksForPasswords() const override { return true; }
-    PasswordAnswer askPassword(const QString& fileName) override;
+    PasswordAnswer askPassword(const QString& fileName, bool afterWrong) override;
 
 private:
     QPointer<QWidget> parent_;
