@@ -60,7 +60,9 @@ public:
         prompts << prompt;
         return inputs.isEmpty() ? QString() : inputs.dequeue();
     }
-    QStringList openFiles(const QString&, const QString&) override {
+    QStringList openFilters;  // the filter of each open-file dialog
+    QStringList openFiles(const QString&, const QString& filter) override {
+        openFilters << filter;
         return openAnswers.isEmpty() ? QStringList() : openAnswers.dequeue();
     }
     QString saveFile(const QString&, const QString&) override {
