@@ -83,8 +83,11 @@ public:
     virtual bool asksForPasswords() const { return false; }
     // Asks for the password of the encrypted workbook `fileName` ("Password for Budget.xlsx:"),
     // the password masked, with "Use for the other workbooks of this run" and "Skip this
-    // workbook". The password is kept nowhere by the desktop.
-    virtual PasswordAnswer askPassword(const QString& /*fileName*/) { return {}; }
+    // workbook"; `afterWrong` when the password given last for it didn't fit ("Wrong password
+    // for Budget.xlsx — try again"). The password is kept nowhere by the desktop.
+    virtual PasswordAnswer askPassword(const QString& /*fileName*/, bool /*afterWrong*/) {
+        return {};
+    }
 };
 
 }  // namespace cellgrain

@@ -1,9 +1,16 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <atomic>
 
 namespace cellgrain {
+
+// What the end of the last run says when it didn't go through cleanly: "Stopped after 87 of 300
+// workbooks", "2 workbooks skipped (password)", "3 workbooks could not be opened", those that
+// hold joined by "; "; the empty text after a run that read every workbook.
+class RunControl;
+QString runEndLine(const RunControl& runs);
 
 // Thrown through a run's steps when the run was asked to stop while it waited (for a workbook
 // read on another thread): not a failure of the step, so never reported. Not a std::exception,
@@ -33,6 +40,10 @@ public:
     int workbookCount() const { return workbookCount_; }
     // Whether the last run that ended was stopped before its end.
     bool lastRunStopped() const { return lastRunStopped_; }
+    // How many workbooks of the run under way, or of the last one, the person chose not to open
+    // when asked for their password, and how many failed to open for any other cause.
+    int workbooksSkipped() const { return skipped_; }
+    int workbooksUnopened() const { return unopened_; }
 
 signals:
     // A run began (true) or ended (false).
@@ -48,8 +59,12 @@ private:
         workbookCount_ = count;
     }
 
+    void countSkipped() { ++skipped_; }
+    void countUnopened(int count) { unopened_ += count; }
+
     bool running_ = false;
     bool lastRunStopped_ = false;
+    int skipped_ = 0, unopened_ = 0;
     int workbookAt_ = 0, workbookCount_ = 0;
     std::atomic<bool> stop_{false};
     static_assert(std::atomic<bool>::is_always_lock_free);

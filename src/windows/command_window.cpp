@@ -29,9 +29,9 @@ CommandWindow::CommandWindow(const CommandWorld& world, const WindowFeedback& ma
     };
 }
 
-void CommandWindow::setExtractButton(QPushButton* button) {
+void CommandWindow::setExtractButton(QPushButton* button, const QList<QPushButton*>& greyed) {
     extractButton_ = button;
-    runButtons_ = new RunButtons(*world_.runs, this, {button});
+    runButtons_ = new RunButtons(*world_.runs, this, QList<QPushButton*>{button} + greyed);
 }
 
 bool CommandWindow::runGoesOn() const { return runButtons_ != nullptr && runButtons_->ownsRun(); }

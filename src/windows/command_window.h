@@ -52,8 +52,9 @@ protected:
     void place(QWidget* widget, int left, int top, int width, int height);
     // Runs `click` whenever the named button is clicked.
     void onClick(QPushButton* button, void (CommandWindow::*click)());
-    // Makes `button` the window's extraction button (see RunButtons).
-    void setExtractButton(QPushButton* button);
+    // Makes `button` the window's extraction button (see RunButtons); `greyed` are the buttons
+    // unavailable while any run goes on.
+    void setExtractButton(QPushButton* button, const QList<QPushButton*>& greyed = {});
     // Runs the window's extraction command as its run: a click while that run goes on stops it
     // instead. A request to close the window during the run stops the run and closes the window
     // when the run has ended.

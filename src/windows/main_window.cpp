@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -75,6 +76,19 @@ QRect insideScreen(QRect wanted, const QRect& area, QSize least) {
 }
 
 }  // namespace
+
+QMargins frameMargins(const QWidget* window) {
+    const QRect frame = window->frameGeometry(), client = window->geometry();
+    const QMargins known(client.left() - frame.left(), client.top() - frame.top(),
+                         frame.right() - client.right(), frame.bottom() - client.bottom());
+    if (!known.isNull()) return known;
+    // Not known before the window manager framed the window: a title bar and a border as the
+    // style draws them.
+    const QStyle* style = window->style();
+    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+    const int title = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return {border, title + border, border, border};
+}
 
 MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFactory& host,
                        QString programFolder)
@@ -169,6 +183,10 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFact
         results_->setHeaders(text, QStringLiteral("Results"));
     };
     feedback_.showProgress = [this](int current, int total) { showProgress(current, total); };
+    // The end of a run that was stopped, skipped workbooks or couldn't open some says so in the
+    // results list's header until the next run begins; a clean run leaves it as it was.
+    connect(world_->runs.get(), &RunControl::runningChanged, this,
+            [this](bool running) { showRunEnd(running ? QString() : runEndLine(*world_->runs)); });
     wireCommands();
     // While a run goes on, the extraction commands and those that change the lists wait.
     runButtons_ = new RunButtons(
@@ -340,6 +358,14 @@ void MainWindow::showProgress(int current, int total) {
     }
     if (!captionBeforeProgress_) captionBeforeProgress_ = windowTitle();
     setWindowTitle(QStringLiteral("Cellgrain \u2014 %1 of %2 workbooks").arg(current).arg(total));
+}
+
+void MainWindow::showRunEnd(const QString& line) {
+    if (line.isEmpty() && !runEndShown_) return;
+    runEndShown_ = !line.isEmpty();
+    const QString results = QStringLiteral("Results");
+    results_->setHeaders(line.isEmpty() ? results : results + QStringLiteral(" \u2014 ") + line,
+                         results);
 }
 
 void MainWindow::load() {
@@ -680,10 +706,28 @@ void MainWindow::restorePlace() {
     const QScreen* screen = QGuiApplication::screenAt(wanted.center());
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
-    setGeometry(insideScreen(wanted, screen->availableGeometry(), minimumSize()));
+    // The whole frame, title bar included, lies on the free area: the client gets the area less
+    // the frame's margins, never below the designed size. On a screen smaller than that, the
+    // title bar still starts at the area's top left, where it can be taken with the mouse.
+    setGeometry(insideScreen(wanted, screen->availableGeometry().marginsRemoved(frameMargins(this)),
+                             minimumSize()));
+    fitFrameAfterShow_ = true;
     if (settings_.value(kWindowMaximizedKey).trimmed() == QLatin1String("1")) {
         setWindowState(windowState() | Qt::WindowMaximized);
     }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!std::exchange(fitFrameAfterShow_, false)) return;
+    // Once the window manager has framed the window its own title bar may be taller than the
+    // style's: the restored place is fitted again with the frame as it is.
+    QTimer::singleShot(0, this, [this] {
+        if (isMaximized() || isFullScreen() || screen() == nullptr) return;
+        const QRect area = screen()->availableGeometry().marginsRemoved(frameMargins(this));
+        const QRect fitted = insideScreen(geometry(), area, minimumSize());
+        if (fitted != geometry()) setGeometry(fitted);
+    });
 }
 
 void MainWindow::storePlace() {

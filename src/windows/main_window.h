@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCursor>
+#include <QMargins>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -36,6 +37,10 @@ class TextSetsWindow;
 namespace host {
 class HostFactory;
 }
+
+// The margins of `window`'s frame (title bar and borders) on the screen; before the window manager
+// framed it, those the style draws.
+QMargins frameMargins(const QWidget* window);
 
 // The main window: the file list, the options, the extraction commands and the results list.
 // Each control carries its fixed object name from the window's table of names. The handlers are
@@ -114,6 +119,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QPushButton* addButton(const char* name, const char* caption, int left, int top, int width);
@@ -136,6 +142,9 @@ private:
     // The caption while a command reads several workbooks: "Cellgrain — 12 of 50 workbooks";
     // the usual caption again when it is done (total 0).
     void showProgress(int current, int total);
+    // The results list's header after a run: "Results — " and `line` (see runEndLine), or
+    // "Results" again when `line` is empty and the header showed the end of a run.
+    void showRunEnd(const QString& line);
     void wireCommands();
     QPushButton* button(const char* name) const;
     // Runs an extraction command as the run of its button (see RunButtons).
@@ -174,6 +183,8 @@ private:
     QSize designedSize_;
     std::vector<std::pair<QPointer<QWidget>, QRect>> designed_;
     bool closing_ = false;
+    bool runEndShown_ = false;
+    bool fitFrameAfterShow_ = false;  // a restored place, fitted again once the frame is known
     Pointer pointer_ = Pointer::Arrow;
 };
 

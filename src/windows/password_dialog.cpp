@@ -9,12 +9,15 @@
 
 namespace cellgrain {
 
-PasswordDialog::PasswordDialog(const QString& fileName, QWidget* parent)
+PasswordDialog::PasswordDialog(const QString& fileName, bool afterWrong, QWidget* parent)
     : QDialog(parent),
       password_(new QLineEdit(this)),
       forOthers_(new QCheckBox(QStringLiteral("Use for the other workbooks of this run"), this)) {
     setWindowTitle(QStringLiteral("Cellgrain"));
-    auto* label = new QLabel(QStringLiteral("Password for %1:").arg(fileName), this);
+    auto* label = new QLabel(
+        afterWrong ? QStringLiteral("Wrong password for %1 \u2014 try again").arg(fileName)
+                   : QStringLiteral("Password for %1:").arg(fileName),
+        this);
     label->setBuddy(password_);
     // A file name is shown as it is, never read as markup.
     label->setTextFormat(Qt::PlainText);

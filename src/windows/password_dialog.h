@@ -10,12 +10,14 @@ class QLineEdit;
 namespace cellgrain {
 
 // Asks for the password of one encrypted workbook: the password masked, "Use for the other
-// workbooks of this run", and OK, "Skip this workbook" or Cancel. The password lives in the
+// workbooks of this run", and OK, "Skip this workbook" or Cancel. Asked again after a wrong
+// password, it says so: "Wrong password for Budget.xlsx — try again". The password lives in the
 // dialog's field until the dialog is gone; nothing else keeps it.
 class PasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    PasswordDialog(const QString& fileName, QWidget* parent = nullptr);
+    explicit PasswordDialog(const QString& fileName, bool afterWrong = false,
+                            QWidget* parent = nullptr);
 
     // What the person chose, once the dialog has closed.
     PasswordAnswer answer() const;

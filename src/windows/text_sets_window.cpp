@@ -33,19 +33,21 @@ TextSetsWindow::TextSetsWindow(const CommandWorld& world, const WindowFeedback& 
     textsBox_->setObjectName(QString::fromLatin1(kTextsBox));
     textsBox_->setGeometry(twipsToPixels(this, 240), twipsToPixels(this, 300),
                            twipsToPixels(this, 7320), textsBox_->sizeHint().height());
-    onClick(addButton(kAddTextButton, QStringLiteral("Add Text"), 120, 1500, 3840),
-            static_cast<Click>(&TextSetsWindow::onAddTextClicked));
+    QPushButton* add = addButton(kAddTextButton, QStringLiteral("Add Text"), 120, 1500, 3840);
+    onClick(add, static_cast<Click>(&TextSetsWindow::onAddTextClicked));
     onClick(addButton(kCloseButton, QStringLiteral("Close"), 4080, 1500, 3840),
             static_cast<Click>(&TextSetsWindow::onCloseClicked));
-    onClick(addButton(kRemoveSelectedTextButton, QStringLiteral("Remove Selected Text"), 120, 2010,
-                      3840),
-            static_cast<Click>(&TextSetsWindow::onRemoveSelectedTextClicked));
-    onClick(addButton(kRemoveAllTextsButton, QStringLiteral("Remove All"), 4080, 2010, 3840),
-            static_cast<Click>(&TextSetsWindow::onRemoveAllTextsClicked));
+    QPushButton* removeSelected = addButton(
+        kRemoveSelectedTextButton, QStringLiteral("Remove Selected Text"), 120, 2010, 3840);
+    onClick(removeSelected, static_cast<Click>(&TextSetsWindow::onRemoveSelectedTextClicked));
+    QPushButton* removeAll =
+        addButton(kRemoveAllTextsButton, QStringLiteral("Remove All"), 4080, 2010, 3840);
+    onClick(removeAll, static_cast<Click>(&TextSetsWindow::onRemoveAllTextsClicked));
     QPushButton* extract =
         addButton(kExtractButton, QStringLiteral("Start Extracting"), 120, 2520, 7800);
     onClick(extract, static_cast<Click>(&TextSetsWindow::onExtractTextSetsClicked));
-    setExtractButton(extract);
+    // The set stays as the run read it: its buttons are greyed while a run goes on.
+    setExtractButton(extract, {add, removeSelected, removeAll});
     new PointerFeedback(
         this, [this] { return pointerState(); },
         [this](Pointer pointer) { setPointerState(pointer); },
@@ -58,6 +60,14 @@ void TextSetsWindow::load() {
     centreWindow(this);
     colourDialog(this);
     handPointer_ = loadHandPointer(programFolder_);
+}
+
+void TextSetsWindow::showSetSize() {
+    // Shown while no text is selected, so the set is seen without opening the drop-down.
+    const int count = textsBox_->count();
+    textsBox_->setPlaceholderText(count == 0   ? QString()
+                                  : count == 1 ? QStringLiteral("1 text in the set")
+                                               : QStringLiteral("%1 texts in the set").arg(count));
 }
 
 QStringList TextSetsWindow::textSet() const {
@@ -86,6 +96,7 @@ void TextSetsWindow::onAddTextClicked() {
             const int selected = textsBox_->currentIndex();
             textsBox_->addItem(text);
             textsBox_->setCurrentIndex(selected);
+            showSetSize();
         });
     });
 }
@@ -95,13 +106,18 @@ void TextSetsWindow::onRemoveSelectedTextClicked() {
         procedure.step(100, [&] {
             const int selected = textsBox_->currentIndex();
             if (selected != -1) textsBox_->removeItem(selected);
+            showSetSize();
         });
     });
 }
 
 void TextSetsWindow::onRemoveAllTextsClicked() {
-    handle(kRemoveAllTexts,
-           [this](Procedure& procedure) { procedure.step(100, [&] { textsBox_->clear(); }); });
+    handle(kRemoveAllTexts, [this](Procedure& procedure) {
+        procedure.step(100, [&] {
+            textsBox_->clear();
+            showSetSize();
+        });
+    });
 }
 
 void TextSetsWindow::onCloseClicked() {

@@ -39,6 +39,9 @@ private:
     // stops the run first) and "Help" do anything, so the set stays as the run read it.
     void handle(HandlerName handler, const std::function<void(Procedure&)>& statements);
 
+    // The drop-down's text while no text is selected: how many texts the set holds.
+    void showSetSize();
+
     QString programFolder_;
     QComboBox* textsBox_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QQueue>
 #include <QString>
 #include <QStringList>
@@ -59,7 +60,9 @@ public:
         prompts << prompt;
         return inputs.isEmpty() ? QString() : inputs.dequeue();
     }
-    QStringList openFiles(const QString&, const QString&) override {
+    QStringList openFilters;  // the filter of each open-file dialog
+    QStringList openFiles(const QString&, const QString& filter) override {
+        openFilters << filter;
         return openAnswers.isEmpty() ? QStringList() : openAnswers.dequeue();
     }
     QString saveFile(const QString&, const QString&) override {
@@ -75,13 +78,16 @@ public:
     void wait(double seconds) override { waited += seconds; }
 
     // Password prompts: asked only with `asksPasswords` on; each answered from the queue (Cancel
-    // when it runs dry) and the workbook it named recorded.
+    // when it runs dry) and the workbook it named recorded, and whether it said the last
+    // password was wrong.
     bool asksPasswords = false;
     QQueue<PasswordAnswer> passwordAnswers;
     QStringList passwordPrompts;
+    QList<bool> passwordPromptsAfterWrong;
     bool asksForPasswords() const override { return asksPasswords; }
-    PasswordAnswer askPassword(const QString& fileName) override {
+    PasswordAnswer askPassword(const QString& fileName, bool afterWrong) override {
         passwordPrompts << fileName;
+        passwordPromptsAfterWrong << afterWrong;
         return passwordAnswers.isEmpty() ? PasswordAnswer{} : passwordAnswers.dequeue();
     }
 

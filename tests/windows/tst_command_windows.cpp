@@ -149,12 +149,15 @@ private slots:
         QCOMPARE(window->textSet(), QStringList({"CAT", "dog"}));
         QCOMPARE(desktop.prompts.first(), QString("Enter text:"));
         QCOMPARE(combo->currentIndex(), -1);
+        // The set is seen without opening the drop-down.
+        QCOMPARE(combo->placeholderText(), QString("2 texts in the set"));
         child<QPushButton>(window, names::kRemoveSelectedTextButton)
             ->click();  // nothing selected: nothing happens
         QCOMPARE(window->textSet().size(), 2);
         combo->setCurrentIndex(1);
         child<QPushButton>(window, names::kRemoveSelectedTextButton)->click();
         QCOMPARE(window->textSet(), QStringList({"CAT"}));
+        QCOMPARE(combo->placeholderText(), QString("1 text in the set"));
 
         // No files: the message, and the window stays.
         child<QPushButton>(window, names::kExtractButton)->click();
@@ -163,17 +166,27 @@ private slots:
 
         // A run: "Remove All" waits until it ends; the window hides at the end, the set stays.
         form.files().append(book_);
+        bool greyed = false;
         desktop.meanwhile = [&] {
+            // The set's buttons are greyed while the run goes on, as the main window's are.
+            greyed = true;
+            for (const char* name : {names::kAddTextButton, names::kRemoveSelectedTextButton,
+                                     names::kRemoveAllTextsButton}) {
+                greyed = greyed && !child<QPushButton>(window, name)->isEnabled();
+            }
             child<QPushButton>(window, names::kRemoveAllTextsButton)->click();
         };
         child<QPushButton>(window, names::kExtractButton)->click();
         QCOMPARE(form.results().texts(), QStringList({"cat"}));
+        QVERIFY(greyed);
+        QVERIFY(child<QPushButton>(window, names::kAddTextButton)->isEnabled());
         QVERIFY(!window->isVisible());
         QVERIFY(form.findChild<QWidget*>(main_window::kResultsListView)->isEnabled());
         form.onShowTextSetsWindowClicked();
         QCOMPARE(window->textSet(), QStringList({"CAT"}));
 
         child<QPushButton>(window, names::kRemoveAllTextsButton)->click();
+        QCOMPARE(combo->placeholderText(), QString());
         child<QPushButton>(window, names::kExtractButton)->click();
         QCOMPARE(desktop.texts().last(),
                  QString("Fill out combobox text to use to extract lines."));

@@ -309,6 +309,12 @@ private slots:
         QCOMPARE(form.results().texts(), QStringList({"a", "b", "c", "a", "b", "c"}));
         auto* view = form.findChild<QTableView*>(names::kResultsListView);
         QCOMPARE(view->model()->rowCount(), 6);
+        // The header says what the run couldn't do, until the next run goes through cleanly.
+        QCOMPARE(form.results().header(0),
+                 QString("Results \u2014 1 workbook could not be opened"));
+        form.files().removeAt(1);
+        form.findChild<QPushButton*>(names::kExtractAllButton)->click();
+        QCOMPARE(form.results().header(0), QString("Results"));
     }
 
     // During a run, the extraction commands and those that change the lists wait, greyed; the
@@ -364,6 +370,8 @@ private slots:
             QCOMPARE(form.windowTitle(), QString("Cellgrain"));
             QCOMPARE(form.pointerState(), Pointer::Arrow);
             QVERIFY(desktop.messages.empty());
+            QCOMPARE(form.results().header(0),
+                     QString("Results \u2014 Stopped after 2 of 6 workbooks"));
         }
         QVERIFY(form.closingFlag());
     }

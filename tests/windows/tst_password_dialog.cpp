@@ -36,6 +36,14 @@ private slots:
             QVERIFY(dialog.answer().password.isEmpty());
         }
         {
+            // Asked again after a wrong password, it says so, the name as plain text.
+            PasswordDialog dialog("<b>Budget</b>.xlsx", true);
+            auto* label = dialog.findChild<QLabel*>();
+            QCOMPARE(label->text(),
+                     QString("Wrong password for <b>Budget</b>.xlsx \u2014 try again"));
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+        {
             PasswordDialog dialog("a.xlsx");
             dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
             QCOMPARE(int(dialog.answer().choice), int(PasswordAnswer::Choice::Cancel));

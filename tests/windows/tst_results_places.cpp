@@ -142,7 +142,7 @@ private slots:
         // The place and size come back at the next start, inside the screen's free area but
         // never below the designed size.
         form_->resize(size + QSize(0, 60));
-        form_->move(7, 9);
+        form_->move(7, 40);  // the title bar above it on the screen too
         QTRY_COMPARE(form_->size(), size + QSize(0, 60));
         const QRect closedAt = form_->geometry();
         form_->close();
@@ -157,9 +157,18 @@ private slots:
         settings_->setValue(names::kWindowWidthKey, "90000");
         settings_->setValue(names::kWindowHeightKey, "90000");
         start();
-        QCOMPARE(form_->height(), std::max(size.height(), screen.height()));
-        QCOMPARE(form_->width(), std::max(size.width(), screen.width()));
-        QVERIFY(screen.contains(form_->geometry().topLeft()));
+        // Larger than the screen: the whole frame, title bar included, on the free area.
+        // On a screen smaller than the designed size, it keeps that size from the top left.
+        const QMargins frame = frameMargins(form_.get());
+        const QRect area = screen.marginsRemoved(frame);
+        QVERIFY(frame.top() > 0);
+        QVERIFY(form_->height() >= std::min(size.height(), area.height()));
+        QVERIFY(form_->height() <= std::max(size.height(), area.height()));
+        QCOMPARE(form_->width(), std::max(size.width(), area.width()));
+        QVERIFY(screen.contains(form_->geometry().marginsAdded(frame).topLeft()));
+        if (area.width() >= size.width() && area.height() >= size.height()) {
+            QVERIFY(screen.contains(form_->geometry().marginsAdded(frame)));
+        }
         settings_->setValue(names::kWindowMaximizedKey, "1");
         start();
         QVERIFY(form_->windowState() & Qt::WindowMaximized);

@@ -46,6 +46,10 @@ public:
     // The run ends stopped (asked to stop, or ended early for a cause that fails every remaining
     // workbook).
     void markStopped() { stopped_ = true; }
+    // A workbook the person chose not to open when asked for its password; `count` workbooks
+    // that failed to open for another cause.
+    void countSkipped() { control_.countSkipped(); }
+    void countUnopened(int count = 1) { control_.countUnopened(count); }
 
 private:
     // The longest a run works without a turn, in milliseconds, as far as its steps allow.

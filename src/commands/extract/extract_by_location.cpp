@@ -1,5 +1,6 @@
 #include "commands/extract/extract_by_location.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "commands/command_world.h"
@@ -163,10 +164,25 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
                 try {
                     runningHost().open(path);
                 } catch (const host::HostError& error) {
-                    if (error.kind() == host::HostError::Kind::Unreadable &&
-                        restOfListGone(world.files, static_cast<int>(files.index()), path)) {
-                        procedure.onFailureGoTo(kShowArrow);
+                    if (error.kind() == host::HostError::Kind::PasswordSkipped) {
+                        // The person's own choice: passed over unreported, on to the next file.
+                        run.countSkipped();
+                        app.reset();
+                        return kNextFile;
                     }
+                    const int entry = static_cast<int>(files.index());
+                    if (error.kind() == host::HostError::Kind::Unreadable &&
+                        restOfListGone(world.files, entry, path)) {
+                        run.countUnopened(std::max(1, fileCount - entry + 1));
+                        procedure.onFailureGoTo(kShowArrow);
+                    } else {
+                        run.countUnopened();
+                    }
+                    throw;
+                } catch (const RunStopped&) {
+                    throw;
+                } catch (...) {
+                    run.countUnopened();
                     throw;
                 }
                 return kTakeWorkbook;

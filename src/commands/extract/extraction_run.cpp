@@ -68,16 +68,25 @@ host::Application::Reader askingForPasswords(const CommandWorld& world, CommandR
                 if (!refusal.passwordWouldOpen()) throw;
             }
         }
-        const PasswordAnswer answer =
-            world.desktop.askPassword(host::shownText(QFileInfo(path).fileName()));
-        if (answer.choice != PasswordAnswer::Choice::Open) {
-            // Cancel skips this workbook and ends the run after it.
-            if (answer.choice == PasswordAnswer::Choice::Cancel) world.runs->requestStop();
-            throw host::HostError(host::HostError::Kind::PasswordSkipped, {}).inFile(path);
+        // Asked again after a wrong password, up to the last try, whose refusal is the
+        // workbook's failure.
+        const QString name = host::shownText(QFileInfo(path).fileName());
+        for (int tries = 1;; ++tries) {
+            const PasswordAnswer answer = world.desktop.askPassword(name, tries > 1);
+            if (answer.choice != PasswordAnswer::Choice::Open) {
+                // Cancel skips this workbook and ends the run after it.
+                if (answer.choice == PasswordAnswer::Choice::Cancel) world.runs->requestStop();
+                throw host::HostError(host::HostError::Kind::PasswordSkipped, {}).inFile(path);
+            }
+            try {
+                host::WorkbookData data =
+                    ReadAhead::readWhileWaiting(path, keepWaiting, {answer.password});
+                if (answer.forOtherWorkbooks) world.passwords->add(answer.password);
+                return data;
+            } catch (const host::HostError& refusal) {
+                if (!refusal.passwordWouldOpen() || tries >= kPasswordTries) throw;
+            }
         }
-        host::WorkbookData data = ReadAhead::readWhileWaiting(path, keepWaiting, {answer.password});
-        if (answer.forOtherWorkbooks) world.passwords->add(answer.password);
-        return data;
     };
 }
 

@@ -37,12 +37,17 @@ std::unique_ptr<host::Application> openWorkbook(host::HostFactory& factory, cons
 // Reads a workbook file there and then, trying the world's passwords on an encrypted one.
 host::Application::Reader readerWithPasswords(const CommandWorld& world);
 
+// How many passwords the person may give for one workbook before it fails as a wrong one.
+inline constexpr int kPasswordTries = 3;
+
 // Reads as `read` does; when that refuses an encrypted workbook that a password would open and
 // the desktop asks for passwords, tries the passwords given since, then asks the person on this
 // (the window's) thread. The workbook is then read with the password given, on a thread of its
 // own while the run takes its turns, and the password joins the session's when the person says
-// so. Skipping the workbook, or cancelling, which also asks the run to stop, fails it as
-// "skipped"; a password that doesn't fit fails it as a wrong one.
+// so. A password that doesn't fit is asked for again, saying so, up to kPasswordTries passwords;
+// the last one's refusal fails the workbook as a wrong password. Skipping the workbook, or
+// cancelling, which also asks the run to stop, fails it as "skipped" (PasswordSkipped), which
+// the per-file frame passes over unreported.
 host::Application::Reader askingForPasswords(const CommandWorld& world, CommandRun& run,
                                              host::Application::Reader read);
 

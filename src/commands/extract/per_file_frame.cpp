@@ -105,10 +105,26 @@ std::optional<int> PerFileFrame::handle(int step) {
         try {
             app_ = openWorkbook(world_.host, path_, readerForRun(world_, run_, std::move(reader)));
         } catch (const host::HostError& error) {
-            if (error.kind() == host::HostError::Kind::Unreadable &&
-                restOfListGone_(world_.files, static_cast<int>(files_.index()), path_)) {
-                procedure_.onFailureGoTo(at.afterLastFile);
+            if (error.kind() == host::HostError::Kind::PasswordSkipped) {
+                // The person's own choice, no failure: the workbook is passed over unreported,
+                // as after its Quit step.
+                run_.countSkipped();
+                return at.arrowAfterQuit;
             }
+            const int entry = static_cast<int>(files_.index());
+            if (error.kind() == host::HostError::Kind::Unreadable &&
+                restOfListGone_(world_.files, entry, path_)) {
+                // Every workbook left fails alike.
+                run_.countUnopened(std::max(1, fileCount_ - entry + 1));
+                procedure_.onFailureGoTo(at.afterLastFile);
+            } else {
+                run_.countUnopened();
+            }
+            throw;
+        } catch (const RunStopped&) {
+            throw;
+        } catch (...) {
+            run_.countUnopened();
             throw;
         }
         return at.busyAfterOpen;

@@ -76,8 +76,7 @@ void addFiles(const CommandWorld& world, HandlerName handler) {
     QStringList chosen;
     procedure.step(100, [&] {
         chosen = world.desktop.openFiles(
-            QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
-            QStringLiteral("Excel Files (*.xl*)"));
+            QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"), kAddFilesFilter);
     });
     if (chosen.isEmpty()) return;
     procedure.step(104, [&] {

@@ -12,6 +12,11 @@ namespace cellgrain {
 struct CommandWorld;
 struct WindowFeedback;
 
+// The open-file dialog's filters of "Add Files": the Excel files first, as always, then every
+// type of workbook the reader opens, ods included.
+inline const QString kAddFilesFilter = QStringLiteral(
+    "Excel Files (*.xl*);;Workbooks (*.xls *.xlsx *.xlsm *.xlsb *.xlt *.xltx *.xltm *.ods)");
+
 // "Add Files": the open-file dialog's chosen files, appended in the dialog's order.
 void addFiles(const CommandWorld& world, HandlerName handler);
 

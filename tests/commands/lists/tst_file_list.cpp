@@ -87,6 +87,13 @@ private slots:
         w.desktop.openAnswers << QStringList{"/data//one.xlsx"};
         addFiles(w.world, main_window::kAddFiles);
         QCOMPARE(w.rows(), QStringList({"/data//one.xlsx"}));  // one file: exactly as given
+        // The Excel files first, then every type the reader opens, ods included.
+        const QStringList filters = w.desktop.openFilters.first().split(";;");
+        QCOMPARE(filters.first(), QString("Excel Files (*.xl*)"));
+        QCOMPARE(filters.size(), 2);
+        for (const char* type : {"*.xls ", "*.xlsx", "*.xlsb", "*.xltm", "*.ods"}) {
+            QVERIFY2(filters[1].contains(type), type);
+        }
 
         // Several files: folder + "/" + name with doubled slashes collapsed; repeats are kept.
         w.desktop.openAnswers << QStringList{"/a.xlsx", "/b.xlsx", "/srv//c.xlsx"};
