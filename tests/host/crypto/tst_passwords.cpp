@@ -106,8 +106,8 @@ QByteArray blowfishStoredOds(const QByteArray& content, const QByteArray& passwo
                       1024, EVP_sha1(), int(key.size()),
                       reinterpret_cast<unsigned char*>(key.data()));
     OSSL_LIB_CTX* context = OSSL_LIB_CTX_new();
-    OSSL_PROVIDER_load(context, "legacy");
-    OSSL_PROVIDER_load(context, "default");
+    OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(context, "legacy");
+    OSSL_PROVIDER* standard = OSSL_PROVIDER_load(context, "default");
     EVP_CIPHER* cipher = EVP_CIPHER_fetch(context, "BF-CFB", nullptr);
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     EVP_EncryptInit_ex2(ctx, cipher, nullptr, nullptr, nullptr);
@@ -121,6 +121,8 @@ QByteArray blowfishStoredOds(const QByteArray& content, const QByteArray& passwo
                       int(content.size()));
     EVP_CIPHER_CTX_free(ctx);
     EVP_CIPHER_free(cipher);
+    OSSL_PROVIDER_unload(standard);
+    OSSL_PROVIDER_unload(legacy);
     OSSL_LIB_CTX_free(context);
     const QByteArray manifest =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
