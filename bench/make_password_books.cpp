@@ -5,6 +5,9 @@
 //                     password opens it, as none of the lists' does)
 // FOLDER/wrong20.txt  20 wrong passwords
 // FOLDER/list80k.txt  80,000 distinct passwords
+// and, for the memory an encrypted workbook takes against its plain twin:
+//   make_password_books --twin PLAIN.xlsx PASSWORD OUT.xlsx
+// OUT.xlsx            PLAIN encrypted with agile encryption (1,000 rounds) under PASSWORD
 #include <QFile>
 #include <cstdio>
 
@@ -21,8 +24,22 @@ bool write(const QString& path, const QByteArray& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && QByteArray(argv[1]) == "--twin") {
+        QFile plainFile(QString::fromLocal8Bit(argv[2]));
+        if (!plainFile.open(QIODevice::ReadOnly)) return 1;
+        const cellgrain::test::OfficeStreams streams = cellgrain::test::agileEncrypted(
+            plainFile.readAll(), QString::fromLocal8Bit(argv[3]), 1000);
+        return write(QString::fromLocal8Bit(argv[4]),
+                     cellgrain::test::buildCompound(
+                         {{"EncryptionInfo", streams.info}, {"EncryptedPackage", streams.package}})
+                         .bytes)
+                   ? 0
+                   : 1;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_password_books PLAIN.xlsx FOLDER\n");
+        std::fprintf(stderr,
+                     "usage: make_password_books PLAIN.xlsx FOLDER\n"
+                     "       make_password_books --twin PLAIN.xlsx PASSWORD OUT.xlsx\n");
         return 2;
     }
     QFile plainFile(QString::fromLocal8Bit(argv[1]));

@@ -4,7 +4,8 @@
 #   bench/passwords.sh BUILD_DIR
 # a list of 80,000 passwords on a workbook that isn't encrypted; a header asking for 10,000,000
 # rounds a password with 20 wrong passwords, read on the run's own thread, which must end with one
-# line; and Ctrl+C during that search, on the run's own thread and on one reading ahead.
+# line; Ctrl+C during that search, on the run's own thread and on one reading ahead; and the peak
+# memory of an encrypted workbook of some 200 MB against its plain twin's.
 set -eu
 build=$(cd "${1:?build folder}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -53,4 +54,26 @@ PY
 )
     check "Ctrl+C ${ahead#--}" "$after" 3 s
 done
+
+# A package of some 200 MB (a small workbook and a stored part of random bytes, as pictures make
+# one), plain and encrypted: the encrypted one may cost one copy of the package more than its twin.
+python3 - "$here/../tests/data/corpus/calamine/date.xlsx" "$work/big_plain.xlsx" <<'PY'
+import os, random, sys, zipfile
+source, target = sys.argv[1:]
+with zipfile.ZipFile(source) as zin, zipfile.ZipFile(target, "w") as zout:
+    for item in zin.infolist():
+        zout.writestr(item, zin.read(item.filename))
+    filler = random.Random(7).randbytes(200 << 20)
+    zout.writestr(zipfile.ZipInfo("xl/media/filler.bin"), filler, zipfile.ZIP_STORED)
+PY
+"$build/bench/make_password_books" --twin "$work/big_plain.xlsx" pw "$work/big_secret.xlsx"
+peak_mb() {
+    /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>"$work/err" || true
+    awk '{ m = $1 / 1024 } END { printf "%.1f", m }' "$work/time"
+}
+plain_mb=$(peak_mb "$cli" all --no-read-ahead "$work/big_plain.xlsx")
+secret_mb=$(peak_mb "$cli" all --no-read-ahead --password pw "$work/big_secret.xlsx")
+echo "200 MB package: plain peak $plain_mb MB, encrypted peak $secret_mb MB"
+check "encrypted / plain peak" "$(awk -v a="$secret_mb" -v b="$plain_mb" 'BEGIN { print a / b }')" \
+    2.1 x
 exit $status

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "host/core/bytes.h"
 #include "host/core/host_error.h"
@@ -107,17 +108,17 @@ void CompoundFile::loadFat(std::span<const std::uint8_t> header) {
     }
 }
 
-std::vector<std::uint8_t> CompoundFile::readChain(std::uint32_t start, std::uint64_t size,
-                                                  bool wholeChain, const char* what) const {
+template <typename Piece>
+void CompoundFile::walkChain(std::uint32_t start, std::uint64_t size, bool wholeChain,
+                             const char* what, const Piece& piece) const {
     const std::size_t sectorSize = std::size_t(1) << sectorShift_;
     if (!wholeChain && size > bytes_.size()) {
         damaged(QString("%1 claims %2 bytes, more than the file holds").arg(what).arg(size));
     }
-    std::vector<std::uint8_t> out;
-    if (!wholeChain) out.reserve(static_cast<std::size_t>(size));
     std::vector<bool> seen(sectorCount_);
     std::uint32_t id = start;
-    for (std::size_t sectors = 0; wholeChain || out.size() < size; ++sectors) {
+    std::uint64_t done = 0;
+    for (std::size_t sectors = 0; wholeChain || done < size; ++sectors) {
         if (sectors % kSectorsPerStopPoint == 0) readStopPoint();
         if (id == kEndOfChain && wholeChain) break;
         if (id == kEndOfChain) damaged(QString("%1 ends before its length").arg(what));
@@ -126,15 +127,25 @@ std::vector<std::uint8_t> CompoundFile::readChain(std::uint32_t start, std::uint
         seen[id] = true;
         const auto s = sector(id);
         std::size_t take = s.size();
-        if (!wholeChain)
-            take = std::min<std::size_t>(take, static_cast<std::size_t>(size) - out.size());
-        out.insert(out.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(take));
-        if (s.size() < sectorSize && out.size() < size) {
+        if (!wholeChain) take = std::min<std::size_t>(take, static_cast<std::size_t>(size - done));
+        piece(id, s.first(take));
+        done += take;
+        if (s.size() < sectorSize && done < size) {
             damaged(QString("%1 is cut off by the end of the file").arg(what));
         }
         if (id >= fat_.size()) damaged(QString("%1 uses a sector missing from the FAT").arg(what));
         id = fat_[id];
     }
+}
+
+std::vector<std::uint8_t> CompoundFile::readChain(std::uint32_t start, std::uint64_t size,
+                                                  bool wholeChain, const char* what) const {
+    std::vector<std::uint8_t> out;
+    if (!wholeChain && size <= bytes_.size()) out.reserve(static_cast<std::size_t>(size));
+    walkChain(start, size, wholeChain, what,
+              [&out](std::uint32_t, std::span<const std::uint8_t> s) {
+                  out.insert(out.end(), s.begin(), s.end());
+              });
     return out;
 }
 
@@ -239,6 +250,28 @@ std::vector<std::uint8_t> CompoundFile::readStream(QStringView name) const {
         return readMiniChain(entry->start, entry->size, what.constData());
     }
     return readChain(entry->start, entry->size, false, what.constData());
+}
+
+std::optional<std::span<const std::uint8_t>> CompoundFile::viewStream(QStringView name) const {
+    const Entry* entry = find(name, true);
+    if (!entry) damaged(QString("the compound file has no stream \"%1\"").arg(name));
+    if (entry->size < kMiniStreamCutoff) return std::nullopt;
+    const QByteArray what = QString("the stream \"%1\"").arg(entry->name).toUtf8();
+    // The chain is walked with every check a copy makes; the stream is a view when each sector
+    // follows the one before it in the file.
+    bool inOrder = true;
+    std::uint32_t previous = 0;
+    std::size_t first = 0;
+    bool any = false;
+    walkChain(entry->start, entry->size, false, what.constData(),
+              [&](std::uint32_t id, std::span<const std::uint8_t> s) {
+                  if (!any) first = static_cast<std::size_t>(s.data() - bytes_.data());
+                  if (any && id != previous + 1) inOrder = false;
+                  any = true;
+                  previous = id;
+              });
+    if (!inOrder) return std::nullopt;
+    return bytes_.subspan(first, static_cast<std::size_t>(entry->size));
 }
 
 }  // namespace cellgrain::host::cfb

@@ -3,15 +3,17 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace cellgrain::host::cfb {
 
 // A compound file (OLE2, MS-CFB) read from memory: the header, the sector allocation tables and
-// the directory are checked when it opens; streams are copied out on request. Every chain is
-// checked for loops, bounds and length, so a hostile file costs at most a few copies of its size.
-// Throws HostError (Damaged, or NotAWorkbook when the header is not a compound file's).
+// the directory are checked when it opens; streams are copied out, or viewed in place, on request.
+// Every chain is checked for loops, bounds and length, so a hostile file costs at most a few copies
+// of its size. Throws HostError (Damaged, or NotAWorkbook when the header is not a compound
+// file's).
 class CompoundFile {
 public:
     explicit CompoundFile(std::span<const std::uint8_t> bytes);
@@ -24,6 +26,12 @@ public:
     // its sectors are not all there.
     std::vector<std::uint8_t> readStream(QStringView name) const;
 
+    // The root-level stream `name` as a view of the file's own bytes, without a copy, when its
+    // sectors lie in the file one after another in order (as a large stream written at once
+    // does); nothing when they don't, or when the stream lives in the mini stream. Throws as
+    // readStream() does.
+    std::optional<std::span<const std::uint8_t>> viewStream(QStringView name) const;
+
 private:
     struct Entry {
         QString name;
@@ -34,6 +42,12 @@ private:
     };
 
     std::span<const std::uint8_t> sector(std::uint32_t id) const;
+    // Follows the chain from `start` with every check of bounds, loops and length, handing each
+    // sector's share of the stream (all of it with `wholeChain`, else up to `size` bytes) to
+    // `piece(sector, bytes)` in order.
+    template <typename Piece>
+    void walkChain(std::uint32_t start, std::uint64_t size, bool wholeChain, const char* what,
+                   const Piece& piece) const;
     std::vector<std::uint8_t> readChain(std::uint32_t start, std::uint64_t size, bool wholeChain,
                                         const char* what) const;
     std::vector<std::uint8_t> readMiniChain(std::uint32_t start, std::uint64_t size,

@@ -9,7 +9,8 @@
 namespace cellgrain::host::cfb {
 
 std::vector<std::uint8_t> decryptOfficePackage(const CompoundFile& file,
-                                               std::span<const QString> passwords) {
+                                               std::span<const QString> passwords,
+                                               const std::function<void()>& fileRead) {
     if (!file.hasStream(u"EncryptionInfo")) {
         throw HostError(HostError::Kind::Encrypted,
                         "it is an encrypted Office Open XML workbook without its encryption "
@@ -46,7 +47,12 @@ std::vector<std::uint8_t> decryptOfficePackage(const CompoundFile& file,
         throw HostError::needsPassword("it is an Office Open XML workbook protected by a password",
                                        !passwords.empty());
     }
-    return scheme->decryptPackage(key, file.readStream(u"EncryptedPackage"));
+    if (const auto inPlace = file.viewStream(u"EncryptedPackage")) {
+        return scheme->decryptPackage(key, *inPlace);
+    }
+    const std::vector<std::uint8_t> encrypted = file.readStream(u"EncryptedPackage");
+    if (fileRead) fileRead();
+    return scheme->decryptPackage(key, encrypted);
 }
 
 }  // namespace cellgrain::host::cfb

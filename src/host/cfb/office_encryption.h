@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -27,8 +28,15 @@ inline constexpr qsizetype kMaxPasswordLength = 255;
 // password was given and the default one doesn't fit), WrongPassword when none of `passwords`
 // fits, TooManyPasswords when trying them would cost more rounds than a workbook may take, Damaged
 // for a package cut short or failing its integrity check.
+//
+// The package is decrypted straight from the file's bytes when its stream lies in order in the
+// file; otherwise the stream is copied out first and `fileRead`, when given, is called as soon as
+// the file's bytes are no longer needed, so that their owner can free them before the decrypted
+// package is made: either way, no more than two copies of the package are held at once. After a
+// call of `fileRead`, `file` is not used again.
 std::vector<std::uint8_t> decryptOfficePackage(const CompoundFile& file,
-                                               std::span<const QString> passwords);
+                                               std::span<const QString> passwords,
+                                               const std::function<void()>& fileRead = {});
 
 // One encryption scheme of Office Open XML files: how its header turns a password into the key,
 // and how that key decrypts the package.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "host/cfb/office_encryption.h"
@@ -64,9 +65,11 @@ WorkbookData readPackage(std::span<const std::uint8_t> bytes, std::span<const QS
     throw HostError(HostError::Kind::NotAWorkbook, "it is a zip archive without workbook content");
 }
 
-}  // namespace
-
-WorkbookData readWorkbook(std::span<const std::uint8_t> bytes, std::span<const QString> passwords) {
+// Reads a workbook from `bytes`; `release`, when given, frees them, and is called when an
+// encrypted package has been decrypted, so that the package takes the place of the file's bytes
+// in memory instead of joining them.
+WorkbookData readBytes(std::span<const std::uint8_t> bytes, std::span<const QString> passwords,
+                       const std::function<void()>& release) {
     // One search for the password over every layer of the workbook, unless the caller began it.
     std::optional<PasswordSearch> search;
     if (PasswordSearch::current() == nullptr) search.emplace();
@@ -74,18 +77,19 @@ WorkbookData readWorkbook(std::span<const std::uint8_t> bytes, std::span<const Q
         case Container::Zip:
             return readPackage(bytes, passwords);
         case Container::Compound: {
-            const cfb::CompoundFile file(bytes);
-            // An encrypted Office Open XML workbook is a compound file holding its package
-            // encrypted; the package, decrypted in memory, is read as any other.
-            if (file.hasStream(u"EncryptedPackage")) {
-                const std::vector<std::uint8_t> package =
-                    cfb::decryptOfficePackage(file, passwords);
-                if (sniffContainer(package) != Container::Zip) {
-                    throw HostError::damaged("the decrypted package is not a zip package");
-                }
-                return readPackage(package, passwords);
+            std::vector<std::uint8_t> package;
+            {
+                const cfb::CompoundFile file(bytes);
+                // An encrypted Office Open XML workbook is a compound file holding its package
+                // encrypted; the package, decrypted in memory, is read as any other.
+                if (!file.hasStream(u"EncryptedPackage")) return readCompound(file, passwords);
+                package = cfb::decryptOfficePackage(file, passwords, release);
             }
-            return readCompound(file, passwords);
+            if (release) release();
+            if (sniffContainer(package) != Container::Zip) {
+                throw HostError::damaged("the decrypted package is not a zip package");
+            }
+            return readPackage(package, passwords);
         }
         case Container::Unknown:
             break;
@@ -101,6 +105,12 @@ WorkbookData readWorkbook(std::span<const std::uint8_t> bytes, std::span<const Q
     throw HostError(HostError::Kind::NotAWorkbook,
                     "its content is neither an Excel, an Office Open XML nor an OpenDocument "
                     "workbook");
+}
+
+}  // namespace
+
+WorkbookData readWorkbook(std::span<const std::uint8_t> bytes, std::span<const QString> passwords) {
+    return readBytes(bytes, passwords, {});
 }
 
 namespace {
@@ -192,10 +202,10 @@ WorkbookData readWorkbookFile(const QString& path, std::span<const QString> pass
             .inFile(path);
     }
     try {
-        const QByteArray bytes = readWhole(fd, status);
-        WorkbookData data = readWorkbook({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                          static_cast<std::size_t>(bytes.size())},
-                                         passwords);
+        QByteArray bytes = readWhole(fd, status);
+        WorkbookData data = readBytes({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                       static_cast<std::size_t>(bytes.size())},
+                                      passwords, [&bytes] { bytes = QByteArray(); });
         // A format without sheet names: the classic host names the one sheet after the file.
         const QString base = QFileInfo(path).completeBaseName().left(31);
         if (data.sheetNamedAfterFile && data.sheets.size() == 1 && !base.isEmpty()) {

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 
@@ -147,6 +148,29 @@ QByteArray blowfishStoredOds(const QByteArray& content, const QByteArray& passwo
 }
 
 }  // namespace
+
+// `layout` with the second and third sectors of the stream that begins at `streamStarts[stream]`
+// swapped in the file and its chain mended to match: the same stream, its sectors out of order.
+QByteArray withSectorsOutOfOrder(const cellgrain::test::CompoundLayout& layout,
+                                 std::size_t stream) {
+    QByteArray bytes = layout.bytes;
+    const std::uint32_t first = layout.streamStarts[stream], a = first + 1, b = first + 2;
+    const qsizetype size = qsizetype(layout.sectorSize);
+    const QByteArray sectorA = bytes.mid(qsizetype(layout.sectorOffset(a)), size);
+    bytes.replace(qsizetype(layout.sectorOffset(a)), size,
+                  bytes.mid(qsizetype(layout.sectorOffset(b)), size));
+    bytes.replace(qsizetype(layout.sectorOffset(b)), size, sectorA);
+    const auto setNext = [&](std::uint32_t sector, std::uint32_t next) {
+        const std::uint32_t perSector = layout.sectorSize / 4;
+        const qsizetype at = qsizetype(layout.sectorOffset(layout.fatSectors[sector / perSector]) +
+                                       4 * (sector % perSector));
+        for (int k = 0; k < 4; ++k) bytes[at + k] = char((next >> (8 * k)) & 0xFF);
+    };
+    setNext(first, b);
+    setNext(b, a);
+    setNext(a, first + 3);
+    return bytes;
+}
 
 class TestPasswords : public QObject {
     Q_OBJECT
@@ -511,6 +535,50 @@ private slots:
             const HostError error = refusal(compound(s), {"right"});
             QVERIFY2(error.kind() == HostError::Kind::Encrypted, field);
             QCOMPARE(error.detail(), QString("its encryption descriptor is damaged (sizes)"));
+        }
+    }
+
+    // The package is decrypted straight from the file's bytes when its stream lies in order, and
+    // from a copy when its sectors are scattered; both read as the plain workbook, from memory and
+    // from a file (whose bytes are freed as the package takes their place).
+    void encryptedPackagesReadWhereverTheirSectorsLie() {
+        const QByteArray plain = corpus("date.xlsx");
+        const QStringList expected = contentOf(open(plain));
+        const auto span = [](const QByteArray& b) {
+            return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(b.data()),
+                                                 std::size_t(b.size()));
+        };
+        for (const bool agile : {true, false}) {
+            const OfficeStreams streams = agile ? cellgrain::test::agileEncrypted(plain, "pw")
+                                                : cellgrain::test::standardEncrypted(plain, "pw");
+            const cellgrain::test::CompoundLayout layout = cellgrain::test::buildCompound(
+                {{"EncryptionInfo", streams.info}, {"EncryptedPackage", streams.package}});
+            const QByteArray inOrder = layout.bytes;
+            const QByteArray scattered = withSectorsOutOfOrder(layout, 1);
+
+            const cfb::CompoundFile ordered(span(inOrder));
+            const std::vector<std::uint8_t> stream = ordered.readStream(u"EncryptedPackage");
+            QCOMPARE(stream.size(), std::size_t(streams.package.size()));
+            const auto view = ordered.viewStream(u"EncryptedPackage");
+            QVERIFY(view.has_value());
+            QVERIFY(std::equal(view->begin(), view->end(), stream.begin(), stream.end()));
+            const cfb::CompoundFile mixed(span(scattered));
+            QVERIFY(!mixed.viewStream(u"EncryptedPackage").has_value());
+            QVERIFY(mixed.readStream(u"EncryptedPackage") == stream);
+            // A stream in the mini stream is never a view.
+            QVERIFY(!ordered.viewStream(u"EncryptionInfo").has_value());
+
+            QTemporaryDir dir;
+            for (const QByteArray* file : {&inOrder, &scattered}) {
+                QCOMPARE(contentOf(open(*file, {"pw"})), expected);
+                const QString path = dir.filePath("book.xlsx");
+                QFile out(path);
+                QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                QCOMPARE(out.write(*file), file->size());
+                out.close();
+                const std::vector<QString> passwords{"wrong", "pw"};
+                QCOMPARE(contentOf(readWorkbookFile(path, passwords)), expected);
+            }
         }
     }
 };
