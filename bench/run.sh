@@ -45,7 +45,7 @@ check "hostile format slowest" "$(value hostile_format_ms)" 4000 ms
 
 # The seven extraction commands through the main window's handlers (offscreen, the results view
 # shown) against the companion over the same ten workbooks of 48,000 cells: within 1.3 times the
-# companion's time each (the text sets once took 19 times as long).
+# companion's time each (the text sets once took 30 times as long, the cell block 3 times).
 books=$(mktemp -d)
 "$dir/make_speed_corpus" "$books" 10
 out=$(QT_QPA_PLATFORM=offscreen "$dir/bench_window_handler" "$books/books" 2>/dev/null) || status=1
