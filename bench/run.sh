@@ -43,6 +43,17 @@ check "many relationships" "$(value many_relationships_ms)" 4000 ms
 check "nested namespaces" "$(value nested_namespaces_ms)" 1000 ms
 check "hostile format slowest" "$(value hostile_format_ms)" 4000 ms
 
+# The seven extraction commands through the main window's handlers (offscreen, the results view
+# shown) against the companion over the same ten workbooks of 48,000 cells: within 1.3 times the
+# companion's time each (the text sets once took 30 times as long, the cell block 3 times).
+books=$(mktemp -d)
+"$dir/make_speed_corpus" "$books" 10
+out=$(QT_QPA_PLATFORM=offscreen "$dir/bench_window_handler" "$books/books" 2>/dev/null) || status=1
+rm -rf "$books"
+for command in all containing without location block between sets; do
+    check "window/companion $command" "$(value "window_${command}_ratio")" 1.3 x
+done
+
 # Text sets that end in one another (once 15 s) and a 16 MB --texts-from list (once 17 s and
 # 1.5 GB), through the companion.
 "$(dirname "$0")/text_sets.sh" "$dir/../src/cellgrain-cli" || status=1

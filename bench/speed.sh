@@ -293,7 +293,7 @@ line "cellgrain-cli sets, 10,000 texts" set_of_10000 "$sampled_cells" \
 # The window's handler over the same corpus against the command line, when it is built.
 if [ -x "$bench/bench_window_handler" ]; then
     QT_QPA_PLATFORM=offscreen "$bench/bench_window_handler" "$corpus/books" 2>/dev/null |
-        awk '{ print } $1 == "window_handler_ratio" && $2 > 1.3 { bad = 1; print "window handler ratio MISSED (target 1.3)" }
+        awk '{ print } $1 ~ /_ratio$/ && $2 > 1.3 { bad = 1; print $1 " MISSED (target 1.3)" }
              END { exit bad }' || status=1
 fi
 exit $status

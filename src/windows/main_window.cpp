@@ -36,6 +36,7 @@
 #include "windows/between_window.h"
 #include "windows/cell_block_window.h"
 #include "windows/list_view_events.h"
+#include "windows/long_text_delegate.h"
 #include "windows/look.h"
 #include "windows/pointer_feedback.h"
 #include "windows/run_buttons.h"
@@ -178,15 +179,17 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFact
                                   [this] { return keepDuplicatesBox_->isChecked(); },
                                   [this] { return showFileNameBox_->isChecked(); }});
     feedback_.setPointer = [this](Pointer pointer) { setPointerState(pointer); };
-    feedback_.enableResults = [this](bool on) { resultsListView_->setEnabled(on); };
+    feedback_.enableResults = [this](bool on) { enableResults(on); };
     feedback_.setResultsHeader = [this](const QString& text) {
         results_->setHeaders(text, QStringLiteral("Results"));
     };
     feedback_.showProgress = [this](int current, int total) { showProgress(current, total); };
     // The end of a run that was stopped, skipped workbooks or couldn't open some says so in the
     // results list's header until the next run begins; a clean run leaves it as it was.
-    connect(world_->runs.get(), &RunControl::runningChanged, this,
-            [this](bool running) { showRunEnd(running ? QString() : runEndLine(*world_->runs)); });
+    connect(world_->runs.get(), &RunControl::runningChanged, this, [this](bool running) {
+        if (!running) applyResultsEnabled();
+        showRunEnd(running ? QString() : runEndLine(*world_->runs));
+    });
     wireCommands();
     // While a run goes on, the extraction commands and those that change the lists wait.
     runButtons_ = new RunButtons(
@@ -322,6 +325,7 @@ QTableView* MainWindow::addList(const char* name, RowList* model, const char* to
     auto* view = new QTableView(this);
     view->setObjectName(QString::fromLatin1(name));
     view->setModel(model);
+    view->setItemDelegate(new LongTextDelegate(view));
     view->setShowGrid(false);
     view->setWordWrap(false);
     view->setTabKeyNavigation(false);
@@ -358,6 +362,22 @@ void MainWindow::showProgress(int current, int total) {
     }
     if (!captionBeforeProgress_) captionBeforeProgress_ = windowTitle();
     setWindowTitle(QStringLiteral("Cellgrain \u2014 %1 of %2 workbooks").arg(current).arg(total));
+}
+
+void MainWindow::enableResults(bool on) {
+    resultsEnabled_ = on;
+    if (!runGoesOn()) {
+        resultsListView_->setEnabled(on);
+        return;
+    }
+    // Taken at the run's next turn to the event loop, or at its end: the list is seen only then.
+    if (std::exchange(resultsEnabledPending_, true)) return;
+    QMetaObject::invokeMethod(this, &MainWindow::applyResultsEnabled, Qt::QueuedConnection);
+}
+
+void MainWindow::applyResultsEnabled() {
+    resultsEnabledPending_ = false;
+    resultsListView_->setEnabled(resultsEnabled_);
 }
 
 void MainWindow::showRunEnd(const QString& line) {

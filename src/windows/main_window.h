@@ -145,6 +145,12 @@ private:
     // The results list's header after a run: "Results — " and `line` (see runEndLine), or
     // "Results" again when `line` is empty and the header showed the end of a run.
     void showRunEnd(const QString& line);
+    // The results list enabled or disabled for a command. During a run the list takes the state
+    // asked for last when the event loop next turns or the run ends, as nothing sees it in
+    // between: the text sets disable it around the match of every cell, and switching a view
+    // costs more than the match.
+    void enableResults(bool on);
+    void applyResultsEnabled();
     void wireCommands();
     QPushButton* button(const char* name) const;
     // Runs an extraction command as the run of its button (see RunButtons).
@@ -184,6 +190,8 @@ private:
     std::vector<std::pair<QPointer<QWidget>, QRect>> designed_;
     bool closing_ = false;
     bool runEndShown_ = false;
+    bool resultsEnabled_ = true;  // the state last asked for
+    bool resultsEnabledPending_ = false;
     bool fitFrameAfterShow_ = false;  // a restored place, fitted again once the frame is known
     Pointer pointer_ = Pointer::Arrow;
 };

@@ -193,6 +193,53 @@ private slots:
         QVERIFY(!window->isVisible());
     }
 
+    // The text-sets run disables the results list around the match of each cell, with no turn
+    // to the event loop in between: the list takes the state it should show at the run's turns
+    // only, instead of being switched off and on again at every cell (which made the window's run
+    // many times slower than the companion's), and is enabled when the run is over.
+    void textSetsRunSwitchesTheListAtTurnsOnly() {
+        class TurningDesktop : public ScriptedDesktop {
+        public:
+            void processEvents() override {
+                ScriptedDesktop::processEvents();
+                QCoreApplication::processEvents();
+            }
+        };
+        TurningDesktop desktop;
+        SettingsStore settings;
+        host::HostFactory host;
+        MainWindow form(desktop, settings, host, program_.path());
+        const QString book = config_.filePath("many.xlsx");
+        {
+            testing::XlsxFixture fixture(book);
+            fixture.sheet("Sheet1");
+            for (int row = 0; row < 400; ++row) fixture.text(row, 0, QString("cat %1").arg(row));
+            QVERIFY(fixture.close());
+        }
+        form.files().append(book);
+        auto* list = form.findChild<QWidget*>(main_window::kResultsListView);
+        int switched = 0;
+        struct Counter : QObject {
+            int& count;
+            explicit Counter(int& c) : count(c) {}
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::EnabledChange) ++count;
+                return false;
+            }
+        } counter(switched);
+        list->installEventFilter(&counter);
+        form.onShowTextSetsWindowClicked();
+        auto* window = form.findChild<TextSetsWindow*>(text_sets_window::kObjectName);
+        desktop.inputs << "cat";
+        child<QPushButton>(window, text_sets_window::kAddTextButton)->click();
+        child<QPushButton>(window, text_sets_window::kExtractButton)->click();
+        QCOMPARE(form.results().count(), 400);
+        QVERIFY(list->isEnabled());
+        QVERIFY2(switched <= 2 * desktop.yields,
+                 qPrintable(QString("%1 switches in %2 turns").arg(switched).arg(desktop.yields)));
+        list->removeEventFilter(&counter);
+    }
+
     // A command window's run is its own: its extraction button reads "Stop" and stops it, the
     // main window's commands wait, and closing the window (its "Close", the title bar) stops the
     // run first and closes the window after it; the main window's commands are free again.

@@ -1,21 +1,27 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include "commands/error_report.h"
+#include "commands/help_messages.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/cell_block_window_names.h"
 #include "commands/names/main_window_names.h"
+#include "commands/run_control.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "support/fixtures.h"
 #include "support/scripted_desktop.h"
 #include "windows/main_window.h"
+#include "windows/qt_desktop.h"
 
 using namespace cellgrain;
 namespace names = cellgrain::main_window;
@@ -374,6 +380,96 @@ private slots:
                      QString("Results \u2014 Stopped after 2 of 6 workbooks"));
         }
         QVERIFY(form.closingFlag());
+    }
+
+    // A row far longer than the results list can show is painted from its start, cut well past
+    // the list's width and ended with an ellipsis, instead of being laid out whole at every paint
+    // (a joined cell block of 15,000 characters made the window's run slower than the
+    // companion's); a short row is painted whole. The rows themselves stay as they are.
+    void longRowsPaintOnlyWhatTheListShows() {
+        struct Recording : QProxyStyle {
+            QStringList texts;
+            void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const override {
+                if (element == CE_ItemViewItem) {
+                    const_cast<Recording*>(this)->texts
+                        << static_cast<const QStyleOptionViewItem*>(option)->text;
+                }
+                QProxyStyle::drawControl(element, option, painter, widget);
+            }
+        };
+        Recording style;  // outlives the window that paints with it
+        Session s;
+        SettingsStore settings;
+        MainWindow form(s.desktop, settings, s.host, s.programFolder.path());
+        form.load();
+        QString longRow;
+        for (int i = 0; i < 10000; ++i) longRow += QString("cell %1, ").arg(i);
+        form.results().append(longRow);
+        form.results().append("short");
+        auto* view = form.findChild<QTableView*>(names::kResultsListView);
+        view->setStyle(&style);
+        form.show();
+        view->grab();
+        QCOMPARE(form.results().text(0), longRow);
+        const QStringList painted = style.texts.filter("cell 0, ");
+        QVERIFY(!painted.isEmpty());
+        for (const QString& text : painted) {
+            QVERIFY2(text.size() < 5000, qPrintable(QString::number(text.size())));
+            QVERIFY(text.size() > 2 * view->columnWidth(0));
+            QVERIFY(longRow.startsWith(text.chopped(1)));
+            QVERIFY(text.endsWith(QChar(0x2026)));
+        }
+        QVERIFY(style.texts.contains("short"));
+    }
+
+    // Help opened during a run, on the real desktop, is a box that only informs: it shows, and
+    // the run goes on behind it, its progress moving in the caption while the box is open.
+    void helpDuringARunLetsTheRunGoOn() {
+        QTemporaryDir config, folder;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        QtDesktop desktop;
+        SettingsStore settings;
+        host::HostFactory host;
+        MainWindow form(desktop, settings, host, folder.path());
+        desktop.setParentWidget(&form);
+        form.show();
+        const QString book = folder.filePath("two.xlsx");
+        QVERIFY(testing::writeTwoSheetExample(book));
+        for (int i = 0; i < 6; ++i) form.files().append(book);
+        // Were the box to hold the run, this closes it, so the test fails instead of hanging.
+        QTimer guard;
+        guard.setInterval(3000);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
+        guard.start();
+        const auto shownBox = []() -> QMessageBox* {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                    return box;
+                }
+            }
+            return nullptr;
+        };
+        QStringList movedWhileOpen;
+        bool clicked = false;
+        QObject::connect(&form, &QWidget::windowTitleChanged, [&](const QString& caption) {
+            if (shownBox()) movedWhileOpen << caption;
+            if (std::exchange(clicked, true)) return;
+            // The person clicks Help at the run's next turn to the event loop.
+            QTimer::singleShot(0, &form, [&] {
+                form.findChild<QPushButton*>(names::kTextSetsHelpButton)->click();
+            });
+        });
+        form.findChild<QPushButton*>(names::kExtractAllButton)->click();
+        QVERIFY(form.results().count() > 0);
+        QVERIFY(!form.world().runs->lastRunStopped());
+        QMessageBox* box = shownBox();
+        QVERIFY(box);
+        QCOMPARE(box->text(), displayText(textSetsHelp()));
+        QVERIFY(movedWhileOpen.contains("Cellgrain \u2014 6 of 6 workbooks"));
+        box->close();
     }
 
     void closingSetsTheFlagAndYieldsTwice() {
