@@ -59,6 +59,9 @@ done
 "$(dirname "$0")/text_sets.sh" "$dir/../src/cellgrain-cli" || status=1
 # Password searches: a long list, a header asking for the most rounds, Ctrl+C during the search.
 "$(dirname "$0")/passwords.sh" "$dir/.." || status=1
+# The read-ahead's memory cap with reads under way: eight workbooks whose reading takes more
+# than the cap, with and without read-ahead.
+"$(dirname "$0")/read_ahead_memory.sh" "$dir/../src/cellgrain-cli" || status=1
 
 # Reading speed: figures only; the corpus limits (1 s, 200 MB a file) are checked by
 # bench/corpus_limits.sh.

@@ -22,6 +22,7 @@
 #include "commands/command_world.h"
 #include "commands/lists/row_list.h"
 #include "commands/run_control.h"
+#include "host/core/caps.h"
 #include "host/core/file_name.h"
 #include "host/core/read_stop.h"
 #include "host/core/workbook_data.h"
@@ -91,7 +92,7 @@ bool outOfMemory(const std::exception_ptr& failure) {
 
 }  // namespace
 
-struct ReadAhead::State {
+struct ReadAhead::State : std::enable_shared_from_this<ReadAhead::State> {
     struct Job {
         enum Status { Planned, Reading, Done, Taken, Dropped };
         QString path;
@@ -101,6 +102,27 @@ struct ReadAhead::State {
         std::exception_ptr failure;
         std::size_t bytes = 0;
         FileStamp stamp;
+        // While its read is under way: what it holds so far, counted in `inFlight`; and whether
+        // its budgets' reports still count (they stop when the read ends).
+        std::uint64_t flying = 0;
+        bool gauged = false;
+    };
+
+    // Tells the read-ahead what the budgets of one read hold as they grow, and holds the read
+    // back while it is ahead of its turn and there is no room.
+    class Gauge final : public host::MemoryGauge {
+    public:
+        Gauge(std::weak_ptr<State> state, std::size_t job) : state_(std::move(state)), job_(job) {}
+        void grew(std::uint64_t bytes) noexcept override {
+            if (const auto s = state_.lock()) s->grew(job_, bytes);
+        }
+        void shrank(std::uint64_t bytes) noexcept override {
+            if (const auto s = state_.lock()) s->shrank(job_, bytes);
+        }
+
+    private:
+        std::weak_ptr<State> state_;
+        std::size_t job_;
     };
 
     std::mutex mutex;
@@ -109,10 +131,14 @@ struct ReadAhead::State {
     // Each job's stop flag, set when the job is dropped: a read under way then gives up at its
     // next stop point. Apart from `jobs`, as atomics don't move.
     std::unique_ptr<std::atomic<bool>[]> stops;
-    std::size_t taken = 0;      // every job before this one was handed over or dropped
-    std::size_t nextStart = 0;  // every job before this one was started or dropped
-    std::size_t held = 0;       // the bytes of the jobs read and not yet handed over
+    std::size_t taken = 0;          // every job before this one was handed over or dropped
+    std::size_t nextStart = 0;      // every job before this one was started or dropped
+    std::size_t waitedFor = kNone;  // the job whose read the run waits for, if any
+    std::size_t held = 0;           // the bytes of the jobs read and not yet handed over
+    std::uint64_t inFlight = 0;     // the bytes the reads under way hold so far
+    std::uint64_t mostHeld = 0;     // the most `held` and `inFlight` came to together
     std::size_t depth = 0, memoryCap = 0;
+    static constexpr std::size_t kNone = ~std::size_t(0);
     bool stopping = false;
     int handedOver = 0;
     std::vector<std::thread> threads;
@@ -139,12 +165,53 @@ struct ReadAhead::State {
         job.failure = nullptr;
     }
 
+    // Under the lock: the job the run needs next, the one whose read it waits for or else the
+    // next one it will ask for. Its read never waits for memory; every later one is ahead of its
+    // turn.
+    std::size_t needed() const { return waitedFor != kNone ? waitedFor : taken; }
+
     // Under the lock: the next job a worker may start now, or jobs.size() when none may.
     std::size_t startable() {
         while (nextStart < jobs.size() && jobs[nextStart].status != Job::Planned) ++nextStart;
         if (nextStart >= jobs.size() || nextStart >= taken + depth) return jobs.size();
-        if (nextStart != taken && held >= memoryCap) return jobs.size();
+        if (nextStart != needed() && held + inFlight >= memoryCap) return jobs.size();
         return nextStart;
+    }
+
+    // Under the lock: counts `bytes` more for the read of job `k` while it is under way.
+    void fly(std::size_t k, std::uint64_t bytes) {
+        jobs[k].flying += bytes;
+        inFlight += bytes;
+        mostHeld = std::max<std::uint64_t>(mostHeld, held + inFlight);
+    }
+    // Under the lock: stops counting the read of job `k` as under way.
+    void land(std::size_t k) {
+        inFlight -= jobs[k].flying;
+        jobs[k].flying = 0;
+    }
+
+    // A budget of job `k`'s read holds `bytes` more. A read ahead of its turn waits here while
+    // what the reads hold, done and under way, is past the cap: until there is room, until it is
+    // the workbook the run asks for next (which never waits), or until it is told to stop (its
+    // next stop point then ends it).
+    void grew(std::size_t k, std::uint64_t bytes) {
+        std::unique_lock lock(mutex);
+        if (!jobs[k].gauged) return;
+        fly(k, bytes);
+        while (!stopping && k > needed() && held + inFlight > memoryCap &&
+               !stops[k].load(std::memory_order_relaxed)) {
+            changed.wait_for(lock, kWaitSlice);
+        }
+    }
+    void shrank(std::size_t k, std::uint64_t bytes) {
+        {
+            const std::lock_guard lock(mutex);
+            if (!jobs[k].gauged) return;
+            bytes = std::min(bytes, jobs[k].flying);
+            jobs[k].flying -= bytes;
+            inFlight -= bytes;
+        }
+        changed.notify_all();  // room for a read held back
     }
 
     // Walks a workbook just read, opened as the run will open it; answers nothing when the walk
@@ -181,6 +248,13 @@ struct ReadAhead::State {
             lock.unlock();
 
             const FileStamp stamp = FileStamp::of(path);
+            lock.lock();
+            // The file is read whole into memory before any budget counts what it holds.
+            if (stamp.regular && job.status == Job::Reading) {
+                fly(k, static_cast<std::uint64_t>(std::max<off_t>(stamp.size, 0)));
+                job.gauged = true;
+            }
+            lock.unlock();
             std::optional<host::WorkbookData> data;
             std::optional<CollectedTexts> walked;
             std::exception_ptr failure;
@@ -190,12 +264,25 @@ struct ReadAhead::State {
             if (stamp.regular) {
                 try {
                     const host::ReadStopScope stoppable(stops[k]);
+                    const host::MemoryGauge::Scope gauged(
+                        std::make_shared<Gauge>(weak_from_this(), k));
                     data.emplace(readWithPasswords(path));
+                    // Its budget counts nothing once the workbook is read, and is let go here,
+                    // where the gauge may take the lock, never where the data dies under it.
+                    data->budget.reset();
                     bytes = footprint(*data);
                 } catch (...) {
                     data.reset();
                     failure = std::current_exception();
                 }
+                // From here on what it holds is known: its footprint counts instead, through
+                // its walk too, and its budget's later reports don't.
+                lock.lock();
+                land(k);
+                job.gauged = false;
+                if (job.status == Job::Reading) fly(k, bytes);
+                lock.unlock();
+                changed.notify_all();
             }
             if (data && walk) {
                 try {
@@ -209,6 +296,7 @@ struct ReadAhead::State {
             }
 
             lock.lock();
+            land(k);
             // `jobs` never grows, so the reference stays valid across the unlocked read.
             if (job.status == Job::Reading) {
                 job.status = Job::Done;
@@ -218,6 +306,7 @@ struct ReadAhead::State {
                 job.bytes = bytes;
                 job.stamp = stamp;
                 held += bytes;
+                mostHeld = std::max<std::uint64_t>(mostHeld, held + inFlight);
             }
             changed.notify_all();
         }
@@ -247,11 +336,15 @@ ReadAhead::ReadAhead(const QStringList& paths, int depth, int threads, std::size
     s.depth = static_cast<std::size_t>(std::max(depth, 1));
     s.memoryCap = memoryCap;
     const int count = std::max(1, std::min(threads, static_cast<int>(paths.size())));
+    // Room for every worker first, so that no thread is started that the vector can't keep.
+    s.threads.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         try {
             s.threads.emplace_back([&s] { s.work(); });
-        } catch (const std::system_error&) {
-            break;  // fewer workers; with none, every workbook is read at its turn
+        } catch (...) {
+            // No thread to spare, or no memory for its start: fewer workers. With none, every
+            // workbook is read at its turn.
+            break;
         }
     }
 }
@@ -299,17 +392,26 @@ host::WorkbookData ReadAhead::readWhileWaiting(const QString& path, const KeepWa
     } catch (const std::system_error&) {
         return host::readWorkbookFile(path, passwords);  // no thread to spare: read here
     }
+    // Abandons the read: the reader is told to stop and waited for, never left running.
+    const auto abandon = [&read, &reader] {
+        read->stop.store(true, std::memory_order_relaxed);
+        reader.join();
+    };
     std::unique_lock lock(read->mutex);
     while (!read->done.wait_for(lock, kWaitSlice, [&] { return read->finished; })) {
         lock.unlock();
-        const bool wait = keepWaiting();
-        lock.lock();
+        bool wait = false;
+        try {
+            wait = keepWaiting();
+        } catch (...) {
+            abandon();
+            throw;
+        }
         if (!wait) {
-            read->stop.store(true, std::memory_order_relaxed);
-            lock.unlock();
-            reader.join();
+            abandon();
             throw RunStopped{};
         }
+        lock.lock();
     }
     lock.unlock();
     reader.join();
@@ -346,19 +448,32 @@ host::WorkbookData ReadAhead::take(const QString& path, const KeepWaiting& keepW
     }
     s.changed.notify_all();  // room for the next reads
     const auto done = [&job] { return job.status == State::Job::Done; };
+    // The reads after this one are ahead of their turn until it is read.
+    s.waitedFor = k;
+    const auto waited = [&s] { s.waitedFor = State::kNone; };
     if (!keepWaiting) {
         s.changed.wait(lock, done);
     } else {
         while (!s.changed.wait_for(lock, kWaitSlice, done)) {
             lock.unlock();
-            const bool wait = keepWaiting();
+            bool wait = false;
+            std::exception_ptr thrown;
+            try {
+                wait = keepWaiting();
+            } catch (...) {
+                thrown = std::current_exception();
+            }
             lock.lock();
             if (!wait) {
                 s.drop(k);  // its read told to stop
+                waited();
+                s.changed.notify_all();
+                if (thrown) std::rethrow_exception(thrown);
                 throw RunStopped{};
             }
         }
     }
+    waited();
     std::optional<host::WorkbookData> data = std::move(job.data);
     std::optional<CollectedTexts> walked = std::move(job.walked);
     const std::exception_ptr failure = job.failure;
@@ -389,6 +504,11 @@ std::optional<CollectedTexts> ReadAhead::takeWalk() {
 int ReadAhead::handedOver() const {
     std::lock_guard lock(state_->mutex);
     return state_->handedOver;
+}
+
+std::uint64_t ReadAhead::mostHeld() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->mostHeld;
 }
 
 std::size_t ReadAhead::footprint(const host::WorkbookData& data) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,9 +27,12 @@ struct WorkbookData;
 // that failed ahead of time fails with the same error when it is asked for, so every row, message
 // and report stays as it is when each file is read at its turn.
 //
-// Bounded: at most `depth` workbooks are read or held ahead of the one asked for last, and no new
-// read starts while those held take more than `memoryCap` bytes (the next one in order excepted,
-// so the run never waits for memory it doesn't need).
+// Bounded: at most `depth` workbooks are read or held ahead of the one asked for last, and what
+// the reads hold, those done and those under way, stays within `memoryCap` bytes: no new read
+// starts while they take that much, and a read ahead of its turn whose workbook's budget grows
+// past it waits until there is room or its turn comes. The workbook the run asks for next never
+// waits for memory, so the run never waits for memory it doesn't need; it counts against the
+// cap all the same, so reads ahead of it wait while it alone takes more.
 class ReadAhead {
 public:
     static constexpr std::size_t kDefaultMemoryCap = std::size_t(512) << 20;
@@ -67,6 +71,9 @@ public:
 
     // How many of the workbooks handed over were read ahead (for tests and benchmarks).
     int handedOver() const;
+    // The most bytes the reads held at once, those done and those under way together (for
+    // tests): what their budgets reported while under way, their footprint once read.
+    std::uint64_t mostHeld() const;
 
     // What a workbook held in memory takes, roughly: its cells and its strings.
     static std::size_t footprint(const host::WorkbookData& data);

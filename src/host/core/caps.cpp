@@ -18,4 +18,16 @@ void MemoryBudget::refuse() const {
                     QString("the workbook needs more than %1 of memory").arg(limit));
 }
 
+void MemoryBudget::report() {
+    const std::uint64_t held = used_ + noted_;
+    if (held >= reported_ + MemoryGauge::kGaugeStep) {
+        gauge_->grew(held - reported_);
+        reported_ = held;
+    } else if (held + MemoryGauge::kGaugeStep <= reported_ || (held == 0 && reported_ > 0)) {
+        gauge_->shrank(reported_ - held);
+        reported_ = held;
+    }
+    nextReport_ = reported_ + MemoryGauge::kGaugeStep;
+}
+
 }  // namespace cellgrain::host

@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "host/core/host_error.h"
 
@@ -62,11 +64,58 @@ constexpr std::uint64_t kMaxWorkbookMemory = 640ull << 20;
 // allocator's share.
 constexpr std::uint64_t kStringOverhead = 48;
 
+// Learns what the budgets made on a thread hold as they are charged and given back, so that a
+// caller reading several workbooks at once can weigh their readings together and hold one back
+// while memory is short. Set for a thread by a MemoryGauge::Scope; a budget made while a scope
+// lives reports to its gauge for the whole of its own life, from whatever thread, in steps of
+// about kGaugeStep bytes (one report per 24-byte cell would cost more than the cell).
+class MemoryGauge {
+public:
+    static constexpr std::uint64_t kGaugeStep = std::uint64_t(1) << 20;
+
+    virtual ~MemoryGauge() = default;
+    // `bytes` more are held, or about to be taken. May wait before it returns (it is called
+    // outside every lock of the host's); throws nothing.
+    virtual void grew(std::uint64_t bytes) noexcept = 0;
+    // `bytes` reported before are given back.
+    virtual void shrank(std::uint64_t bytes) noexcept = 0;
+
+    class Scope {
+    public:
+        explicit Scope(std::shared_ptr<MemoryGauge> gauge)
+            : gauge_(std::move(gauge)), previous_(current) {
+            current = &gauge_;
+        }
+        ~Scope() { current = previous_; }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+        // The gauge of the innermost scope on this thread, or null.
+        static inline thread_local const std::shared_ptr<MemoryGauge>* current = nullptr;
+
+    private:
+        std::shared_ptr<MemoryGauge> gauge_;
+        const std::shared_ptr<MemoryGauge>* previous_;
+    };
+};
+
 // The bytes a workbook's reading holds, kept to a limit. One per workbook, shared by its
 // container and its readers; not for use by two threads at once.
 class MemoryBudget {
 public:
-    explicit MemoryBudget(std::uint64_t limit = kMaxWorkbookMemory) : limit_(limit) {}
+    // The limit of a budget that only counts: the formats whose readers hold to no limit still
+    // tell a gauge what they hold.
+    static constexpr std::uint64_t kNoLimit = ~std::uint64_t(0);
+
+    explicit MemoryBudget(std::uint64_t limit = kMaxWorkbookMemory) : limit_(limit) {
+        if (MemoryGauge::Scope::current != nullptr) gauge_ = *MemoryGauge::Scope::current;
+        if (gauge_) nextReport_ = MemoryGauge::kGaugeStep;
+    }
+    ~MemoryBudget() {
+        if (gauge_ && reported_ > 0) gauge_->shrank(reported_);
+    }
+    MemoryBudget(const MemoryBudget&) = delete;
+    MemoryBudget& operator=(const MemoryBudget&) = delete;
 
     // Counts `bytes` more; throws TooLarge when that would take the total past the limit.
     void charge(std::uint64_t bytes) {
@@ -74,6 +123,9 @@ public:
             refuse();
         }
         used_ += bytes;
+        if (used_ + noted_ >= nextReport_) [[unlikely]] {
+            report();
+        }
     }
     // Throws as charge() would, without counting: for memory about to be taken.
     void checkRoom(std::uint64_t bytes) const {
@@ -82,7 +134,18 @@ public:
         }
     }
     // Gives back bytes charged before, when what they held is freed.
-    void release(std::uint64_t bytes) { used_ -= bytes < used_ ? bytes : used_; }
+    void release(std::uint64_t bytes) {
+        used_ -= bytes < used_ ? bytes : used_;
+        if (gauge_) report();
+    }
+    // Counts `bytes` that the workbook holds apart from the limit (the cells of the readers that
+    // hold none to it): only the gauge learns of them.
+    void note(std::uint64_t bytes) {
+        noted_ += bytes;
+        if (used_ + noted_ >= nextReport_) [[unlikely]] {
+            report();
+        }
+    }
     std::uint64_t used() const { return used_; }
     std::uint64_t limit() const { return limit_; }
 
@@ -118,9 +181,17 @@ public:
 
 private:
     [[noreturn]] void refuse() const;
+    // Tells the gauge how far what is held moved since the last report, once that is a step or
+    // more, or the whole of it back when nothing is held any more.
+    void report();
 
     std::uint64_t limit_;
     std::uint64_t used_ = 0;
+    std::uint64_t noted_ = 0;
+    std::shared_ptr<MemoryGauge> gauge_;
+    std::uint64_t reported_ = 0;
+    // What held must reach before charge() reports again: never, without a gauge.
+    std::uint64_t nextReport_ = ~std::uint64_t(0);
 };
 
 }  // namespace cellgrain::host

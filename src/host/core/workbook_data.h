@@ -35,7 +35,8 @@ struct WorkbookData {
     // the file's name when the file is opened by path, as the classic host names it.
     bool sheetNamedAfterFile = false;
     // The memory budget the pool's text counts against while the workbook is read: its
-    // container's, for a workbook read from a zip package; none otherwise.
+    // container's, for a workbook read from a zip package; one without a limit, which only
+    // counts, for an Excel 97 to 2003 or an earlier workbook.
     std::shared_ptr<MemoryBudget> budget;
 
     // Appends a string to the pool and returns its index. Every reader adds its strings here, so
@@ -56,6 +57,12 @@ struct WorkbookData {
     // Counts `count` more cells of the sheets against the budget, when there is one.
     void chargeCells(std::uint64_t count) {
         if (budget) budget->charge(count * sizeof(CellRecord));
+    }
+
+    // Counts `count` more cells that the format's reader holds to no limit, so that a gauge
+    // watching the budget learns of them all the same.
+    void noteCells(std::uint64_t count) {
+        if (budget) budget->note(count * sizeof(CellRecord));
     }
 
     // Takes back what a reading undone added: the strings past the first `count` and `cells`

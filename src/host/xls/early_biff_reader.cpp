@@ -5,6 +5,7 @@
 // record comments below name.
 #include <QHash>
 #include <QStringDecoder>
+#include <memory>
 #include <optional>
 
 #include "host/core/bytes.h"
@@ -135,6 +136,8 @@ public:
     }
 
     WorkbookData read() {
+        // The format holds to no memory limit; the budget only counts what the workbook holds.
+        data_.budget = std::make_shared<MemoryBudget>(MemoryBudget::kNoLimit);
         Records records(bytes_, 0);
         Record bof;
         records.next(bof);
@@ -418,6 +421,7 @@ private:
         cell.col = col;
         cell.style = key;
         sheet.cells.push_back(cell);
+        data_.noteCells(1);
     }
     void addNumber(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t key,
                    double value) {

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "host/cfb/compound_file.h"
@@ -261,6 +262,8 @@ public:
     explicit BiffReader(std::span<const std::uint8_t> stream) : stream_(stream) {}
 
     WorkbookData read() {
+        // The format holds to no memory limit; the budget only counts what the workbook holds.
+        data_.budget = std::make_shared<MemoryBudget>(MemoryBudget::kNoLimit);
         const std::size_t globalsEnd = readGlobals();
         buildFormatCodes();
         const std::vector<std::size_t> substreams = findSubstreams(globalsEnd);
@@ -464,6 +467,7 @@ private:
         cell.col = col;
         cell.style = xf < data_.formatCodes.size() ? xf : 0;
         sheet.cells.push_back(cell);
+        data_.noteCells(1);
     }
     void addNumber(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t xf,
                    double value) {

@@ -384,6 +384,7 @@ private:
             if (!readValue(valueType, f, cell)) return;
             checkCap(WorkbookCap::Cells, ++totalCells_);
             cells.push_back(cell);
+            data_.noteCells(1);
         });
         // A part that stops at a record boundary inside its sheet data has lost the cells after
         // the cut.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 #include "commands/command_world.h"
 #include "commands/extract/extract_all_cells.h"
@@ -92,6 +93,28 @@ class TestReadAhead : public QObject {
 
     QTemporaryDir dir_;
     QStringList files_;  // the samples, the corpus, and files that fail in several ways
+
+    // Four copies of a workbook of kBigBookStrings distinct strings, whose reading takes some
+    // tens of MB, written once.
+    static constexpr int kBigBookStrings = 150000;
+    QStringList bigBooks_;
+    QStringList bigBooks() {
+        if (!bigBooks_.isEmpty()) return bigBooks_;
+        const QString first = dir_.filePath("big1.xlsx");
+        testing::XlsxFixture book(first);
+        book.sheet("S");
+        for (int i = 0; i < kBigBookStrings; ++i) {
+            book.text(i / 10, i % 10,
+                      QString("a text of its own, number %1, long enough to count").arg(i));
+        }
+        if (!book.close()) return {};
+        QStringList books{first};
+        for (int i = 2; i <= 4; ++i) {
+            books << dir_.filePath(QString("big%1.xlsx").arg(i));
+            if (!QFile::copy(first, books.last())) return {};
+        }
+        return bigBooks_ = books;
+    }
 
 private slots:
     void initTestCase() {
@@ -288,6 +311,66 @@ private slots:
         const Seen three = runOnce(files_.mid(0, 3), 3, all);
         QCOMPARE(three.progress, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}, {0, 0}}));
         QVERIFY(runOnce(files_.mid(0, 1), 3, all).progress.isEmpty());
+    }
+
+    // Reads under way count against the memory cap: under a cap far below what one workbook's
+    // reading takes, the workbook the run needs next is still read whole without waiting, while
+    // the reads ahead of it hold back, and at no time do the reads hold much more than that one
+    // workbook. A read held back still stops when the reads are dropped.
+    void readsUnderWayCountAgainstTheCap() {
+        const QStringList books = bigBooks();
+        QVERIFY(!books.isEmpty());
+        std::uint64_t one = 0;  // what reading one of them holds at most
+        {
+            ReadAhead ahead(books.mid(0, 1), 1, 1, 1);
+            QTRY_VERIFY(ahead.mostHeld() > 0);  // its read under way
+            QCOMPARE(ahead.take(books[0]).strings.size(), std::size_t(kBigBookStrings));
+            QCOMPARE(ahead.handedOver(), 1);
+            one = ahead.mostHeld();
+            QVERIFY(one > (std::uint64_t(8) << 20));
+        }
+        {
+            // Nothing asked for yet: the first workbook is the one needed next and is read
+            // whole; the three after it wait, most of what they would take not taken.
+            ReadAhead ahead(books, 3, 3, 1);
+            QTRY_VERIFY_WITH_TIMEOUT(ahead.mostHeld() >= one * 9 / 10, 20000);
+            QTest::qWait(300);  // time for the reads ahead to overrun, were they not held back
+            QVERIFY2(
+                ahead.mostHeld() < one + one / 2,
+                qPrintable(
+                    QString("%1 held at once, one workbook %2").arg(ahead.mostHeld()).arg(one)));
+            // Each taken in turn comes whole, the next one then read though the cap is long
+            // past.
+            for (const QString& path : books) {
+                QCOMPARE(ahead.take(path).strings.size(), std::size_t(kBigBookStrings));
+            }
+            QVERIFY(ahead.mostHeld() < 2 * one);
+        }
+        {
+            // Dropped while the reads ahead are held back: they stop, nothing hangs.
+            ReadAhead ahead(books, 3, 3, 1);
+            QTRY_VERIFY_WITH_TIMEOUT(ahead.mostHeld() >= one * 9 / 10, 20000);
+        }
+    }
+
+    // A caller's keepWaiting that throws while a read is under way on a thread of its own: the
+    // read is stopped and waited for, and the exception comes through.
+    void aThrowingKeepWaitingEndsTheRead() {
+        const QStringList books = bigBooks();
+        QVERIFY(!books.isEmpty());
+        int calls = 0;
+        const auto throwing = [&calls]() -> bool {
+            ++calls;
+            throw std::runtime_error("no more waiting");
+        };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 ReadAhead::readWhileWaiting(books[0], throwing));
+        QCOMPARE(calls, 1);
+        ReadAhead ahead(books.mid(0, 2), 2, 1);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ahead.take(books[0], throwing));
+        QCOMPARE(calls, 2);
+        // The read given up is read again when asked for once more.
+        QCOMPARE(ahead.take(books[1]).strings.size(), std::size_t(kBigBookStrings));
     }
 
     // The cache by itself: taken in another order than planned, under a memory cap that holds

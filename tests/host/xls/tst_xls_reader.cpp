@@ -1,6 +1,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "host/cfb/compound_file.h"
 #include "host/core/host_error.h"
@@ -297,6 +300,39 @@ private slots:
     // A number format cut short damages only the cells that use it: they show as General, and
     // every other format and cell reads as usual. A record too short to name its format names
     // none.
+    // The format holds to no memory limit, yet a gauge set for the reading thread learns what
+    // its cells and strings hold, and has it all back once the workbook is gone: a caller
+    // reading several at once can weigh an Excel 97 to 2003 workbook as any other.
+    void aGaugeLearnsWhatTheWorkbookHolds() {
+        struct Counting : MemoryGauge {
+            std::int64_t held = 0, most = 0;
+            void grew(std::uint64_t bytes) noexcept override {
+                held += std::int64_t(bytes);
+                most = std::max(most, held);
+            }
+            void shrank(std::uint64_t bytes) noexcept override { held -= std::int64_t(bytes); }
+        };
+        const auto gauge = std::make_shared<Counting>();
+        constexpr int kCells = 200000;
+        QByteArray records;
+        for (int i = 0; i < kCells; ++i) records += rec(0x0203, cell(i / 100, i % 100, 0) + f64(i));
+        {
+            std::optional<WorkbookData> wb;
+            {
+                const MemoryGauge::Scope scope(gauge);
+                wb.emplace(readStream(workbook({}, {{"S", 0, 0, records}})));
+            }
+            QCOMPARE(wb->sheets[0].cells.size(), std::size_t(kCells));
+            QVERIFY(gauge->most + std::int64_t(MemoryGauge::kGaugeStep) >=
+                    std::int64_t(kCells * sizeof(CellRecord)));
+        }
+        QCOMPARE(gauge->held, 0);
+        // Read without a gauge, it tells none.
+        const std::int64_t most = gauge->most;
+        readStream(workbook({}, {{"S", 0, 0, records}}));
+        QCOMPARE(gauge->most, most);
+    }
+
     void damagedFormatShowsAsGeneral() {
         for (bool biff8 : {true, false}) {
             const QByteArray count = biff8 ? le16(30) + '\0' : QByteArray(1, char(30));
