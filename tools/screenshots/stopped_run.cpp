@@ -3,8 +3,8 @@
 // while it read the ninth, so that the results list's header ends with "Stopped after 8 of 12
 // workbooks". The window is taken from the screen at 1280 × 640 pixels, the size of the other
 // screenshots, without the window manager's frame.
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/src/programs/cellgrain/shoot_stopped_run \
-//       build/src/Samples packaging/screenshots/stopped-run.png
+// Run it under xvfb-run -a -s "-screen 0 1280x1024x24", from build/src/programs/cellgrain/:
+//   shoot_stopped_run build/src/Samples packaging/screenshots/stopped-run.png
 
 #include <QApplication>
 #include <QDir>
