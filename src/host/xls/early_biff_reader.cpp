@@ -312,12 +312,14 @@ private:
                 case kRk:  // RK, BIFF3 on
                     addNumber(sheet, row, col, key, rkNumber(le32(d, 6)));
                     break;
+                // A label longer than its record holds is read as far as the record goes, as
+                // other readers show it.
                 case kLabel2:  // LABEL: a byte string with a 1-byte count
-                    addText(sheet, row, col, key, byteString8(d, 7, "a text cell"));
+                    addText(sheet, row, col, key, byteString8(d, 7, "a text cell", true));
                     break;
                 case kLabel:  // LABEL and RSTRING: a byte string with a 2-byte count
                 case kRString:
-                    addText(sheet, row, col, key, byteString16(d, 6, "a text cell"));
+                    addText(sheet, row, col, key, byteString16(d, 6, "a text cell", true));
                     break;
                 case kBoolErr2:  // BOOLERR: the value, then whether it is an error
                     addBoolOrError(sheet, row, col, key, d[8] != 0, d[7]);
@@ -437,14 +439,23 @@ private:
         if (const auto cell = boolOrErrorCell(isError, value)) addCell(sheet, row, col, key, *cell);
     }
 
-    // Byte strings (characters in the code page) with a 1-byte or a 2-byte count at `at`.
-    QString byteString8(std::span<const std::uint8_t> d, std::size_t at, const char* what) {
-        if (d.size() <= at || d.size() - at - 1 < d[at]) cutShort(what);
-        return decode(d.subspan(at + 1, d[at]));
+    // Byte strings (characters in the code page) with a 1-byte or a 2-byte count at `at`. With
+    // `asFarAsItGoes`, a count that runs past the record ends with it, as long as one
+    // character is there.
+    QString byteString8(std::span<const std::uint8_t> d, std::size_t at, const char* what,
+                        bool asFarAsItGoes = false) {
+        if (d.size() <= at) cutShort(what);
+        return counted(d.subspan(at + 1), d[at], what, asFarAsItGoes);
     }
-    QString byteString16(std::span<const std::uint8_t> d, std::size_t at, const char* what) {
-        if (d.size() < at + 2 || d.size() - at - 2 < le16(d, at)) cutShort(what);
-        return decode(d.subspan(at + 2, le16(d, at)));
+    QString byteString16(std::span<const std::uint8_t> d, std::size_t at, const char* what,
+                         bool asFarAsItGoes = false) {
+        if (d.size() < at + 2) cutShort(what);
+        return counted(d.subspan(at + 2), le16(d, at), what, asFarAsItGoes);
+    }
+    QString counted(std::span<const std::uint8_t> chars, std::size_t count, const char* what,
+                    bool asFarAsItGoes) {
+        if (chars.size() < count && (!asFarAsItGoes || chars.empty())) cutShort(what);
+        return decode(chars.first(std::min(count, chars.size())));
     }
     [[noreturn]] static void cutShort(const char* what) {
         damaged(QString("%1 is cut short").arg(QLatin1StringView(what)));

@@ -78,6 +78,35 @@ QByteArray xlsxWithRows(const QByteArray& rows, qsizetype filler = 0) {
          {"xl/media/filler.bin", QByteArray(filler, 'f')}});
 }
 
+QByteArray le16(unsigned v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); }
+QByteArray le32(std::uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+QByteArray rec(unsigned type, const QByteArray& data) {
+    return le16(type) + le16(unsigned(data.size())) + data;
+}
+QByteArray head(unsigned row, unsigned col) { return le16(row) + le16(col) + le16(0); }
+
+// A bare workbook stream of BIFF8 (or BIFF5): globals holding `globals`, then one sheet.
+QByteArray biffWorkbook(const QByteArray& globals, const QByteArray& sheet, bool biff8 = true) {
+    auto bof = [&](unsigned dt) {
+        return rec(0x0809,
+                   le16(biff8 ? 0x0600 : 0x0500) + le16(dt) + QByteArray(biff8 ? 12 : 4, '\0'));
+    };
+    QByteArray out = bof(0x0005) + globals;
+    const qsizetype position = out.size() + 4;
+    out += rec(0x0085,
+               le32(0) + '\0' + '\0' + '\1' + (biff8 ? QByteArray(1, '\0') : QByteArray()) + "S");
+    out += rec(0x000A, {});
+    out.replace(position, 4, le32(std::uint32_t(out.size())));
+    return out + bof(0x0010) + sheet + rec(0x000A, {});
+}
+
+// LABELSST cells A1, B1, … for shared strings 0 to count - 1.
+QByteArray sharedCells(unsigned count) {
+    QByteArray out;
+    for (unsigned k = 0; k < count; ++k) out += rec(0x00FD, head(0, k) + le32(k));
+    return out;
+}
+
 }  // namespace
 
 class TestLenientReading : public QObject {
@@ -139,6 +168,74 @@ private slots:
                  qPrintable(refusalOf(xlsxWithRows(tall))));
         QByteArray last = "<row r=\"1048575\"><c><v>1</v></c></row><row><c><v>2</v></c></row>";
         QCOMPARE(cellsOf(open(xlsxWithRows(last))), QString("A1048575=1 A1048576=2"));
+    }
+
+    // CONTINUE records that hold no characters (nothing, only the width byte, or that byte and
+    // half a character) are passed over, inside a string and between strings; so are a few
+    // stray bytes where no string's head fits.
+    void sharedStringsWithEmptyContinueRecords_data() {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QString>("cells");
+        const QByteArray abc = le16(3) + '\0' + "abc";
+        const auto sst = [](unsigned unique, const QByteArray& first) {
+            return rec(0x00FC, le32(unique) + le32(unique) + first);
+        };
+        const auto cont = [](const QByteArray& data) { return rec(0x003C, data); };
+        QTest::newRow("empty, between strings")
+            << sst(2, abc) + cont({}) + cont(le16(2) + '\0' + "xy") << "A1=abc B1=xy";
+        QTest::newRow("a width byte alone, between strings")
+            << sst(2, abc) + cont("\1") + cont({}) + cont(le16(2) + '\0' + "xy") << "A1=abc B1=xy";
+        QTest::newRow("a width byte and a stray byte, between strings")
+            << sst(2, abc) + cont(QByteArray("\1\0", 2)) + cont(le16(2) + '\0' + "xy")
+            << "A1=abc B1=xy";
+        QTest::newRow("inside a string's characters")
+            << sst(2, abc + le16(5) + '\1' + QByteArray("d\0e\0", 4)) + cont({}) + cont("\1") +
+                   cont(QByteArray("\0fgh", 4)) + cont(le16(1) + '\0' + "i")
+            << "A1=abc B1=defgh C1=i";
+        QTest::newRow("half a character before the next record")
+            << sst(1, le16(4) + '\1' + QByteArray("a\0b\0c", 5)) + cont(QByteArray("\1c\0d\0", 5))
+            << "A1=abcd";
+        QTest::newRow("a stray byte after the last string")
+            << sst(2, abc) + cont(le16(2) + '\0' + "xy" + '\0') << "A1=abc B1=xy";
+    }
+    void sharedStringsWithEmptyContinueRecords() {
+        QFETCH(QByteArray, table);
+        QFETCH(QString, cells);
+        QCOMPARE(cellsOf(open(biffWorkbook(table, sharedCells(unsigned(cells.count('=')))))),
+                 cells);
+    }
+
+    // A text cell whose string's count runs past its record is read as far as the record goes,
+    // in BIFF8, BIFF5 and Excel 2 to 4 alike; one without a single character of its string
+    // stays refused, as does a table of strings that ends inside a string.
+    void textCellsShortOfTheirCount() {
+        QByteArray grid;
+        QStringList expected;
+        for (unsigned row = 0; row < 10; ++row) {
+            for (unsigned col = 0; col < 10; ++col) {
+                const QByteArray text =
+                    QByteArray::number(row + 10) + 'x' + QByteArray::number(col + 18);
+                grid += rec(0x0204, head(row, col) + le16(unsigned(text.size()) + 3) + '\0' + text);
+                expected << QString("%1%2=%3").arg(QChar('A' + col)).arg(row + 1).arg(text);
+            }
+        }
+        QCOMPARE(cellsOf(open(biffWorkbook({}, grid))), expected.join(' '));
+        // Wide characters keep only the whole ones; a rich string's runs are not there either.
+        const QByteArray wide = rec(0x0204, head(0, 0) + le16(9) + '\1' + QByteArray("a\0b\0c", 5));
+        const QByteArray rich = rec(0x00D6, head(0, 1) + le16(9) + '\0' + "rich");
+        QCOMPARE(cellsOf(open(biffWorkbook({}, wide + rich))), QString("A1=ab B1=rich"));
+        const QByteArray biff5 = rec(0x0204, head(0, 0) + le16(9) + "five");
+        QCOMPARE(cellsOf(open(biffWorkbook({}, biff5, false))), QString("A1=five"));
+        const QByteArray early = rec(0x0009, le16(2) + le16(0x0010)) +
+                                 rec(0x0004, QByteArray(7, '\0') + '\x09' + "ab") + rec(0x000A, {});
+        QCOMPARE(cellsOf(open(early)), QString("A1=ab"));
+
+        const QByteArray none = rec(0x0204, head(0, 0) + le16(3) + '\0');
+        QCOMPARE(refusalOf(biffWorkbook({}, none)),
+                 QString("damaged workbook: a text cell is cut short"));
+        const QByteArray cutTable = rec(0x00FC, le32(1) + le32(1) + le16(10) + '\0' + "abc");
+        QCOMPARE(refusalOf(biffWorkbook(cutTable, sharedCells(1))),
+                 QString("damaged workbook: the shared string table is cut short"));
     }
 };
 
