@@ -3,11 +3,16 @@
 // refusal stays.
 #include <QTest>
 
+#include "host/cfb/compound_file.h"
 #include "host/core/host_error.h"
+#include "host/crypto/office_encryptor.h"
 #include "host/formats/zip_entries.h"
 #include "host/open/workbook_file.h"
+#include "host/xls/compound_builder.h"
 
 using namespace cellgrain::host;
+using cellgrain::test::buildCompound;
+using cellgrain::test::CompoundLayout;
 using cellgrain::test::zipEntries;
 
 namespace {
@@ -80,6 +85,7 @@ QByteArray xlsxWithRows(const QByteArray& rows, qsizetype filler = 0) {
 
 QByteArray le16(unsigned v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); }
 QByteArray le32(std::uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+QByteArray f64(double v) { return QByteArray(reinterpret_cast<const char*>(&v), 8); }
 QByteArray rec(unsigned type, const QByteArray& data) {
     return le16(type) + le16(unsigned(data.size())) + data;
 }
@@ -99,6 +105,9 @@ QByteArray biffWorkbook(const QByteArray& globals, const QByteArray& sheet, bool
     out.replace(position, 4, le32(std::uint32_t(out.size())));
     return out + bof(0x0010) + sheet + rec(0x000A, {});
 }
+
+// A sheet of one number, B2 = 7.5.
+const QByteArray kNumberCell = rec(0x0203, head(1, 1) + f64(7.5));
 
 // LABELSST cells A1, B1, … for shared strings 0 to count - 1.
 QByteArray sharedCells(unsigned count) {
@@ -236,6 +245,69 @@ private slots:
         const QByteArray cutTable = rec(0x00FC, le32(1) + le32(1) + le16(10) + '\0' + "abc");
         QCOMPARE(refusalOf(biffWorkbook(cutTable, sharedCells(1))),
                  QString("damaged workbook: the shared string table is cut short"));
+    }
+
+    // A FAT sector the header lists beyond the end of the file maps nothing the workbook needs:
+    // the file opens.
+    void compoundFatSectorBeyondTheFile() {
+        CompoundLayout file = buildCompound({{"Workbook", biffWorkbook({}, kNumberCell)}});
+        const std::uint32_t fatCount = std::uint32_t(file.fatSectors.size());
+        file.putU32(44, fatCount + 1);
+        file.putU32(76 + 4 * fatCount, 0x00100000);
+        QCOMPARE(cellsOf(open(file.bytes)), QString("B2=7.5"));
+    }
+
+    // A directory chain that comes back to a sector it holds ends there: the entries before
+    // the loop are read.
+    void compoundDirectoryChainLoops() {
+        std::vector<std::pair<QString, QByteArray>> streams{
+            {"Workbook", biffWorkbook({}, kNumberCell)}};
+        for (const char* name : {"a", "b", "c", "d", "e"}) streams.push_back({name, "x"});
+        for (const int back : {0, 1}) {
+            CompoundLayout file = buildCompound(streams);
+            file.setFat(file.directoryStart + std::uint32_t(back), file.directoryStart);
+            const cfb::CompoundFile compound(span(file.bytes));
+            QCOMPARE(compound.hasStream(u"e"), back == 1);
+            QCOMPARE(cellsOf(open(file.bytes)), QString("B2=7.5"));
+        }
+    }
+
+    // A stream whose chain ends before the size its entry gives is read as far as the chain
+    // goes; its reader refuses it only when what it needs is past the end.
+    void compoundStreamShorterThanItsEntry() {
+        QByteArray stream = biffWorkbook({}, kNumberCell);
+        stream.resize(9 * 512, '\0');  // stray zeros after the last record end the stream
+        // The size stays within the file: a size beyond it is refused before any chain is read.
+        CompoundLayout file = buildCompound({{"Workbook", stream}, {"pad", QByteArray(4096, 'p')}});
+        file.putU32(file.sectorOffset(file.directoryStart) + 128 + 120, 7848);
+        QCOMPARE(cellsOf(open(file.bytes)), QString("B2=7.5"));
+        const QByteArray cut = biffWorkbook({}, kNumberCell + QByteArray(5000, '\0'));
+        CompoundLayout lost = buildCompound({{"Workbook", cut}});
+        lost.setFat(lost.streamStarts[0] + 1, 0xFFFFFFFE);
+        QCOMPARE(refusalOf(lost.bytes),
+                 QString("damaged workbook: the sheet \"S\" is cut short before its EOF record"));
+    }
+
+    // An encrypted package whose length field fits the chain, under a directory size beyond
+    // it, opens with its password, whether its sectors are viewed in place or copied; one whose
+    // length runs past the chain is cut short.
+    void encryptedPackageShorterThanItsEntry() {
+        const QByteArray plain = xlsxWithRows("<row r=\"1\"><c r=\"A1\"><v>3</v></c></row>", 5200);
+        const auto streams = cellgrain::test::standardEncrypted(plain, "pw");
+        CompoundLayout file = buildCompound(
+            {{"EncryptionInfo", streams.info}, {"EncryptedPackage", streams.package}});
+        const std::uint32_t chain = std::uint32_t((streams.package.size() + 511) / 512) * 512;
+        file.putU32(file.sectorOffset(file.directoryStart) + 2 * 128 + 120, chain + 1744);
+        const cfb::CompoundFile compound(span(file.bytes));
+        const auto view = compound.viewStream(u"EncryptedPackage");
+        QVERIFY(view.has_value());
+        QCOMPARE(view->size(), std::size_t(chain));
+        QCOMPARE(compound.readStream(u"EncryptedPackage").size(), std::size_t(chain));
+        QCOMPARE(cellsOf(open(file.bytes, {"pw"})), QString("A1=3"));
+
+        file.setFat(file.streamStarts[1] + 3, 0xFFFFFFFE);
+        QCOMPARE(refusalOf(file.bytes, {"pw"}),
+                 QString("damaged workbook: the encrypted package is cut short"));
     }
 };
 
