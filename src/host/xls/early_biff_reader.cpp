@@ -483,10 +483,56 @@ private:
 
 }  // namespace xls
 
+namespace {
+
+// The version of the records that follow a later version's BOF announcing a lone worksheet, as
+// a few writers put it over an Excel 2 to 4 sheet: the first record only that version writes
+// says it (a cell or XF of Excel 2, an XF, FORMULA or BOF of Excel 3 or 4). 0 when none does
+// before the sheet's EOF: the records are Excel 5's or later, and such a stream is no file.
+int versionOfRecordsAfter(std::span<const std::uint8_t> bytes) {
+    using namespace xls;
+    std::size_t stopDue = 0;
+    for (std::size_t pos = 4 + le16(bytes, 2); bytes.size() - pos >= 4;) {
+        strideStopPoint(pos, stopDue);
+        const std::uint16_t type = le16(bytes, pos), length = le16(bytes, pos + 2);
+        switch (type) {
+            case kInteger2:
+            case kNumber2:
+            case kLabel2:
+            case kBoolErr2:
+            case kString2:
+            case 0x0001:  // BLANK
+            case 0x0043:  // XF
+                return 2;
+            case kXf3:
+            case kFormula3:
+            case kBof3:
+                return 3;
+            case kXf4:
+            case kFormula4:
+            case kBof4:
+                return 4;
+            case kEof:
+                return 0;
+            default:
+                break;
+        }
+        if (bytes.size() - pos - 4 < length) return 0;
+        pos += 4 + std::size_t(length);
+    }
+    return 0;
+}
+
+}  // namespace
+
 int earlyBiffVersion(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 8) return 0;
     const std::uint16_t type = le16(bytes, 0), length = le16(bytes, 2), substream = le16(bytes, 6);
     using namespace xls;
+    if (type == kRecordBof && substream == kSubWorksheet && length >= 4 && length <= 20 &&
+        bytes.size() >= 4u + length) {
+        return versionOfRecordsAfter(bytes);
+    }
     const int version = type == kBof2 ? 2 : type == kBof3 ? 3 : type == kBof4 ? 4 : 0;
     const bool knownSubstream = substream == kSubWorksheet || substream == kSubChart ||
                                 substream == kSubMacro || substream == kSubWorkbook;

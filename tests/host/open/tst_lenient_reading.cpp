@@ -309,6 +309,30 @@ private slots:
         QCOMPARE(refusalOf(file.bytes, {"pw"}),
                  QString("damaged workbook: the encrypted package is cut short"));
     }
+
+    // A lone worksheet whose first BOF is Excel 5's or later, over records of Excel 2: read as
+    // the Excel 2 sheet its records are. Under a later BOF, records of a later version are no
+    // file of either kind.
+    void earlySheetUnderALaterBof() {
+        const QByteArray bof = rec(0x0809, le16(0x0500) + le16(0x0010) + QByteArray(4, '\0'));
+        const auto head2 = [](unsigned row, unsigned format) {
+            return le16(row) + le16(0) + '\0' + char(format) + '\0';
+        };
+        const QByteArray records = rec(0x001E,
+                                       "\x04"
+                                       "00.0") +
+                                   rec(0x0004, head2(0, 0) + '\x05' + "BIFF2") +
+                                   rec(0x0003, head2(1, 0) + f64(1234.5678)) +
+                                   rec(0x0002, head2(2, 0) + le16(1234)) + rec(0x000A, {});
+        const WorkbookData book = open(bof + records);
+        QCOMPARE(cellsOf(book), QString("A1=BIFF2 A2=1234.5678 A3=1234"));
+        QCOMPARE(book.formatCodes.at(book.sheets[0].cells[2].style), QString("00.0"));
+        QVERIFY(book.sheetNamedAfterFile);
+
+        const QByteArray later = rec(0x0203, head(0, 0) + f64(1)) + rec(0x000A, {});
+        QVERIFY2(refusalOf(bof + later).startsWith("not a workbook"),
+                 qPrintable(refusalOf(bof + later)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLenientReading)
