@@ -333,6 +333,31 @@ private slots:
         QVERIFY2(refusalOf(bof + later).startsWith("not a workbook"),
                  qPrintable(refusalOf(bof + later)));
     }
+
+    // Agile encryption with each block cipher Office names, and each hash.
+    void agileCiphersAndHashes_data() {
+        QTest::addColumn<int>("scheme");
+        const char* names[] = {"DES, SHA-1",           "3DES, MD5",           "3DES_112, SHA-384",
+                               "RC2 40 bits, SHA-512", "RC2 128 bits, SHA-1", "AES-128, SHA-384"};
+        for (int k = 0; k < int(std::size(names)); ++k) QTest::newRow(names[k]) << k;
+    }
+    void agileCiphersAndHashes() {
+        QFETCH(int, scheme);
+        using cellgrain::test::AgileScheme;
+        const AgileScheme schemes[] = {{"DES", "DES-CBC", 64, 8, "SHA1", "SHA1"},
+                                       {"3DES", "DES-EDE3-CBC", 192, 8, "MD5", "MD5"},
+                                       {"3DES_112", "DES-EDE-CBC", 128, 8, "SHA384", "SHA384"},
+                                       {"RC2", "RC2-CBC", 40, 8, "SHA512", "SHA512"},
+                                       {"RC2", "RC2-CBC", 128, 8, "SHA-1", "SHA1"},
+                                       {"AES", "AES-128-CBC", 128, 16, "SHA384", "SHA384"}};
+        const QByteArray plain = xlsxWithRows("<row r=\"2\"><c r=\"C2\"><v>5</v></c></row>", 9000);
+        const auto streams = cellgrain::test::agileEncrypted(plain, "pw", 10, schemes[scheme]);
+        const QByteArray file =
+            buildCompound({{"EncryptionInfo", streams.info}, {"EncryptedPackage", streams.package}})
+                .bytes;
+        QCOMPARE(cellsOf(open(file, {"wrong", "pw"})), QString("C2=5"));
+        QCOMPARE(refusalOf(file, {"wrong"}), QString("encrypted workbook: wrong password"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLenientReading)
