@@ -249,10 +249,21 @@ private:
         };
         const SecretBytes hmacKey(valueOf(kHmacKeyBlock, descriptor_.hmacKey));
         const Bytes expected = valueOf(kHmacValueBlock, descriptor_.hmacValue);
-        if (!crypto::sameBytes(crypto::hmac(k.hash, hmacKey.view(), encrypted), expected)) {
-            throw HostError::damaged(
-                "the encrypted package fails its integrity check (it was changed or damaged)");
+        const auto holds = [&](std::span<const std::uint8_t> bytes) {
+            return crypto::sameBytes(crypto::hmac(k.hash, hmacKey.view(), bytes), expected);
+        };
+        if (holds(encrypted)) return;
+        // A stream longer than its package (its chain holds more than the package, under a
+        // directory size that doesn't fit it) is checked over the package's own bytes too: its
+        // length, then its size in whole blocks.
+        const std::uint64_t size = le64(encrypted, 0);
+        if (size < encrypted.size()) {
+            const std::size_t whole =
+                8 + (static_cast<std::size_t>(size) + k.blockSize - 1) / k.blockSize * k.blockSize;
+            if (whole < encrypted.size() && holds(encrypted.first(whole))) return;
         }
+        throw HostError::damaged(
+            "the encrypted package fails its integrity check (it was changed or damaged)");
     }
 
     Descriptor descriptor_;

@@ -289,14 +289,23 @@ private slots:
     }
 
     // An encrypted package whose length field fits the chain, under a directory size beyond
-    // it, opens with its password, whether its sectors are viewed in place or copied; one whose
-    // length runs past the chain is cut short.
+    // it, opens with its password, whether its sectors are viewed in place or copied, and an
+    // agile package's integrity check covers the package the chain holds; one whose length runs
+    // past the chain is refused.
+    void encryptedPackageShorterThanItsEntry_data() {
+        QTest::addColumn<bool>("agile");
+        QTest::newRow("standard") << false;
+        QTest::newRow("agile") << true;
+    }
     void encryptedPackageShorterThanItsEntry() {
+        QFETCH(bool, agile);
         const QByteArray plain = xlsxWithRows("<row r=\"1\"><c r=\"A1\"><v>3</v></c></row>", 5200);
-        const auto streams = cellgrain::test::standardEncrypted(plain, "pw");
+        const auto streams = agile ? cellgrain::test::agileEncrypted(plain, "pw", 10)
+                                   : cellgrain::test::standardEncrypted(plain, "pw");
         CompoundLayout file = buildCompound(
             {{"EncryptionInfo", streams.info}, {"EncryptedPackage", streams.package}});
         const std::uint32_t chain = std::uint32_t((streams.package.size() + 511) / 512) * 512;
+        QVERIFY(chain > streams.package.size());
         file.putU32(file.sectorOffset(file.directoryStart) + 2 * 128 + 120, chain + 1744);
         const cfb::CompoundFile compound(span(file.bytes));
         const auto view = compound.viewStream(u"EncryptedPackage");
@@ -306,8 +315,9 @@ private slots:
         QCOMPARE(cellsOf(open(file.bytes, {"pw"})), QString("A1=3"));
 
         file.setFat(file.streamStarts[1] + 3, 0xFFFFFFFE);
-        QCOMPARE(refusalOf(file.bytes, {"pw"}),
-                 QString("damaged workbook: the encrypted package is cut short"));
+        QVERIFY2(
+            refusalOf(file.bytes, {"pw"}).startsWith("damaged workbook: the encrypted package"),
+            qPrintable(refusalOf(file.bytes, {"pw"})));
     }
 
     // A lone worksheet whose first BOF is Excel 5's or later, over records of Excel 2: read as
