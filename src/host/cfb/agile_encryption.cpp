@@ -21,7 +21,6 @@ using crypto::SecretBytes;
 // Office allows at most this many rounds; more would only make a hostile file costly to open.
 constexpr std::uint32_t kMaxSpinCount = 10'000'000;
 constexpr std::size_t kSegment = 4096;
-constexpr std::size_t kAesBlock = 16;
 
 // MS-OFFCRYPTO 2.3.4.11, 2.3.4.13, 2.3.4.14: the block keys of the verifier, the package key
 // and the integrity check.
@@ -33,6 +32,7 @@ constexpr std::uint8_t kHmacValueBlock[] = {0xa0, 0x67, 0x7f, 0x02, 0xb2, 0x2c, 
 
 // What a keyData or encryptedKey element says about its cipher and hash.
 struct CipherParameters {
+    crypto::Cipher cipher = crypto::Cipher::AesCbc;
     crypto::Hash hash = crypto::Hash::Sha1;
     std::size_t hashSize = 0;
     std::size_t keySize = 0;
@@ -95,23 +95,49 @@ private:
         }
         return Bytes(decoded.decoded.begin(), decoded.decoded.end());
     }
+    // The block ciphers Office's agile encryption names, in CBC mode, with the key sizes each
+    // takes (RC2: 40 to 128 bits, a byte at a time).
+    static bool cipherNamed(std::string_view name, std::uint32_t keyBits, crypto::Cipher& out) {
+        using crypto::Cipher;
+        if (name == "AES") {
+            out = Cipher::AesCbc;
+            return keyBits == 128 || keyBits == 192 || keyBits == 256;
+        }
+        if (name == "DES") {
+            out = Cipher::DesCbc;
+            return keyBits == 64;
+        }
+        if (name == "3DES" || name == "3DES_112") {
+            out = Cipher::TripleDesCbc;
+            return keyBits == (name == "3DES" ? 192u : 128u);
+        }
+        if (name == "RC2") {
+            out = Cipher::Rc2Cbc;
+            return keyBits >= 40 && keyBits <= 128 && keyBits % 8 == 0;
+        }
+        return false;
+    }
+
     static CipherParameters parameters(const ExpatAttributes& a) {
         CipherParameters p;
-        if (a["cipherAlgorithm"] != "AES" || a["cipherChaining"] != "ChainingModeCBC") {
+        const std::string_view cipher = a["cipherAlgorithm"];
+        if ((cipher != "AES" && cipher != "DES" && cipher != "3DES" && cipher != "3DES_112" &&
+             cipher != "RC2") ||
+            a["cipherChaining"] != "ChainingModeCBC") {
             refused("it uses an encryption the host doesn't decrypt (not AES in CBC mode)");
         }
         if (!crypto::hashNamed(a["hashAlgorithm"], p.hash)) {
             refused("it uses an encryption the host doesn't decrypt (its hash)");
         }
         const std::uint32_t keyBits = number(a["keyBits"]);
-        if (keyBits != 128 && keyBits != 192 && keyBits != 256) {
+        if (!cipherNamed(cipher, keyBits, p.cipher)) {
             refused("its encryption descriptor is damaged (key size)");
         }
         p.keySize = keyBits / 8;
         p.hashSize = crypto::hashSize(p.hash);
         p.blockSize = number(a["blockSize"]);
         p.salt = base64(a["saltValue"]);
-        if (p.blockSize != kAesBlock || number(a["hashSize"]) != p.hashSize ||
+        if (p.blockSize != crypto::blockSize(p.cipher) || number(a["hashSize"]) != p.hashSize ||
             number(a["saltSize"]) != p.salt.size() || p.salt.size() < 1 || p.salt.size() > 64) {
             refused("its encryption descriptor is damaged (sizes)");
         }
@@ -134,8 +160,8 @@ public:
         // The verifier and the key it guards fill whole blocks, each long enough for what it
         // holds: fields of other sizes would turn away every password as a wrong one.
         const CipherParameters& p = descriptor_.passwordKey;
-        const auto holds = [](const Bytes& field, std::size_t size) {
-            return field.size() % kAesBlock == 0 && field.size() >= size;
+        const auto holds = [&p](const Bytes& field, std::size_t size) {
+            return field.size() % p.blockSize == 0 && field.size() >= size;
         };
         if (!holds(descriptor_.verifierHashInput, p.salt.size()) ||
             !holds(descriptor_.verifierHashValue, p.hashSize) ||
@@ -153,8 +179,8 @@ public:
                                      Bytes& out) {
             const SecretBytes key(
                 fitted(crypto::digest(p.hash, {stretched.view(), block}), p.keySize));
-            return crypto::decrypt(crypto::Cipher::AesCbc, key.view(), fitted(p.salt, p.blockSize),
-                                   data, false, out);
+            return crypto::decrypt(p.cipher, key.view(), fitted(p.salt, p.blockSize), data, false,
+                                   out);
         };
         Bytes input, value, keyValue;
         if (!decryptWith(kVerifierInputBlock, descriptor_.verifierHashInput, input) ||
@@ -190,13 +216,13 @@ public:
         plain.reserve(data.size());
         for (std::size_t at = 0, index = 0; at < size; at += kSegment, ++index) {
             const std::size_t length =
-                std::min<std::size_t>(kSegment, (data.size() - at) / kAesBlock * kAesBlock);
+                std::min<std::size_t>(kSegment, (data.size() - at) / k.blockSize * k.blockSize);
             const std::uint8_t block[4] = {
                 static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8),
                 static_cast<std::uint8_t>(index >> 16), static_cast<std::uint8_t>(index >> 24)};
             const Bytes iv = fitted(crypto::digest(k.hash, {k.salt, block}), k.blockSize);
-            if (length == 0 || !crypto::decrypt(crypto::Cipher::AesCbc, key.view(), iv,
-                                                data.subspan(at, length), false, segment)) {
+            if (length == 0 || !crypto::decrypt(k.cipher, key.view(), iv, data.subspan(at, length),
+                                                false, segment)) {
                 throw HostError::damaged("the encrypted package is cut short");
             }
             plain.insert(plain.end(), segment.begin(), segment.end());
@@ -214,7 +240,7 @@ private:
         const auto valueOf = [&](std::span<const std::uint8_t> block, const Bytes& data) {
             Bytes out;
             const Bytes iv = fitted(crypto::digest(k.hash, {k.salt, block}), k.blockSize);
-            if (!crypto::decrypt(crypto::Cipher::AesCbc, key.view(), iv, data, false, out) ||
+            if (!crypto::decrypt(k.cipher, key.view(), iv, data, false, out) ||
                 out.size() < k.hashSize) {
                 throw HostError::damaged("the encrypted package's integrity check is damaged");
             }
@@ -223,10 +249,21 @@ private:
         };
         const SecretBytes hmacKey(valueOf(kHmacKeyBlock, descriptor_.hmacKey));
         const Bytes expected = valueOf(kHmacValueBlock, descriptor_.hmacValue);
-        if (!crypto::sameBytes(crypto::hmac(k.hash, hmacKey.view(), encrypted), expected)) {
-            throw HostError::damaged(
-                "the encrypted package fails its integrity check (it was changed or damaged)");
+        const auto holds = [&](std::span<const std::uint8_t> bytes) {
+            return crypto::sameBytes(crypto::hmac(k.hash, hmacKey.view(), bytes), expected);
+        };
+        if (holds(encrypted)) return;
+        // A stream longer than its package (its chain holds more than the package, under a
+        // directory size that doesn't fit it) is checked over the package's own bytes too: its
+        // length, then its size in whole blocks.
+        const std::uint64_t size = le64(encrypted, 0);
+        if (size < encrypted.size()) {
+            const std::size_t whole =
+                8 + (static_cast<std::size_t>(size) + k.blockSize - 1) / k.blockSize * k.blockSize;
+            if (whole < encrypted.size() && holds(encrypted.first(whole))) return;
         }
+        throw HostError::damaged(
+            "the encrypted package fails its integrity check (it was changed or damaged)");
     }
 
     Descriptor descriptor_;

@@ -99,9 +99,10 @@ void CompoundFile::loadFat(std::span<const std::uint8_t> header) {
     fat_.assign(fatIds.size() * perSector, kNoStream);
     for (std::size_t i = 0; i < fatIds.size(); ++i) {
         if (i % kSectorsPerStopPoint == 0) readStopPoint();
+        // A FAT sector listed beyond the end of the file keeps its entries free, as does one
+        // cut short by the end of the file for its missing entries: the streams the file holds
+        // are mapped by the others, and a chain that reaches a free entry is refused.
         const auto s = sector(fatIds[i]);
-        if (s.empty()) damaged("a FAT sector lies beyond the end of the file");
-        // A FAT sector cut short by the end of the file keeps its missing entries free.
         for (std::size_t j = 0; j < perSector && 4 * j + 4 <= s.size(); ++j) {
             fat_[i * perSector + j] = le32(s, 4 * j);
         }
@@ -109,8 +110,8 @@ void CompoundFile::loadFat(std::span<const std::uint8_t> header) {
 }
 
 template <typename Piece>
-void CompoundFile::walkChain(std::uint32_t start, std::uint64_t size, bool wholeChain,
-                             const char* what, const Piece& piece) const {
+std::uint64_t CompoundFile::walkChain(std::uint32_t start, std::uint64_t size, bool wholeChain,
+                                      const char* what, const Piece& piece, bool loopEnds) const {
     const std::size_t sectorSize = std::size_t(1) << sectorShift_;
     if (!wholeChain && size > bytes_.size()) {
         damaged(QString("%1 claims %2 bytes, more than the file holds").arg(what).arg(size));
@@ -120,10 +121,14 @@ void CompoundFile::walkChain(std::uint32_t start, std::uint64_t size, bool whole
     std::uint64_t done = 0;
     for (std::size_t sectors = 0; wholeChain || done < size; ++sectors) {
         if (sectors % kSectorsPerStopPoint == 0) readStopPoint();
-        if (id == kEndOfChain && wholeChain) break;
-        if (id == kEndOfChain) damaged(QString("%1 ends before its length").arg(what));
+        // A chain that ends before the size its entry gives holds the stream as far as it
+        // goes: the stream's reader refuses it when what it needs is missing.
+        if (id == kEndOfChain) break;
         if (id >= sectorCount_) damaged(QString("%1 points outside the file").arg(what));
-        if (seen[id]) damaged(QString("%1 has a sector chain that loops").arg(what));
+        if (seen[id]) {
+            if (loopEnds) break;
+            damaged(QString("%1 has a sector chain that loops").arg(what));
+        }
         seen[id] = true;
         const auto s = sector(id);
         std::size_t take = s.size();
@@ -136,16 +141,20 @@ void CompoundFile::walkChain(std::uint32_t start, std::uint64_t size, bool whole
         if (id >= fat_.size()) damaged(QString("%1 uses a sector missing from the FAT").arg(what));
         id = fat_[id];
     }
+    return done;
 }
 
 std::vector<std::uint8_t> CompoundFile::readChain(std::uint32_t start, std::uint64_t size,
-                                                  bool wholeChain, const char* what) const {
+                                                  bool wholeChain, const char* what,
+                                                  bool loopEnds) const {
     std::vector<std::uint8_t> out;
     if (!wholeChain && size <= bytes_.size()) out.reserve(static_cast<std::size_t>(size));
-    walkChain(start, size, wholeChain, what,
-              [&out](std::uint32_t, std::span<const std::uint8_t> s) {
-                  out.insert(out.end(), s.begin(), s.end());
-              });
+    walkChain(
+        start, size, wholeChain, what,
+        [&out](std::uint32_t, std::span<const std::uint8_t> s) {
+            out.insert(out.end(), s.begin(), s.end());
+        },
+        loopEnds);
     return out;
 }
 
@@ -167,6 +176,8 @@ std::vector<std::uint8_t> CompoundFile::readMiniChain(std::uint32_t start, std::
     std::vector<bool> seen(miniSectors);
     std::uint32_t id = start;
     while (out.size() < size) {
+        // As a large stream's chain: a mini chain that ends early holds the stream that far.
+        if (id == kEndOfChain) break;
         if (id >= miniSectors) damaged(QString("%1 points outside the mini stream").arg(what));
         if (seen[id]) damaged(QString("%1 has a mini sector chain that loops").arg(what));
         seen[id] = true;
@@ -188,7 +199,9 @@ std::vector<std::uint8_t> CompoundFile::readMiniChain(std::uint32_t start, std::
 }
 
 void CompoundFile::loadDirectory(std::uint32_t firstSector) {
-    const auto dir = readChain(firstSector, 0, true, "the directory");
+    // A directory chain that loops back holds the entries up to the loop: whole sectors hold
+    // whole entries, and the loop is where it stops.
+    const auto dir = readChain(firstSector, 0, true, "the directory", true);
     const std::size_t count = dir.size() / kDirEntrySize;
     if (count == 0) damaged("the compound file directory is empty");
     const std::span<const std::uint8_t> all(dir);
@@ -263,15 +276,16 @@ std::optional<std::span<const std::uint8_t>> CompoundFile::viewStream(QStringVie
     std::uint32_t previous = 0;
     std::size_t first = 0;
     bool any = false;
-    walkChain(entry->start, entry->size, false, what.constData(),
-              [&](std::uint32_t id, std::span<const std::uint8_t> s) {
-                  if (!any) first = static_cast<std::size_t>(s.data() - bytes_.data());
-                  if (any && id != previous + 1) inOrder = false;
-                  any = true;
-                  previous = id;
-              });
+    const std::uint64_t size =
+        walkChain(entry->start, entry->size, false, what.constData(),
+                  [&](std::uint32_t id, std::span<const std::uint8_t> s) {
+                      if (!any) first = static_cast<std::size_t>(s.data() - bytes_.data());
+                      if (any && id != previous + 1) inOrder = false;
+                      any = true;
+                      previous = id;
+                  });
     if (!inOrder) return std::nullopt;
-    return bytes_.subspan(first, static_cast<std::size_t>(entry->size));
+    return bytes_.subspan(first, static_cast<std::size_t>(size));
 }
 
 }  // namespace cellgrain::host::cfb

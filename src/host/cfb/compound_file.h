@@ -23,7 +23,8 @@ public:
     bool hasStream(QStringView name) const;
 
     // The whole content of the root-level stream `name`; throws Damaged when it is missing or
-    // its sectors are not all there.
+    // a sector its chain names is not there. A chain that ends before the size the directory
+    // gives yields the stream as far as it goes.
     std::vector<std::uint8_t> readStream(QStringView name) const;
 
     // The root-level stream `name` as a view of the file's own bytes, without a copy, when its
@@ -44,12 +45,13 @@ private:
     std::span<const std::uint8_t> sector(std::uint32_t id) const;
     // Follows the chain from `start` with every check of bounds, loops and length, handing each
     // sector's share of the stream (all of it with `wholeChain`, else up to `size` bytes) to
-    // `piece(sector, bytes)` in order.
+    // `piece(sector, bytes)` in order; answers the bytes handed over, fewer than `size` when the
+    // chain ends first. With `loopEnds`, a chain that comes back to a sector ends there.
     template <typename Piece>
-    void walkChain(std::uint32_t start, std::uint64_t size, bool wholeChain, const char* what,
-                   const Piece& piece) const;
+    std::uint64_t walkChain(std::uint32_t start, std::uint64_t size, bool wholeChain,
+                            const char* what, const Piece& piece, bool loopEnds = false) const;
     std::vector<std::uint8_t> readChain(std::uint32_t start, std::uint64_t size, bool wholeChain,
-                                        const char* what) const;
+                                        const char* what, bool loopEnds = false) const;
     std::vector<std::uint8_t> readMiniChain(std::uint32_t start, std::uint64_t size,
                                             const char* what) const;
     void loadFat(std::span<const std::uint8_t> header);

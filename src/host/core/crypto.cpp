@@ -1,8 +1,10 @@
 #include "host/core/crypto.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <openssl/provider.h>
 
 #include <memory>
@@ -59,17 +61,34 @@ struct CipherContextFree {
 using MdContext = std::unique_ptr<EVP_MD_CTX, MdContextFree>;
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
-// Blowfish lives in OpenSSL's legacy provider, loaded once into a library context of its own so
-// that the default one stays as the system configures it.
-const EVP_CIPHER* blowfishCfb() {
-    static EVP_CIPHER* cipher = [] {
-        OSSL_LIB_CTX* context = OSSL_LIB_CTX_new();
-        if (context == nullptr || OSSL_PROVIDER_load(context, "legacy") == nullptr ||
-            OSSL_PROVIDER_load(context, "default") == nullptr) {
-            return static_cast<EVP_CIPHER*>(nullptr);
+// Blowfish, DES and RC2 live in OpenSSL's legacy provider, loaded once into a library context of
+// its own so that the default one stays as the system configures it; only these ciphers are
+// fetched from it.
+OSSL_LIB_CTX* legacyContext() {
+    static OSSL_LIB_CTX* const context = [] {
+        OSSL_LIB_CTX* c = OSSL_LIB_CTX_new();
+        if (c == nullptr || OSSL_PROVIDER_load(c, "legacy") == nullptr ||
+            OSSL_PROVIDER_load(c, "default") == nullptr) {
+            return static_cast<OSSL_LIB_CTX*>(nullptr);
         }
-        return EVP_CIPHER_fetch(context, "BF-CFB", nullptr);
+        return c;
     }();
+    return context;
+}
+const EVP_CIPHER* legacyCipher(const char* name) {
+    OSSL_LIB_CTX* context = legacyContext();
+    return context == nullptr ? nullptr : EVP_CIPHER_fetch(context, name, nullptr);
+}
+const EVP_CIPHER* blowfishCfb() {
+    static const EVP_CIPHER* const cipher = legacyCipher("BF-CFB");
+    return cipher;
+}
+const EVP_CIPHER* desCbc() {
+    static const EVP_CIPHER* const cipher = legacyCipher("DES-CBC");
+    return cipher;
+}
+const EVP_CIPHER* rc2Cbc() {
+    static const EVP_CIPHER* const cipher = legacyCipher("RC2-CBC");
     return cipher;
 }
 
@@ -147,10 +166,37 @@ Bytes pbkdf2(Hash hash, std::span<const std::uint8_t> password, std::span<const 
     return out;
 }
 
+namespace {
+
+// RC2 keeps a count of effective key bits apart from the key's length: all of the key's.
+bool setRc2KeyBits(EVP_CIPHER_CTX* context, std::size_t keySize) {
+    std::size_t bits = keySize * 8;
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_size_t(OSSL_CIPHER_PARAM_RC2_KEYBITS, &bits),
+                                 OSSL_PARAM_construct_end()};
+    return EVP_CIPHER_CTX_set_params(context, params) == 1;
+}
+
+}  // namespace
+
+std::size_t blockSize(Cipher cipher) {
+    switch (cipher) {
+        case Cipher::AesEcb:
+        case Cipher::AesCbc:
+            return 16;
+        case Cipher::BlowfishCfb:
+            return 1;
+        case Cipher::DesCbc:
+        case Cipher::TripleDesCbc:
+        case Cipher::Rc2Cbc:
+            break;
+    }
+    return 8;
+}
+
 bool decrypt(Cipher cipher, std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
              std::span<const std::uint8_t> data, bool padded, Bytes& out) {
     const EVP_CIPHER* evp = nullptr;
-    std::size_t block = 16;
+    const std::size_t block = blockSize(cipher);
     switch (cipher) {
         case Cipher::AesEcb:
         case Cipher::AesCbc: {
@@ -164,15 +210,28 @@ bool decrypt(Cipher cipher, std::span<const std::uint8_t> key, std::span<const s
         case Cipher::BlowfishCfb:
             // A stream mode: any length, a 16-byte key as LibreOffice derives it, 8-byte IV.
             evp = blowfishCfb();
-            block = 1;
             if (iv.size() != 8 || key.empty() || key.size() > 56) return false;
             break;
+        case Cipher::DesCbc:
+            if (key.size() == 8) evp = desCbc();
+            break;
+        case Cipher::TripleDesCbc:
+            if (key.size() == 16) evp = EVP_des_ede_cbc();
+            if (key.size() == 24) evp = EVP_des_ede3_cbc();
+            break;
+        case Cipher::Rc2Cbc:
+            if (key.size() >= 5 && key.size() <= 128) evp = rc2Cbc();
+            break;
     }
+    const bool eightByteBlocks =
+        cipher == Cipher::DesCbc || cipher == Cipher::TripleDesCbc || cipher == Cipher::Rc2Cbc;
+    if (eightByteBlocks && iv.size() != block) return false;
     if (evp == nullptr || data.size() % block != 0 || (padded && data.empty())) return false;
     const CipherContext context(EVP_CIPHER_CTX_new());
     if (context == nullptr ||
         EVP_DecryptInit_ex2(context.get(), evp, nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_set_key_length(context.get(), static_cast<int>(key.size())) != 1 ||
+        (cipher == Cipher::Rc2Cbc && !setRc2KeyBits(context.get(), key.size())) ||
         EVP_DecryptInit_ex2(context.get(), nullptr, key.data(), iv.empty() ? nullptr : iv.data(),
                             nullptr) != 1) {
         return false;

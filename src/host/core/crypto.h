@@ -54,9 +54,15 @@ Bytes hmac(Hash hash, std::span<const std::uint8_t> key, std::span<const std::ui
 Bytes pbkdf2(Hash hash, std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
              std::uint32_t iterations, std::size_t keySize);
 
-enum class Cipher { AesEcb, AesCbc, BlowfishCfb };
+enum class Cipher { AesEcb, AesCbc, BlowfishCfb, DesCbc, TripleDesCbc, Rc2Cbc };
 
-// Decrypts `data` with `key` (and `iv`, unless ECB); the key's size picks AES-128, 192 or 256.
+// The size of `cipher`'s blocks: 16 bytes for AES, 8 for DES, triple DES and RC2, 1 for a stream
+// mode.
+std::size_t blockSize(Cipher cipher);
+
+// Decrypts `data` with `key` (and `iv`, unless ECB); the key's size picks AES-128, 192 or 256,
+// triple DES with two keys (16 bytes) or three (24), and RC2's key length, all its bits
+// effective.
 // Without padding, the data must fill whole blocks; with it, the padding is checked and removed.
 // Returns false for a key, IV or data of the wrong size, or padding that doesn't check.
 bool decrypt(Cipher cipher, std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,

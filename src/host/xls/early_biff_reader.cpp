@@ -315,12 +315,14 @@ private:
                 case kRk:  // RK, BIFF3 on
                     addNumber(sheet, row, col, key, rkNumber(le32(d, 6)));
                     break;
+                // A label longer than its record holds is read as far as the record goes, as
+                // other readers show it.
                 case kLabel2:  // LABEL: a byte string with a 1-byte count
-                    addText(sheet, row, col, key, byteString8(d, 7, "a text cell"));
+                    addText(sheet, row, col, key, byteString8(d, 7, "a text cell", true));
                     break;
                 case kLabel:  // LABEL and RSTRING: a byte string with a 2-byte count
                 case kRString:
-                    addText(sheet, row, col, key, byteString16(d, 6, "a text cell"));
+                    addText(sheet, row, col, key, byteString16(d, 6, "a text cell", true));
                     break;
                 case kBoolErr2:  // BOOLERR: the value, then whether it is an error
                     addBoolOrError(sheet, row, col, key, d[8] != 0, d[7]);
@@ -441,14 +443,23 @@ private:
         if (const auto cell = boolOrErrorCell(isError, value)) addCell(sheet, row, col, key, *cell);
     }
 
-    // Byte strings (characters in the code page) with a 1-byte or a 2-byte count at `at`.
-    QString byteString8(std::span<const std::uint8_t> d, std::size_t at, const char* what) {
-        if (d.size() <= at || d.size() - at - 1 < d[at]) cutShort(what);
-        return decode(d.subspan(at + 1, d[at]));
+    // Byte strings (characters in the code page) with a 1-byte or a 2-byte count at `at`. With
+    // `asFarAsItGoes`, a count that runs past the record ends with it, as long as one
+    // character is there.
+    QString byteString8(std::span<const std::uint8_t> d, std::size_t at, const char* what,
+                        bool asFarAsItGoes = false) {
+        if (d.size() <= at) cutShort(what);
+        return counted(d.subspan(at + 1), d[at], what, asFarAsItGoes);
     }
-    QString byteString16(std::span<const std::uint8_t> d, std::size_t at, const char* what) {
-        if (d.size() < at + 2 || d.size() - at - 2 < le16(d, at)) cutShort(what);
-        return decode(d.subspan(at + 2, le16(d, at)));
+    QString byteString16(std::span<const std::uint8_t> d, std::size_t at, const char* what,
+                         bool asFarAsItGoes = false) {
+        if (d.size() < at + 2) cutShort(what);
+        return counted(d.subspan(at + 2), le16(d, at), what, asFarAsItGoes);
+    }
+    QString counted(std::span<const std::uint8_t> chars, std::size_t count, const char* what,
+                    bool asFarAsItGoes) {
+        if (chars.size() < count && (!asFarAsItGoes || chars.empty())) cutShort(what);
+        return decode(chars.first(std::min(count, chars.size())));
     }
     [[noreturn]] static void cutShort(const char* what) {
         damaged(QString("%1 is cut short").arg(QLatin1StringView(what)));
@@ -476,10 +487,56 @@ private:
 
 }  // namespace xls
 
+namespace {
+
+// The version of the records that follow a later version's BOF announcing a lone worksheet, as
+// a few writers put it over an Excel 2 to 4 sheet: the first record only that version writes
+// says it (a cell or XF of Excel 2, an XF, FORMULA or BOF of Excel 3 or 4). 0 when none does
+// before the sheet's EOF: the records are Excel 5's or later, and such a stream is no file.
+int versionOfRecordsAfter(std::span<const std::uint8_t> bytes) {
+    using namespace xls;
+    std::size_t stopDue = 0;
+    for (std::size_t pos = 4 + le16(bytes, 2); bytes.size() - pos >= 4;) {
+        strideStopPoint(pos, stopDue);
+        const std::uint16_t type = le16(bytes, pos), length = le16(bytes, pos + 2);
+        switch (type) {
+            case kInteger2:
+            case kNumber2:
+            case kLabel2:
+            case kBoolErr2:
+            case kString2:
+            case 0x0001:  // BLANK
+            case 0x0043:  // XF
+                return 2;
+            case kXf3:
+            case kFormula3:
+            case kBof3:
+                return 3;
+            case kXf4:
+            case kFormula4:
+            case kBof4:
+                return 4;
+            case kEof:
+                return 0;
+            default:
+                break;
+        }
+        if (bytes.size() - pos - 4 < length) return 0;
+        pos += 4 + std::size_t(length);
+    }
+    return 0;
+}
+
+}  // namespace
+
 int earlyBiffVersion(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 8) return 0;
     const std::uint16_t type = le16(bytes, 0), length = le16(bytes, 2), substream = le16(bytes, 6);
     using namespace xls;
+    if (type == kRecordBof && substream == kSubWorksheet && length >= 4 && length <= 20 &&
+        bytes.size() >= 4u + length) {
+        return versionOfRecordsAfter(bytes);
+    }
     const int version = type == kBof2 ? 2 : type == kBof3 ? 3 : type == kBof4 ? 4 : 0;
     const bool knownSubstream = substream == kSubWorksheet || substream == kSubChart ||
                                 substream == kSubMacro || substream == kSubWorkbook;

@@ -132,19 +132,37 @@ public:
     }
     bool atEnd() { return !ensure(); }
 
-    // BIFF8 characters: `count` of them, one byte (Latin-1) or two (UTF-16LE) each.
-    QString chars(std::size_t count, bool wide) {
+    // Whether another item of at least `least` bytes follows. The rest of a record too short for
+    // that is left behind: writers never split an item's head across records, and some leave a
+    // stray width byte there, or an empty CONTINUE record holding only that byte.
+    bool atItemOf(std::size_t least) {
+        while (ensure()) {
+            if (current_.size() - pos_ >= least) return true;
+            pos_ = current_.size();
+        }
+        return false;
+    }
+
+    // BIFF8 characters: `count` of them, one byte (Latin-1) or two (UTF-16LE) each. Some
+    // writers leave CONTINUE records inside the characters that hold none: nothing at all, only
+    // the byte of their width, or that byte and half a character; the characters go on in the
+    // next record. With `asFarAsTheyGo`, characters that run past the last record end there,
+    // as long as there is one.
+    QString chars(std::size_t count, bool wide, bool asFarAsTheyGo = false) {
         QString out;
-        out.reserve(static_cast<qsizetype>(count));
+        out.reserve(static_cast<qsizetype>(std::min(count, stream_.size())));
         while (count > 0) {
-            if (pos_ == current_.size()) {
-                if (!nextSegment()) fail();
+            const std::size_t width = wide ? 2 : 1;
+            if (current_.size() - pos_ < width) {
+                if (!nextSegment()) {
+                    if (asFarAsTheyGo && !out.isEmpty()) break;
+                    fail();
+                }
                 if (current_.empty()) continue;
                 wide = current_[pos_++] & 1;
+                continue;
             }
-            const std::size_t width = wide ? 2 : 1;
             const std::size_t n = std::min(count, (current_.size() - pos_) / width);
-            if (n == 0) fail();  // a character cut in half
             const std::uint8_t* p = current_.data() + pos_;
             if (wide) {
                 for (std::size_t k = 0; k < n; ++k) {
@@ -160,12 +178,16 @@ public:
         return out;
     }
 
-    // BIFF5 characters: `count` bytes in the workbook's code page.
-    QByteArray bytes(std::size_t count) {
+    // BIFF5 characters: `count` bytes in the workbook's code page; with `asFarAsTheyGo`, as
+    // many of them as there are, as long as there is one.
+    QByteArray bytes(std::size_t count, bool asFarAsTheyGo = false) {
         QByteArray out;
-        out.reserve(static_cast<qsizetype>(count));
+        out.reserve(static_cast<qsizetype>(std::min(count, stream_.size())));
         while (count > 0) {
-            if (!ensure()) fail();
+            if (!ensure()) {
+                if (asFarAsTheyGo && !out.isEmpty()) break;
+                fail();
+            }
             const std::size_t n = std::min(count, current_.size() - pos_);
             out.append(reinterpret_cast<const char*>(current_.data() + pos_),
                        static_cast<qsizetype>(n));
@@ -301,12 +323,13 @@ public:
 private:
     QString decode8(const QByteArray& raw) { return decoder_.decode(raw); }
 
-    // BIFF8 XLUnicodeString (2-byte count) or BIFF5 byte string (2-byte count).
-    QString readString(ContinuedReader& r) {
+    // BIFF8 XLUnicodeString (2-byte count) or BIFF5 byte string (2-byte count); with
+    // `asFarAsItGoes`, a string whose count runs past its records ends with them.
+    QString readString(ContinuedReader& r, bool asFarAsItGoes = false) {
         const std::uint16_t count = r.u16();
-        if (!biff8_) return decode8(r.bytes(count));
+        if (!biff8_) return decode8(r.bytes(count, asFarAsItGoes));
         const std::uint8_t flags = r.u8();
-        return r.chars(count, flags & 1);
+        return r.chars(count, flags & 1, asFarAsItGoes);
     }
 
     void setCodePage(std::uint16_t codePage) {
@@ -408,7 +431,9 @@ private:
         sst_.clear();
         sst_.reserve(std::min<std::size_t>(unique, stream_.size() / 3));
         try {
-            while (!in.atEnd()) {
+            // A string's head: its count and flags.
+            constexpr std::size_t kHead = 3;
+            while (in.atItemOf(kHead)) {
                 const std::uint16_t count = in.u16();
                 const std::uint8_t flags = in.u8();
                 const std::size_t runs = (flags & 0x08) ? in.u16() : 0;
@@ -545,9 +570,11 @@ private:
                 case kRString:  // MS-XLS 2.4.218: the string, then formatting runs
                 {
                     pendingString.waiting = false;
+                    // A string longer than its record holds is read as far as the record
+                    // goes, as other readers show it; one without a character is refused.
                     ContinuedReader in(stream_, r, "a text cell");
                     in.skip(6);
-                    addText(sheet, row, col, xf, data_.addString(readString(in)));
+                    addText(sheet, row, col, xf, data_.addString(readString(in, true)));
                     break;
                 }
                 case kNumber:  // MS-XLS 2.4.180

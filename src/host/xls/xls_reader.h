@@ -16,7 +16,8 @@ WorkbookData readCompound(std::span<const std::uint8_t> bytes);
 WorkbookData readCompound(const cfb::CompoundFile& file, std::span<const QString> passwords = {});
 
 // The BIFF version (2, 3 or 4) of a file that starts as an Excel 2.x, 3.0 or 4.0 file does: a
-// BOF record of one of those versions announcing a worksheet, chart, macro sheet or workbook.
+// BOF record of one of those versions announcing a worksheet, chart, macro sheet or workbook, or
+// a later version's BOF announcing a worksheet whose records are of one of those versions.
 // 0 for any other file.
 int earlyBiffVersion(std::span<const std::uint8_t> bytes);
 

@@ -200,14 +200,20 @@ private:
         } else if (is(name, "row")) {
             const std::string_view r = attrs["r"];
             std::uint64_t n = 0;
-            if (r.data() != nullptr && parseUnsigned(r, n)) {
+            if (r.data() != nullptr && parseUnsigned(r, n) && n != 0) {
                 // Named by the number the file gives, not the row before it.
-                if (n == 0 || n > kMaxRows) {
+                if (n > kMaxRows) {
                     throw HostError::damaged(
                         QString("a row lies beyond the sheet's end at row %1").arg(n));
                 }
                 row_ = static_cast<std::uint32_t>(n - 1);
             } else {
+                // A row without a number it could be at ("", "0", "x") follows the row before
+                // it, as Excel's repair places it.
+                if (rowSeen_ && row_ + 1 >= kMaxRows) {
+                    throw HostError::damaged(
+                        QString("a row lies beyond the sheet's end at row %1").arg(row_ + 2));
+                }
                 row_ = rowSeen_ ? row_ + 1 : 0;
             }
             rowSeen_ = true;
@@ -243,10 +249,9 @@ private:
         inlineText_.clear();
         const std::string_view ref = attrs["r"];
         std::uint32_t row = 0, col = 0;
-        if (!ref.empty()) {
-            if (!parseCellReference(ref, row, col)) {
-                throw HostError::damaged(QString("bad cell reference \"%1\"").arg(quoted(ref)));
-            }
+        // A reference that names no cell of the sheet ("0", "A0", "XFE1") is as good as none:
+        // the cell follows the one before it in its row, where Excel's repair puts it.
+        if (!ref.empty() && parseCellReference(ref, row, col)) {
             row_ = row;
             rowSeen_ = true;
             col_ = col;

@@ -211,8 +211,8 @@ private slots:
         QByteArray cut = EarlyBiffSheet(3).label(0, 0, 0, "abcdef").bytes();
         cut.chop(6);
         QTest::newRow("record past the end") << cut << HostError::Kind::Damaged << "past its end";
-        QTest::newRow("label longer than its record")
-            << EarlyBiffSheet(2).record(0x0004, QByteArray(7, '\0') + "\x09" + "ab").bytes()
+        QTest::newRow("label without the characters its count gives")
+            << EarlyBiffSheet(2).record(0x0004, QByteArray(7, '\0') + "\x09").bytes()
             << HostError::Kind::Damaged << "text cell is cut short";
         QTest::newRow("Excel 3 workspace")
             << EarlyBiffSheet(3, 0x0100).bytes() << HostError::Kind::NotAWorkbook << "workspace";

@@ -169,7 +169,10 @@ private slots:
         };
         damaged(changed([&](auto& l) { l.setFat(start + 1, start); }), "loops");
         damaged(changed([&](auto& l) { l.setFat(start, 0x00FFFFFF); }), "outside");
-        damaged(changed([&](auto& l) { l.setFat(start + 2, 0xFFFFFFFE); }), "ends before");
+        // A chain that ends before the directory's size holds the stream that far.
+        QCOMPARE(
+            streamOf(changed([&](auto& l) { l.setFat(start + 2, 0xFFFFFFFE); }).bytes, "Workbook"),
+            pattern(9000, 6).left(3 * 512));
         damaged(changed([&](auto& l) {  // the stream's size, far beyond the file
                     l.putU32(l.sectorOffset(l.directoryStart) + 128 + 120, 0x7FFFFFFF);
                 }),
@@ -177,7 +180,8 @@ private slots:
         damaged(changed([&](auto& l) { l.bytes[28] = 0; }), "byte order");
         damaged(changed([&](auto& l) { l.bytes[30] = 10; }), "sector size");
         damaged(changed([&](auto& l) { l.putU32(44, 0xFFFF); }), "FAT sectors");
-        damaged(changed([&](auto& l) { l.bytes.chop(700); }), "FAT");  // the FAT is cut off
+        // The FAT is cut off: its entries are free, so the directory's chain leads nowhere.
+        damaged(changed([&](auto& l) { l.bytes.chop(700); }), "the directory points outside");
         // The small stream's mini chain points at itself.
         const auto miniLoop = changed([&](auto& l) {
             l.putU32(l.sectorOffset(l.miniFatStart) + 4 * l.streamStarts[1], l.streamStarts[1]);
