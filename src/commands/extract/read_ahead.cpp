@@ -1,5 +1,6 @@
 #include "commands/extract/read_ahead.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -79,6 +80,17 @@ void lowerThisThreadsPriority() {
     if (errno == 0) (void)::setpriority(PRIO_PROCESS, thread, std::min(now + 10, 19));
 }
 
+// Hands the memory a large read freed back to the system. The allocator keeps what a thread frees
+// in that thread's own arena for its next allocations; a worker that just read a large workbook
+// would otherwise keep the pages of its parts and transient buffers, which nothing counts, while
+// the next read ahead takes fresh ones. Small reads are left alone: the trim costs about as much
+// as reading a small workbook.
+void giveBackFreedMemory(std::size_t held, off_t fileSize) {
+    constexpr std::size_t kLargeRead = std::size_t(32) << 20;
+    constexpr off_t kLargeFile = off_t(8) << 20;
+    if (held >= kLargeRead || fileSize >= kLargeFile) ::malloc_trim(0);
+}
+
 // Whether `failure` is running out of memory, which a read at the file's own turn may not meet.
 bool outOfMemory(const std::exception_ptr& failure) {
     try {
@@ -136,7 +148,10 @@ struct ReadAhead::State : std::enable_shared_from_this<ReadAhead::State> {
     std::size_t waitedFor = kNone;  // the job whose read the run waits for, if any
     std::size_t held = 0;           // the bytes of the jobs read and not yet handed over
     std::uint64_t inFlight = 0;     // the bytes the reads under way hold so far
-    std::uint64_t mostHeld = 0;     // the most `held` and `inFlight` came to together
+    // What the workbook handed over last holds, from its hand-over until the run asks for the
+    // next one (the run lets it go first).
+    std::uint64_t current = 0;
+    std::uint64_t mostHeld = 0;  // the most `held` and `inFlight` came to together
     std::size_t depth = 0, memoryCap = 0;
     static constexpr std::size_t kNone = ~std::size_t(0);
     bool stopping = false;
@@ -165,16 +180,18 @@ struct ReadAhead::State : std::enable_shared_from_this<ReadAhead::State> {
         job.failure = nullptr;
     }
 
-    // Under the lock: the job the run needs next, the one whose read it waits for or else the
-    // next one it will ask for. Its read never waits for memory; every later one is ahead of its
-    // turn.
-    std::size_t needed() const { return waitedFor != kNone ? waitedFor : taken; }
+    // Under the lock: whether the read of job `k` must wait for room. Only the workbook the run
+    // waits for never does; every other read is ahead of its turn, and the reads ahead, held and
+    // under way, together with the workbook the run works on, are kept to the cap.
+    bool overCap(std::size_t k, std::uint64_t more = 0) const {
+        return k != waitedFor && current + held + inFlight + more > memoryCap;
+    }
 
     // Under the lock: the next job a worker may start now, or jobs.size() when none may.
     std::size_t startable() {
         while (nextStart < jobs.size() && jobs[nextStart].status != Job::Planned) ++nextStart;
         if (nextStart >= jobs.size() || nextStart >= taken + depth) return jobs.size();
-        if (nextStart != needed() && held + inFlight >= memoryCap) return jobs.size();
+        if (overCap(nextStart, 1)) return jobs.size();
         return nextStart;
     }
 
@@ -198,8 +215,7 @@ struct ReadAhead::State : std::enable_shared_from_this<ReadAhead::State> {
         std::unique_lock lock(mutex);
         if (!jobs[k].gauged) return;
         fly(k, bytes);
-        while (!stopping && k > needed() && held + inFlight > memoryCap &&
-               !stops[k].load(std::memory_order_relaxed)) {
+        while (!stopping && overCap(k) && !stops[k].load(std::memory_order_relaxed)) {
             changed.wait_for(lock, kWaitSlice);
         }
     }
@@ -275,6 +291,7 @@ struct ReadAhead::State : std::enable_shared_from_this<ReadAhead::State> {
                     data.reset();
                     failure = std::current_exception();
                 }
+                giveBackFreedMemory(bytes, stamp.size);
                 // From here on what it holds is known: its footprint counts instead, through
                 // its walk too, and its budget's later reports don't.
                 lock.lock();
@@ -420,6 +437,19 @@ host::WorkbookData ReadAhead::readWhileWaiting(const QString& path, const KeepWa
 }
 
 host::WorkbookData ReadAhead::take(const QString& path, const KeepWaiting& keepWaiting) {
+    State& s = *state_;
+    {
+        const std::lock_guard lock(s.mutex);
+        s.current = 0;  // the run is done with the workbook it had
+    }
+    s.changed.notify_all();
+    host::WorkbookData data = takeOrRead(path, keepWaiting);
+    const std::lock_guard lock(s.mutex);
+    s.current = footprint(data) + (s.handedWalk ? s.handedWalk->footprint() : 0);
+    return data;
+}
+
+host::WorkbookData ReadAhead::takeOrRead(const QString& path, const KeepWaiting& keepWaiting) {
     const auto readNow = [&] {
         return keepWaiting ? readWhileWaiting(path, keepWaiting, state_->passwordList())
                            : state_->readWithPasswords(path);

@@ -28,11 +28,11 @@ struct WorkbookData;
 // and report stays as it is when each file is read at its turn.
 //
 // Bounded: at most `depth` workbooks are read or held ahead of the one asked for last, and what
-// the reads hold, those done and those under way, stays within `memoryCap` bytes: no new read
-// starts while they take that much, and a read ahead of its turn whose workbook's budget grows
-// past it waits until there is room or its turn comes. The workbook the run asks for next never
-// waits for memory, so the run never waits for memory it doesn't need; it counts against the
-// cap all the same, so reads ahead of it wait while it alone takes more.
+// the reads hold, those done and those under way, together with the workbook the run works on,
+// stays within `memoryCap` bytes: no new read starts while they take that much, and a read whose
+// workbook's budget grows past it waits until there is room or the run asks for it. The workbook
+// the run waits for never waits for memory, so the run never waits for memory it doesn't need;
+// it counts against the cap all the same, so reads ahead of it wait while it alone takes more.
 class ReadAhead {
 public:
     static constexpr std::size_t kDefaultMemoryCap = std::size_t(512) << 20;
@@ -84,6 +84,9 @@ public:
                                                std::vector<QString> passwords = {});
 
 private:
+    // take() without keeping what the run then holds.
+    host::WorkbookData takeOrRead(const QString& path, const KeepWaiting& keepWaiting);
+
     struct State;
     std::shared_ptr<State> state_;
 };

@@ -314,9 +314,10 @@ private slots:
     }
 
     // Reads under way count against the memory cap: under a cap far below what one workbook's
-    // reading takes, the workbook the run needs next is still read whole without waiting, while
-    // the reads ahead of it hold back, and at no time do the reads hold much more than that one
-    // workbook. A read held back still stops when the reads are dropped.
+    // reading takes, every read holds back until the run asks for its workbook, which is then
+    // read whole without waiting, and at no time do the reads hold much more than that one
+    // workbook. The workbook the run works on counts too: its successor holds back meanwhile. A
+    // read held back still stops when the reads are dropped.
     void readsUnderWayCountAgainstTheCap() {
         const QStringList books = bigBooks();
         QVERIFY(!books.isEmpty());
@@ -330,26 +331,27 @@ private slots:
             QVERIFY(one > (std::uint64_t(8) << 20));
         }
         {
-            // Nothing asked for yet: the first workbook is the one needed next and is read
-            // whole; the three after it wait, most of what they would take not taken.
             ReadAhead ahead(books, 3, 3, 1);
-            QTRY_VERIFY_WITH_TIMEOUT(ahead.mostHeld() >= one * 9 / 10, 20000);
-            QTest::qWait(300);  // time for the reads ahead to overrun, were they not held back
+            QTest::qWait(300);  // time for the reads to overrun, were they not held back
+            // Nothing asked for yet: each of the three reads counts its file, a step of its
+            // budget, and waits; unheld, each would take a whole workbook's reading.
+            QVERIFY2(ahead.mostHeld() < one,
+                     qPrintable(QString("%1 held before anything was asked for, one workbook %2")
+                                    .arg(ahead.mostHeld())
+                                    .arg(one)));
+            // Each taken in turn comes whole, though the cap is long past.
+            for (const QString& path : books) {
+                QCOMPARE(ahead.take(path).strings.size(), std::size_t(kBigBookStrings));
+            }
             QVERIFY2(
                 ahead.mostHeld() < one + one / 2,
                 qPrintable(
                     QString("%1 held at once, one workbook %2").arg(ahead.mostHeld()).arg(one)));
-            // Each taken in turn comes whole, the next one then read though the cap is long
-            // past.
-            for (const QString& path : books) {
-                QCOMPARE(ahead.take(path).strings.size(), std::size_t(kBigBookStrings));
-            }
-            QVERIFY(ahead.mostHeld() < 2 * one);
         }
         {
-            // Dropped while the reads ahead are held back: they stop, nothing hangs.
+            // Dropped while the reads are held back: they stop, nothing hangs.
             ReadAhead ahead(books, 3, 3, 1);
-            QTRY_VERIFY_WITH_TIMEOUT(ahead.mostHeld() >= one * 9 / 10, 20000);
+            QTRY_VERIFY(ahead.mostHeld() > 0);
         }
     }
 
