@@ -44,10 +44,12 @@ check "nested namespaces" "$(value nested_namespaces_ms)" 1000 ms
 check "hostile format slowest" "$(value hostile_format_ms)" 4000 ms
 
 # The seven extraction commands through the main window's handlers (offscreen, the results view
-# shown) against the companion over the same ten workbooks of 48,000 cells: within 1.3 times the
-# companion's time each (the text sets once took 30 times as long, the cell block 3 times).
+# shown) against the companion over the same forty workbooks of 48,000 cells: within 1.3 times
+# the companion's time each (the text sets once took 30 times as long, the cell block 3 times).
+# Over fewer, a run lasts some 50 ms and the window's fixed costs weigh as much as the machine's
+# noise.
 books=$(mktemp -d)
-"$dir/make_speed_corpus" "$books" 10
+"$dir/make_speed_corpus" "$books" 40
 out=$(QT_QPA_PLATFORM=offscreen "$dir/bench_window_handler" "$books/books" 2>/dev/null) || status=1
 rm -rf "$books"
 for command in all containing without location block between sets; do
