@@ -15,14 +15,7 @@ trap 'rm -rf "$work"' EXIT
 "$build/bench/make_password_books" "$here/../tests/data/corpus/calamine/date.xlsx" "$work"
 status=0
 
-check() {
-    awk -v name="$1" -v value="$2" -v limit="$3" -v unit="$4" 'BEGIN {
-        ratio = value / limit
-        printf "%-26s %10.3f %-3s target < %g %s  ratio %.2f  %s\n", name, value, unit, limit, unit,
-               ratio, (ratio < 1 ? "ok" : "MISSED")
-        exit (ratio < 1 ? 0 : 1)
-    }' || status=1
-}
+. "$(dirname "$0")/check.sh"
 
 seconds() {  # the command's wall time
     /usr/bin/time -f '%e' -o "$work/time" "$@" >/dev/null 2>"$work/err" || true

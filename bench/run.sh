@@ -6,15 +6,7 @@ set -eu
 dir=${1:-.}
 status=0
 
-# check NAME VALUE LIMIT UNIT
-check() {
-    awk -v name="$1" -v value="$2" -v limit="$3" -v unit="$4" 'BEGIN {
-        ratio = value / limit
-        printf "%-26s %10.3f %-3s target < %g %s  ratio %.2f  %s\n", name, value, unit, limit, unit,
-               ratio, (ratio < 1 ? "ok" : "MISSED")
-        exit (ratio < 1 ? 0 : 1)
-    }' || status=1
-}
+. "$(dirname "$0")/check.sh"
 
 out=$("$dir/bench_results")
 value() { printf '%s\n' "$out" | awk -v key="$1" '$1 == key { print $2 }'; }

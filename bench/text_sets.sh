@@ -46,15 +46,7 @@ run() {
     mb=$(awk '{ m = $1 / 1024 } END { printf "%.0f", m }' "$scratch/time.txt")
 }
 
-# check LABEL VALUE LIMIT UNIT, as bench/run.sh prints it.
-check() {
-    awk -v name="$1" -v value="$2" -v limit="$3" -v unit="$4" 'BEGIN {
-        ratio = value / limit
-        printf "%-26s %10.3f %-3s target < %g %s  ratio %.2f  %s\n", name, value, unit, limit, unit,
-               ratio, (ratio < 1 ? "ok" : "MISSED")
-        exit (ratio < 1 ? 0 : 1)
-    }' || status=1
-}
+. "$(dirname "$0")/check.sh"
 
 same_rows() {
     if ! cmp -s "$scratch/one.rows" "$scratch/$1.rows"; then
