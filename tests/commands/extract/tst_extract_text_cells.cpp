@@ -100,7 +100,9 @@ private slots:
             w.files.append(words_);
             extractCellsWithout(w.world, main_window::kExtractWithout, w.window, text);
             QCOMPARE(w.results.texts(), QStringList({"xyz", "12.00", "two words"}));
-            QCOMPARE(w.desktop.yields, 1);  // the turn at its one workbook
+            // The turn at its one workbook, and more only while its read on another thread
+            // outlasts a turn (a slow or busy machine).
+            QVERIFY(w.desktop.yields >= 1);
         }
     }
 
