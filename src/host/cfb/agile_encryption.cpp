@@ -96,43 +96,42 @@ private:
         return Bytes(decoded.decoded.begin(), decoded.decoded.end());
     }
     // The block ciphers Office's agile encryption names, in CBC mode, with the key sizes each
-    // takes (RC2: 40 to 128 bits, a byte at a time).
-    static bool cipherNamed(std::string_view name, std::uint32_t keyBits, crypto::Cipher& out) {
+    // takes: from `minBits` to `maxBits` in steps of `stepBits` (RC2: 40 to 128, a byte at a time).
+    struct NamedCipher {
+        std::string_view name;
+        crypto::Cipher cipher;
+        std::uint32_t minBits, maxBits, stepBits;
+        bool takes(std::uint32_t bits) const {
+            return bits >= minBits && bits <= maxBits && (bits - minBits) % stepBits == 0;
+        }
+    };
+    static const NamedCipher* cipherNamed(std::string_view name) {
         using crypto::Cipher;
-        if (name == "AES") {
-            out = Cipher::AesCbc;
-            return keyBits == 128 || keyBits == 192 || keyBits == 256;
+        static constexpr NamedCipher kCiphers[] = {
+            {"AES", Cipher::AesCbc, 128, 256, 64},
+            {"DES", Cipher::DesCbc, 64, 64, 8},
+            {"3DES", Cipher::TripleDesCbc, 192, 192, 8},
+            {"3DES_112", Cipher::TripleDesCbc, 128, 128, 8},
+            {"RC2", Cipher::Rc2Cbc, 40, 128, 8},
+        };
+        for (const NamedCipher& c : kCiphers) {
+            if (c.name == name) return &c;
         }
-        if (name == "DES") {
-            out = Cipher::DesCbc;
-            return keyBits == 64;
-        }
-        if (name == "3DES" || name == "3DES_112") {
-            out = Cipher::TripleDesCbc;
-            return keyBits == (name == "3DES" ? 192u : 128u);
-        }
-        if (name == "RC2") {
-            out = Cipher::Rc2Cbc;
-            return keyBits >= 40 && keyBits <= 128 && keyBits % 8 == 0;
-        }
-        return false;
+        return nullptr;
     }
 
     static CipherParameters parameters(const ExpatAttributes& a) {
         CipherParameters p;
-        const std::string_view cipher = a["cipherAlgorithm"];
-        if ((cipher != "AES" && cipher != "DES" && cipher != "3DES" && cipher != "3DES_112" &&
-             cipher != "RC2") ||
-            a["cipherChaining"] != "ChainingModeCBC") {
+        const NamedCipher* cipher = cipherNamed(a["cipherAlgorithm"]);
+        if (cipher == nullptr || a["cipherChaining"] != "ChainingModeCBC") {
             refused("it uses an encryption the host doesn't decrypt (not AES in CBC mode)");
         }
         if (!crypto::hashNamed(a["hashAlgorithm"], p.hash)) {
             refused("it uses an encryption the host doesn't decrypt (its hash)");
         }
         const std::uint32_t keyBits = number(a["keyBits"]);
-        if (!cipherNamed(cipher, keyBits, p.cipher)) {
-            refused("its encryption descriptor is damaged (key size)");
-        }
+        if (!cipher->takes(keyBits)) refused("its encryption descriptor is damaged (key size)");
+        p.cipher = cipher->cipher;
         p.keySize = keyBits / 8;
         p.hashSize = crypto::hashSize(p.hash);
         p.blockSize = number(a["blockSize"]);

@@ -204,7 +204,6 @@ bool decrypt(Cipher cipher, std::span<const std::uint8_t> key, std::span<const s
             if (key.size() == 16) evp = ecb ? EVP_aes_128_ecb() : EVP_aes_128_cbc();
             if (key.size() == 24) evp = ecb ? EVP_aes_192_ecb() : EVP_aes_192_cbc();
             if (key.size() == 32) evp = ecb ? EVP_aes_256_ecb() : EVP_aes_256_cbc();
-            if (!ecb && iv.size() != 16) return false;
             break;
         }
         case Cipher::BlowfishCfb:
@@ -223,9 +222,9 @@ bool decrypt(Cipher cipher, std::span<const std::uint8_t> key, std::span<const s
             if (key.size() >= 5 && key.size() <= 128) evp = rc2Cbc();
             break;
     }
-    const bool eightByteBlocks =
-        cipher == Cipher::DesCbc || cipher == Cipher::TripleDesCbc || cipher == Cipher::Rc2Cbc;
-    if (eightByteBlocks && iv.size() != block) return false;
+    // A chained mode starts from an IV of one block.
+    const bool chained = cipher != Cipher::AesEcb && cipher != Cipher::BlowfishCfb;
+    if (chained && iv.size() != block) return false;
     if (evp == nullptr || data.size() % block != 0 || (padded && data.empty())) return false;
     const CipherContext context(EVP_CIPHER_CTX_new());
     if (context == nullptr ||
