@@ -2,9 +2,10 @@
 
 #include "commands/command_world.h"
 #include "commands/desktop.h"
-#include "commands/extract/extraction_run.h"
+#include "commands/extract/host_check.h"
 #include "commands/extract/per_file_frame.h"
 #include "commands/extract/result_rule.h"
+#include "commands/extract/walks.h"
 #include "commands/lists/row_list.h"
 #include "commands/procedure.h"
 #include "commands/window_feedback.h"
@@ -18,20 +19,67 @@ enum Step : int {
     kClearCollected = 100,
     kTestFileList = 102,
     kTestHostRunning = 104,
-    kFileLoop = 106,  // the per-file frame's opening steps, 106 to 118
+    // The per-file frame's opening steps.
+    kFileLoop = 106,
+    kTakePath = 108,
+    kBusyBeforeOpen = 110,
+    kOpenWorkbook = 112,
+    kBusyAfterOpen = 114,
+    kTakeWorkbook = 116,
+    kBusyBeforeWork = 118,
     kWalkUsedRange = 120,
     kValueLoop = 122,
     kTakeValue = 124,
-    kAddValue = 126,  // the result rule without the duplicate test, 126 to 130
+    // The result rule, without the duplicate test.
+    kTestShowFilename = 126,
+    kAppendWithPath = 128,
+    kAppend = 130,
     kNextValue = 132,
-    kQuitHost = 134,  // the per-file frame's closing steps, 134 to 138
+    // The frame's closing steps.
+    kQuitHost = 134,
+    kArrowAfterQuit = 136,
+    kNextFile = 138,
     kSayHostAlreadyOpen = 140,
     kSayNoFilesAdded = 142,
 };
 
-constexpr PerFileFrame::Layout kFrame = PerFileFrame::layout(kFileLoop, kQuitHost);
-static_assert(kFrame.body == kWalkUsedRange);
-constexpr ResultRule::Layout kRule = ResultRule::withoutDuplicateTest(kAddValue, kNextValue);
+// Every step in table order.
+// clang-format off
+constexpr int kTable[] = {
+    kClearCollected, kTestFileList, kTestHostRunning, kFileLoop, kTakePath, kBusyBeforeOpen,
+    kOpenWorkbook, kBusyAfterOpen, kTakeWorkbook, kBusyBeforeWork, kWalkUsedRange, kValueLoop,
+    kTakeValue, kTestShowFilename, kAppendWithPath, kAppend, kNextValue, kQuitHost,
+    kArrowAfterQuit, kNextFile, kSayHostAlreadyOpen, kSayNoFilesAdded
+};
+// clang-format on
+static_assert(step_table::inOrder(kTable));
+
+constexpr PerFileFrame::Layout kFrame{.fileLoop = kFileLoop,
+                                      .takePath = kTakePath,
+                                      .showLookingAt = 0,
+                                      .busyBeforeOpen = kBusyBeforeOpen,
+                                      .openWorkbook = kOpenWorkbook,
+                                      .busyAfterOpen = kBusyAfterOpen,
+                                      .takeWorkbook = kTakeWorkbook,
+                                      .busyBeforeWork = kBusyBeforeWork,
+                                      .body = kWalkUsedRange,
+                                      .quitHost = kQuitHost,
+                                      .arrowAfterQuit = kArrowAfterQuit,
+                                      .showResults = 0,
+                                      .nextFile = kNextFile,
+                                      .afterLastFile = Procedure::kEnd,
+                                      .title = PerFileFrame::Title::Kept};
+static_assert(PerFileFrame::fits(kTable, kFrame));
+
+constexpr ResultRule::Layout kRule{.testKeepDuplicates = 0,
+                                   .kept = {},
+                                   .testDuplicate = 0,
+                                   .added = {.testEmpty = 0,
+                                             .testShowFilename = kTestShowFilename,
+                                             .appendWithPath = kAppendWithPath,
+                                             .append = kAppend},
+                                   .next = kNextValue};
+static_assert(ResultRule::fits(kTable, kRule));
 
 }  // namespace
 
@@ -84,7 +132,7 @@ void extractAllCellsFromFile(const CommandWorld& world, HandlerName handler,
                 origin.row = at.cell.row();
                 origin.column = at.cell.column();
                 rule.refer(origin.file, *shown, *shown, origin);
-                return kAddValue;
+                return kTestShowFilename;
             }
             case kNextValue: {
                 const int next = values.next();

@@ -6,9 +6,10 @@
 
 #include "commands/command_world.h"
 #include "commands/desktop.h"
-#include "commands/extract/extraction_run.h"
+#include "commands/extract/host_check.h"
 #include "commands/extract/per_file_frame.h"
 #include "commands/extract/result_rule.h"
+#include "commands/extract/walks.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/procedure.h"
 #include "commands/window_feedback.h"
@@ -84,7 +85,15 @@ enum Step : int {
     kTestStartAndEnd = 102,
     kTestFileList = 104,
     kTestHostRunning = 106,
-    kFileLoop = 108,  // the per-file frame's opening steps, 108 to 122
+    // The per-file frame's opening steps.
+    kFileLoop = 108,
+    kTakePath = 110,
+    kShowLookingAt = 112,
+    kBusyBeforeOpen = 114,
+    kOpenWorkbook = 116,
+    kBusyAfterOpen = 118,
+    kTakeWorkbook = 120,
+    kBusyBeforeWork = 122,
     kWalkUsedRange = 124,
     kClearRemaining = 126,
     kCellLoop = 128,
@@ -101,6 +110,7 @@ enum Step : int {
     kTestEndFound = 146,
     kTakePiece = 148,
     kCutRemaining = 150,
+    // The result rule, with a test for an empty piece in each branch, the kept branch last.
     kTestKeepDuplicates = 152,
     kTestDuplicate = 154,
     kTestPieceEmpty = 156,
@@ -111,14 +121,46 @@ enum Step : int {
     kTestKeptShowFilename = 166,
     kAppendKeptWithPath = 168,
     kAppendKept = 170,
-    kQuitHost = 172,  // the per-file frame's closing steps, 172 to 178
+    // The frame's closing steps.
+    kQuitHost = 172,
+    kArrowAfterQuit = 174,
+    kShowResults = 176,
+    kNextFile = 178,
     kSayNoFilesInList = 180,
     kSayFillOutStartAndEnd = 182,
 };
 
-constexpr PerFileFrame::Layout kFrame =
-    PerFileFrame::layout(kFileLoop, kQuitHost, PerFileFrame::Title::PerFile);
-static_assert(kFrame.body == kWalkUsedRange);
+// Every step in table order.
+// clang-format off
+constexpr int kTable[] = {
+    kClearCollected, kTestStartAndEnd, kTestFileList, kTestHostRunning, kFileLoop, kTakePath,
+    kShowLookingAt, kBusyBeforeOpen, kOpenWorkbook, kBusyAfterOpen, kTakeWorkbook, kBusyBeforeWork,
+    kWalkUsedRange, kClearRemaining, kCellLoop, kAppendCellText, kAppendBlank, kNextCell,
+    kTestTurn, kYield, kFindStart, kTakeRest, kFindEnd, kTestEndFound, kTakePiece, kCutRemaining,
+    kTestKeepDuplicates, kTestDuplicate, kTestPieceEmpty, kTestShowFilename, kAppendWithPath,
+    kAppend, kTestKeptPieceEmpty, kTestKeptShowFilename, kAppendKeptWithPath, kAppendKept,
+    kQuitHost, kArrowAfterQuit, kShowResults, kNextFile, kSayNoFilesInList, kSayFillOutStartAndEnd
+};
+// clang-format on
+static_assert(step_table::inOrder(kTable));
+
+constexpr PerFileFrame::Layout kFrame{.fileLoop = kFileLoop,
+                                      .takePath = kTakePath,
+                                      .showLookingAt = kShowLookingAt,
+                                      .busyBeforeOpen = kBusyBeforeOpen,
+                                      .openWorkbook = kOpenWorkbook,
+                                      .busyAfterOpen = kBusyAfterOpen,
+                                      .takeWorkbook = kTakeWorkbook,
+                                      .busyBeforeWork = kBusyBeforeWork,
+                                      .body = kWalkUsedRange,
+                                      .quitHost = kQuitHost,
+                                      .arrowAfterQuit = kArrowAfterQuit,
+                                      .showResults = kShowResults,
+                                      .nextFile = kNextFile,
+                                      .afterLastFile = Procedure::kEnd,
+                                      .title = PerFileFrame::Title::PerFile};
+static_assert(PerFileFrame::fits(kTable, kFrame));
+
 // The result rule with a test for an empty piece in each branch, the kept branch after the other.
 constexpr ResultRule::Layout kRule{
     .testKeepDuplicates = kTestKeepDuplicates,
@@ -126,6 +168,7 @@ constexpr ResultRule::Layout kRule{
     .testDuplicate = kTestDuplicate,
     .added = {kTestPieceEmpty, kTestShowFilename, kAppendWithPath, kAppend},
     .next = kTestTurn};
+static_assert(ResultRule::fits(kTable, kRule));
 
 }  // namespace
 

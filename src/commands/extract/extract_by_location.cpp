@@ -6,9 +6,11 @@
 #include "commands/command_world.h"
 #include "commands/desktop.h"
 #include "commands/extract/command_run.h"
-#include "commands/extract/extraction_run.h"
+#include "commands/extract/host_check.h"
+#include "commands/extract/open_workbook.h"
 #include "commands/extract/read_ahead.h"
 #include "commands/extract/result_rule.h"
+#include "commands/extract/run_reader.h"
 #include "commands/lists/row_list.h"
 #include "commands/procedure.h"
 #include "commands/window_feedback.h"
@@ -38,7 +40,15 @@ enum Step : int {
     kTakeWorkbook = 130,
     kLocationLoop = 132,
     kSheetLoop = 134,
-    kAddCell = 136,  // the result rule with the duplicate test, 136 to 150
+    // The result rule, with the duplicate test.
+    kTestKeepDuplicates = 136,
+    kTestShowFilenameKept = 138,
+    kAppendKeptWithPath = 140,
+    kAppendKept = 142,
+    kTestDuplicate = 144,
+    kTestShowFilename = 146,
+    kAppendWithPath = 148,
+    kAppend = 150,
     kNextSheet = 152,
     kNextLocation = 154,
     kAlertsOff = 156,
@@ -49,8 +59,32 @@ enum Step : int {
     kSayHostAlreadyOpen = 166,
     kSayFillOutText = 168,
 };
+// Every step in table order.
+// clang-format off
+constexpr int kTable[] = {
+    kClearLocations, kTestLocationText, kTestHostRunning, kTestFileList, kShowBusy,
+    kSplitLocations, kPieceLoop, kRemoveBlanks, kNextPiece, kFileLoop, kResetFirstCounter,
+    kResetSecondCounter, kTakePath, kCreateHost, kOpenWorkbook, kTakeWorkbook, kLocationLoop,
+    kSheetLoop, kTestKeepDuplicates, kTestShowFilenameKept, kAppendKeptWithPath, kAppendKept,
+    kTestDuplicate, kTestShowFilename, kAppendWithPath, kAppend, kNextSheet, kNextLocation,
+    kAlertsOff, kQuitHost, kNextFile, kShowArrow, kSayNoFilesAdded, kSayHostAlreadyOpen,
+    kSayFillOutText
+};
+// clang-format on
+static_assert(step_table::inOrder(kTable));
 
-constexpr ResultRule::Layout kRule = ResultRule::withDuplicateTest(kAddCell, kNextSheet);
+constexpr ResultRule::Layout kRule{.testKeepDuplicates = kTestKeepDuplicates,
+                                   .kept = {.testEmpty = 0,
+                                            .testShowFilename = kTestShowFilenameKept,
+                                            .appendWithPath = kAppendKeptWithPath,
+                                            .append = kAppendKept},
+                                   .testDuplicate = kTestDuplicate,
+                                   .added = {.testEmpty = 0,
+                                             .testShowFilename = kTestShowFilename,
+                                             .appendWithPath = kAppendWithPath,
+                                             .append = kAppend},
+                                   .next = kNextSheet};
+static_assert(ResultRule::fits(kTable, kRule));
 
 // The workbook the application opened last. With none open, its open failed and was reported:
 // the host's failure then follows from that one, in the same words.
@@ -80,7 +114,7 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
     bool busy = false;
     ResultRule rule(world, kRule);
     StepLoop pieces(kRemoveBlanks, kFileLoop), files(kResetFirstCounter, kShowArrow),
-        locations(kSheetLoop, kAlertsOff), sheets(kAddCell, kNextLocation);
+        locations(kSheetLoop, kAlertsOff), sheets(kTestKeepDuplicates, kNextLocation);
     QStringList list;
     QString path;
     std::unique_ptr<host::Application> app;

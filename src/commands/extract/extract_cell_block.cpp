@@ -4,7 +4,7 @@
 
 #include "commands/command_world.h"
 #include "commands/desktop.h"
-#include "commands/extract/extraction_run.h"
+#include "commands/extract/host_check.h"
 #include "commands/extract/per_file_frame.h"
 #include "commands/extract/result_rule.h"
 #include "commands/procedure.h"
@@ -29,7 +29,14 @@ enum Step : int {
     kTestInputs = 102,
     kTestFileList = 104,
     kTestHostRunning = 106,
-    kFileLoop = 108,  // the per-file frame's opening steps, 108 to 120
+    // The per-file frame's opening steps.
+    kFileLoop = 108,
+    kTakePath = 110,
+    kBusyBeforeOpen = 112,
+    kOpenWorkbook = 114,
+    kBusyAfterOpen = 116,
+    kTakeWorkbook = 118,
+    kBusyBeforeWork = 120,
     kTestSheetExists = 122,
     kReadBlock = 124,
     kSaySheetMissing = 126,
@@ -39,16 +46,67 @@ enum Step : int {
     kNextValue = 134,
     kTestJoinedEmpty = 136,
     kTakeJoined = 138,
-    kAddJoined = 140,  // the result rule with the duplicate test, 140 to 154
-    kQuitHost = 156,   // the per-file frame's closing steps, 156 to 160
+    // The result rule, with the duplicate test.
+    kTestKeepDuplicates = 140,
+    kTestShowFilenameKept = 142,
+    kAppendKeptWithPath = 144,
+    kAppendKept = 146,
+    kTestDuplicate = 148,
+    kTestShowFilename = 150,
+    kAppendWithPath = 152,
+    kAppend = 154,
+    // The frame's closing steps.
+    kQuitHost = 156,
+    kArrowAfterQuit = 158,
+    kNextFile = 160,
     kSayHostAlreadyOpen = 162,
     kSayNoFilesAdded = 164,
     kSayFillOutInputs = 166,
 };
 
-constexpr PerFileFrame::Layout kFrame = PerFileFrame::layout(kFileLoop, kQuitHost);
-static_assert(kFrame.body == kTestSheetExists);
-constexpr ResultRule::Layout kRule = ResultRule::withDuplicateTest(kAddJoined, kQuitHost);
+// Every step in table order.
+// clang-format off
+constexpr int kTable[] = {
+    kClearBlock, kTestInputs, kTestFileList, kTestHostRunning, kFileLoop, kTakePath,
+    kBusyBeforeOpen, kOpenWorkbook, kBusyAfterOpen, kTakeWorkbook, kBusyBeforeWork,
+    kTestSheetExists, kReadBlock, kSaySheetMissing, kClearJoined, kValueLoop, kJoinValue,
+    kNextValue, kTestJoinedEmpty, kTakeJoined, kTestKeepDuplicates, kTestShowFilenameKept,
+    kAppendKeptWithPath, kAppendKept, kTestDuplicate, kTestShowFilename, kAppendWithPath, kAppend,
+    kQuitHost, kArrowAfterQuit, kNextFile, kSayHostAlreadyOpen, kSayNoFilesAdded,
+    kSayFillOutInputs
+};
+// clang-format on
+static_assert(step_table::inOrder(kTable));
+
+constexpr PerFileFrame::Layout kFrame{.fileLoop = kFileLoop,
+                                      .takePath = kTakePath,
+                                      .showLookingAt = 0,
+                                      .busyBeforeOpen = kBusyBeforeOpen,
+                                      .openWorkbook = kOpenWorkbook,
+                                      .busyAfterOpen = kBusyAfterOpen,
+                                      .takeWorkbook = kTakeWorkbook,
+                                      .busyBeforeWork = kBusyBeforeWork,
+                                      .body = kTestSheetExists,
+                                      .quitHost = kQuitHost,
+                                      .arrowAfterQuit = kArrowAfterQuit,
+                                      .showResults = 0,
+                                      .nextFile = kNextFile,
+                                      .afterLastFile = Procedure::kEnd,
+                                      .title = PerFileFrame::Title::Kept};
+static_assert(PerFileFrame::fits(kTable, kFrame));
+
+constexpr ResultRule::Layout kRule{.testKeepDuplicates = kTestKeepDuplicates,
+                                   .kept = {.testEmpty = 0,
+                                            .testShowFilename = kTestShowFilenameKept,
+                                            .appendWithPath = kAppendKeptWithPath,
+                                            .append = kAppendKept},
+                                   .testDuplicate = kTestDuplicate,
+                                   .added = {.testEmpty = 0,
+                                             .testShowFilename = kTestShowFilename,
+                                             .appendWithPath = kAppendWithPath,
+                                             .append = kAppend},
+                                   .next = kQuitHost};
+static_assert(ResultRule::fits(kTable, kRule));
 
 }  // namespace
 
@@ -126,7 +184,7 @@ void extractCellBlock(const CommandWorld& world, HandlerName handler, WindowFeed
             case kTakeJoined:
                 joined.chop(2);
                 rule.set(frame.path(), joined, joined, origin);
-                return kAddJoined;
+                return kTestKeepDuplicates;
             default:
                 return procedure.unknownStep(step);
         }

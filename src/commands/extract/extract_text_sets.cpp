@@ -5,10 +5,11 @@
 
 #include "commands/command_world.h"
 #include "commands/desktop.h"
-#include "commands/extract/extraction_run.h"
+#include "commands/extract/host_check.h"
 #include "commands/extract/per_file_frame.h"
 #include "commands/extract/result_rule.h"
 #include "commands/extract/text_set_search.h"
+#include "commands/extract/walks.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/procedure.h"
 #include "commands/window_feedback.h"
@@ -22,7 +23,15 @@ enum Step : int {
     kTestFileList = 100,
     kShowBusy = 102,
     kTestTextSet = 104,
-    kFileLoop = 106,  // the per-file frame's opening steps, 106 to 120
+    // The per-file frame's opening steps.
+    kFileLoop = 106,
+    kTakePath = 108,
+    kShowLookingAt = 110,
+    kBusyBeforeOpen = 112,
+    kOpenWorkbook = 114,
+    kBusyAfterOpen = 116,
+    kTakeWorkbook = 118,
+    kBusyBeforeWork = 120,
     kWalkUsedRange = 122,
     kValueLoop = 124,
     kTakeValue = 126,
@@ -33,7 +42,10 @@ enum Step : int {
     kNextEntry = 136,
     kEnableResults = 138,
     kNextValue = 140,
-    kQuitHost = 142,  // the per-file frame's closing steps, 142 to 146
+    // The frame's closing steps.
+    kQuitHost = 142,
+    kArrowAfterQuit = 144,
+    kNextFile = 146,
     kShowArrow = 148,
     kShowResultsTitle = 150,
     kCloseWindow = 152,
@@ -41,9 +53,34 @@ enum Step : int {
     kSayFillOutTextSet = 156,
 };
 
-constexpr PerFileFrame::Layout kFrame =
-    PerFileFrame::layout(kFileLoop, kQuitHost, PerFileFrame::Title::LookingAtOnly, kShowArrow);
-static_assert(kFrame.body == kWalkUsedRange);
+// Every step in table order.
+// clang-format off
+constexpr int kTable[] = {
+    kTestFileList, kShowBusy, kTestTextSet, kFileLoop, kTakePath, kShowLookingAt, kBusyBeforeOpen,
+    kOpenWorkbook, kBusyAfterOpen, kTakeWorkbook, kBusyBeforeWork, kWalkUsedRange, kValueLoop,
+    kTakeValue, kYield, kDisableResults, kEntryLoop, kAddIfHeld, kNextEntry, kEnableResults,
+    kNextValue, kQuitHost, kArrowAfterQuit, kNextFile, kShowArrow, kShowResultsTitle, kCloseWindow,
+    kSayNoFilesAdded, kSayFillOutTextSet
+};
+// clang-format on
+static_assert(step_table::inOrder(kTable));
+
+constexpr PerFileFrame::Layout kFrame{.fileLoop = kFileLoop,
+                                      .takePath = kTakePath,
+                                      .showLookingAt = kShowLookingAt,
+                                      .busyBeforeOpen = kBusyBeforeOpen,
+                                      .openWorkbook = kOpenWorkbook,
+                                      .busyAfterOpen = kBusyAfterOpen,
+                                      .takeWorkbook = kTakeWorkbook,
+                                      .busyBeforeWork = kBusyBeforeWork,
+                                      .body = kWalkUsedRange,
+                                      .quitHost = kQuitHost,
+                                      .arrowAfterQuit = kArrowAfterQuit,
+                                      .showResults = 0,
+                                      .nextFile = kNextFile,
+                                      .afterLastFile = kShowArrow,
+                                      .title = PerFileFrame::Title::LookingAtOnly};
+static_assert(PerFileFrame::fits(kTable, kFrame));
 
 }  // namespace
 

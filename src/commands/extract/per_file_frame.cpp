@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "commands/command_world.h"
-#include "commands/extract/extraction_run.h"
+#include "commands/extract/open_workbook.h"
 #include "commands/extract/read_ahead.h"
+#include "commands/extract/run_reader.h"
+#include "commands/extract/walks.h"
 #include "commands/lists/row_list.h"
 #include "commands/search_scope.h"
 #include "commands/window_feedback.h"

@@ -7,11 +7,13 @@
 
 #include "commands/command_world.h"
 #include "commands/extract/command_run.h"
-#include "commands/extract/extraction_run.h"
+#include "commands/extract/open_workbook.h"
 #include "commands/extract/result_rule.h"
+#include "commands/extract/walks.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/handler_name.h"
 #include "commands/procedure.h"
+#include "commands/step_table.h"
 #include "commands/window_feedback.h"
 
 namespace cellgrain {
@@ -67,6 +69,8 @@ public:
         int nextFile;        // next entry; after the last, `afterLastFile`
         int afterLastFile;   // where the command goes after the last file (the end, unless set)
         Title title;
+
+        friend constexpr bool operator==(const Layout&, const Layout&) = default;
     };
 
     // The layout of a command whose file loop is at `fileLoop` and whose Quit step is `quitHost`.
@@ -90,6 +94,22 @@ public:
                 .nextFile = quitHost + (perFile ? 6 : 4),
                 .afterLastFile = afterLastFile,
                 .title = title};
+    }
+
+    // Whether `steps`, a command's layout of the frame written from the names of its table
+    // `table`, places the frame's steps as the frame runs them: the opening steps one after
+    // another from the file loop to the command's first own step, the closing ones from the Quit
+    // step on, each a step of the table and no other step of the table among them.
+    template <typename Table>
+    static constexpr bool fits(const Table& table, const Layout& steps) {
+        const Layout& s = steps;
+        return s == layout(s.fileLoop, s.quitHost, s.title, s.afterLastFile) &&
+               step_table::formARun(table, {s.fileLoop, s.takePath, s.showLookingAt,
+                                            s.busyBeforeOpen, s.openWorkbook, s.busyAfterOpen,
+                                            s.takeWorkbook, s.busyBeforeWork, s.body}) &&
+               step_table::formARun(table,
+                                    {s.quitHost, s.arrowAfterQuit, s.showResults, s.nextFile}) &&
+               step_table::holdsAll(table, {s.afterLastFile});
     }
 
     // The frame of a run of the handler `handler`, which reports its failing steps.

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "commands/extract/extraction_run.h"
+#include "commands/extract/walks.h"
 #include "host/open/password_list.h"
 
 namespace cellgrain {

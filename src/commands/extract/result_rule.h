@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/lists/row_list.h"
+#include "commands/step_table.h"
 
 namespace cellgrain {
 
@@ -31,6 +32,8 @@ public:
         int testShowFilename = 0;
         int appendWithPath = 0;
         int append = 0;
+
+        friend constexpr bool operator==(const Branch&, const Branch&) = default;
     };
     // The rule's steps as a command's table numbers them; those of the duplicate test are 0
     // without it.
@@ -40,7 +43,29 @@ public:
         int testDuplicate = 0;
         Branch added;
         int next = 0;  // the command's step after the rule
+
+        friend constexpr bool operator==(const Layout&, const Layout&) = default;
     };
+
+    // Whether `steps`, a command's layout of the rule written from the names of its table
+    // `table`, can be run by the rule: its steps one after another in the table with no other
+    // step among them, the duplicate test (when there is one) first, and its next step one of the
+    // table's.
+    template <typename Table>
+    static constexpr bool fits(const Table& table, const Layout& steps) {
+        const Layout& s = steps;
+        for (const int step : {s.kept.testEmpty, s.kept.testShowFilename, s.kept.appendWithPath,
+                               s.kept.append, s.testDuplicate, s.added.testEmpty,
+                               s.added.testShowFilename, s.added.appendWithPath, s.added.append}) {
+            if (step != 0 && step < s.testKeepDuplicates) return false;
+        }
+        return (s.testKeepDuplicates == 0) == (s.testDuplicate == 0) &&
+               step_table::formARun(
+                   table, {s.testKeepDuplicates, s.kept.testEmpty, s.kept.testShowFilename,
+                           s.kept.appendWithPath, s.kept.append, s.testDuplicate, s.added.testEmpty,
+                           s.added.testShowFilename, s.added.appendWithPath, s.added.append}) &&
+               step_table::holdsAll(table, {s.next});
+    }
 
     // The rule with the duplicate test, its steps numbered in order from `first`.
     static constexpr Layout withDuplicateTest(int first, int next) {

@@ -3,7 +3,7 @@
 
 #include "commands/extract/case_blind_search.h"
 #include "commands/extract/command_run.h"
-#include "commands/extract/extraction_run.h"
+#include "commands/extract/walks.h"
 #include "host/model/host.h"
 #include "support/command_world.h"
 #include "support/fixtures.h"

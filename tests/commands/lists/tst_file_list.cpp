@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "commands/command_world.h"
-#include "commands/extract/extraction_run.h"
+#include "commands/extract/open_workbook.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/list_filters.h"
 #include "commands/lists/row_list.h"

@@ -1,13 +1,13 @@
-#include "commands/extract/extract_text_cells.h"
+#include "commands/extract/extract_without.h"
 
 #include <algorithm>
 #include <optional>
 
 #include "commands/command_world.h"
-#include "commands/desktop.h"
-#include "commands/extract/extraction_run.h"
+#include "commands/extract/host_check.h"
 #include "commands/extract/per_file_frame.h"
 #include "commands/extract/result_rule.h"
+#include "commands/extract/walks.h"
 #include "commands/lists/row_list.h"
 #include "commands/procedure.h"
 #include "commands/window_feedback.h"
@@ -18,132 +18,90 @@ namespace {
 
 const QString kFillOutText = QStringLiteral("Fill out text.");
 
-namespace containing {
+// How many texts ahead the results list's slot for a text's exact-text test is fetched.
+constexpr std::size_t kPrefetchAhead = 8;
 
-// The steps of "Extract All Cells Containing This Text:", numbered as its error reports name them.
+// The steps of "Extract All Cells Without This Text:", numbered as its error reports name them.
 enum Step : int {
     kClearCollected = 100,
     kTestSearchText = 102,
     kTestFileList = 104,
     kTestHostRunning = 106,
-    kFileLoop = 108,  // the per-file frame's opening steps, 108 to 120
-    kFindCells = 122,
-    kValueLoop = 124,
-    kTakeValue = 126,
-    kTestValueHoldsText = 128,
-    kAddValue = 130,  // the result rule with the duplicate test, 130 to 144
-    kNextValue = 146,
-    kQuitHost = 148,  // the per-file frame's closing steps, 148 to 152
-    kSayNoFilesAdded = 154,
-    kSayFillOutText = 156,
-};
-
-constexpr PerFileFrame::Layout kFrame = PerFileFrame::layout(kFileLoop, kQuitHost);
-static_assert(kFrame.body == kFindCells);
-constexpr ResultRule::Layout kRule = ResultRule::withDuplicateTest(kAddValue, kNextValue);
-
-}  // namespace containing
-
-namespace without {
-
-// The steps of "Extract All Cells Without This Text:".
-enum Step : int {
-    kClearCollected = 100,
-    kTestSearchText = 102,
-    kTestFileList = 104,
-    kTestHostRunning = 106,
-    kFileLoop = 108,  // the per-file frame's opening steps, 108 to 120
+    // The per-file frame's opening steps.
+    kFileLoop = 108,
+    kTakePath = 110,
+    kBusyBeforeOpen = 112,
+    kOpenWorkbook = 114,
+    kBusyAfterOpen = 116,
+    kTakeWorkbook = 118,
+    kBusyBeforeWork = 120,
     kWalkCellsWithout = 122,
     kValueLoop = 124,
     kTakeValue = 126,
-    kAddValue = 128,  // the result rule with the duplicate test, 128 to 142
+    // The result rule, with the duplicate test.
+    kTestKeepDuplicates = 128,
+    kTestShowFilenameKept = 130,
+    kAppendKeptWithPath = 132,
+    kAppendKept = 134,
+    kTestDuplicate = 136,
+    kTestShowFilename = 138,
+    kAppendWithPath = 140,
+    kAppend = 142,
     kNextValue = 144,
-    kQuitHost = 146,  // the per-file frame's closing steps, 146 to 150
+    // The frame's closing steps.
+    kQuitHost = 146,
+    kArrowAfterQuit = 148,
+    kNextFile = 150,
     kSayNoFilesAdded = 152,
     kSayFillOutText = 154,
 };
 
-constexpr PerFileFrame::Layout kFrame = PerFileFrame::layout(kFileLoop, kQuitHost);
-static_assert(kFrame.body == kWalkCellsWithout);
-// How many texts ahead the results list's slot for a text's exact-text test is fetched.
-constexpr std::size_t kPrefetchAhead = 8;
-constexpr ResultRule::Layout kRule = ResultRule::withDuplicateTest(kAddValue, kNextValue);
+// Every step in table order.
+// clang-format off
+constexpr int kTable[] = {
+    kClearCollected, kTestSearchText, kTestFileList, kTestHostRunning, kFileLoop, kTakePath,
+    kBusyBeforeOpen, kOpenWorkbook, kBusyAfterOpen, kTakeWorkbook, kBusyBeforeWork,
+    kWalkCellsWithout, kValueLoop, kTakeValue, kTestKeepDuplicates, kTestShowFilenameKept,
+    kAppendKeptWithPath, kAppendKept, kTestDuplicate, kTestShowFilename, kAppendWithPath, kAppend,
+    kNextValue, kQuitHost, kArrowAfterQuit, kNextFile, kSayNoFilesAdded, kSayFillOutText
+};
+// clang-format on
+static_assert(step_table::inOrder(kTable));
 
-}  // namespace without
+constexpr PerFileFrame::Layout kFrame{.fileLoop = kFileLoop,
+                                      .takePath = kTakePath,
+                                      .showLookingAt = 0,
+                                      .busyBeforeOpen = kBusyBeforeOpen,
+                                      .openWorkbook = kOpenWorkbook,
+                                      .busyAfterOpen = kBusyAfterOpen,
+                                      .takeWorkbook = kTakeWorkbook,
+                                      .busyBeforeWork = kBusyBeforeWork,
+                                      .body = kWalkCellsWithout,
+                                      .quitHost = kQuitHost,
+                                      .arrowAfterQuit = kArrowAfterQuit,
+                                      .showResults = 0,
+                                      .nextFile = kNextFile,
+                                      .afterLastFile = Procedure::kEnd,
+                                      .title = PerFileFrame::Title::Kept};
+static_assert(PerFileFrame::fits(kTable, kFrame));
+
+constexpr ResultRule::Layout kRule{.testKeepDuplicates = kTestKeepDuplicates,
+                                   .kept = {.testEmpty = 0,
+                                            .testShowFilename = kTestShowFilenameKept,
+                                            .appendWithPath = kAppendKeptWithPath,
+                                            .append = kAppendKept},
+                                   .testDuplicate = kTestDuplicate,
+                                   .added = {.testEmpty = 0,
+                                             .testShowFilename = kTestShowFilename,
+                                             .appendWithPath = kAppendWithPath,
+                                             .append = kAppend},
+                                   .next = kNextValue};
+static_assert(ResultRule::fits(kTable, kRule));
 
 }  // namespace
 
-void extractCellsContaining(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
-                            const std::function<QString()>& searchText) {
-    using namespace containing;
-    PerFileFrame frame(world, handler, window, kFrame);
-    Procedure& procedure = frame.procedure();
-    ResultRule rule(world, kRule);
-    StepLoop values(kTakeValue, kQuitHost);
-    CollectedCells collected;
-    // The current cell's text and origin, kept beside the loop for the rule to read in place.
-    QString text;
-    ResultOrigin origin;
-    // The box's text the value test last looked for, and that test.
-    QString box;
-    std::optional<CaseBlindSearch> held;
-
-    frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
-    frame.endWith(kSayFillOutText, kFillOutText);
-
-    frame.run(kClearCollected, &rule, [&](int step) -> int {
-        switch (step) {
-            case kClearCollected:
-                collected.clear();
-                return kTestSearchText;
-            case kTestSearchText:
-                return searchText().isEmpty() ? kSayFillOutText : kTestFileList;
-            case kTestFileList:
-                return world.files.isEmpty() ? kSayNoFilesAdded : kTestHostRunning;
-            case kTestHostRunning:
-                return hostAlreadyRunning(world) ? Procedure::kEnd : kFileLoop;
-            case kFindCells:
-                collected.clear();
-                collected = findWalk(frame.workbook(), searchText(), frame.commandRun(),
-                                     world.search.get());
-                frame.countMatches(collected.size());
-                return kValueLoop;
-            case kValueLoop:
-                return values.startOver(collected.size());
-            case kTakeValue: {
-                const CollectedCells::Place at =
-                    collected.place(static_cast<std::size_t>(values.index()));
-                at.cell.valueText(text);
-                if (!origin.file.isSharedWith(frame.path())) origin.file = frame.path();
-                if (!origin.sheet.isSharedWith(at.sheet)) origin.sheet = at.sheet;
-                origin.row = at.cell.row();
-                origin.column = at.cell.column();
-                rule.refer(origin.file, text, text, origin);
-                return kTestValueHoldsText;
-            }
-            case kTestValueHoldsText: {
-                // A walk in a search scope took only the cells whose value holds the text.
-                if (world.search) return kAddValue;
-                // The box as it reads now: the person may have changed it while the walk
-                // yielded.
-                const QString now = searchText();
-                if (!held || now != box) {
-                    box = now;
-                    held.emplace(box, CaseMapping::Lower);
-                }
-                return held->foundIn(text) ? kAddValue : kNextValue;
-            }
-            case kNextValue:
-                return values.next();
-            default:
-                return procedure.unknownStep(step);
-        }
-    });
-}
-
 void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                          const QString& searchText) {
-    using namespace without;
     PerFileFrame frame(world, handler, window, kFrame);
     Procedure& procedure = frame.procedure();
     ResultRule rule(world, kRule);
@@ -219,7 +177,7 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
                 origin.column = collected.column(index);
                 rule.refer(origin.file, text, text, origin);
                 rule.knowTestHash(collected.hash(index));
-                return kAddValue;
+                return kTestKeepDuplicates;
             }
             case kNextValue:
                 return values.next();

@@ -17,9 +17,4 @@ struct WindowFeedback;
 void extractCellsContaining(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
                             const std::function<QString()>& searchText);
 
-// "Extract All Cells Without This Text:": the displayed texts of the non-empty cells that don't
-// hold the text (letter case ignored), under the duplicate rule. Doesn't yield.
-void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowFeedback& window,
-                         const QString& searchText);
-
 }  // namespace cellgrain

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "host/model/host.h"
+
+namespace cellgrain {
+
+class CommandRun;
+struct ResultOrigin;
+struct SearchScope;
+
+// One cell a walk collected: its value (for the walks over displayed texts, the text it shows, as
+// a text value) and where it stands.
+struct CollectedCell {
+    host::Value value;
+    QString sheet;
+    std::uint32_t row = 0, column = 0;
+
+    ResultOrigin origin(const QString& file) const;
+};
+
+// The cells the used-range walk collected, kept compactly (4 bytes a cell, where a cell of a
+// walk's own list takes 80): the place of each among its worksheet's stored cells. Each is read
+// again from the workbook when asked for, which gives the very value the walk saw, so the
+// workbook must stay open while the list is used. Asking in order, as the commands' loops do,
+// costs no search.
+class CollectedCells {
+public:
+    using size_type = std::size_t;
+
+    size_type size() const { return cells_.size(); }
+    bool empty() const { return cells_.empty(); }
+    void clear();
+    CollectedCell operator[](size_type index) const;
+
+    // A collected cell where it stands, without a copy of its value or its sheet's name: for
+    // loops over many cells. Valid until the list changes.
+    struct Place {
+        host::StoredCell cell;
+        const QString& sheet;
+    };
+    Place place(size_type index) const {
+        // The cell after the last one asked for, or another further on in the same sheet.
+        if (atValid_ && index >= sheetBegin_ && index < sheetEnd_ && cells_[index] >= atPlace_) {
+            at_ += cells_[index] - atPlace_;
+            atPlace_ = cells_[index];
+            return {*at_, sheets_[sheet_].name};
+        }
+        return search(index);
+    }
+
+private:
+    friend CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run);
+    template <typename Test>
+    friend CollectedCells findWalkWith(const host::Workbook& workbook, CommandRun& run,
+                                       std::size_t limit, Test& test);
+    // place() for a cell of another sheet, or one before the last asked for.
+    Place search(size_type index) const;
+    struct Sheet {
+        QString name;
+        host::StoredCells cells;
+        size_type first;  // the list's index of the sheet's first collected cell
+    };
+    std::vector<Sheet> sheets_;         // only those with a collected cell
+    std::vector<std::uint32_t> cells_;  // the place among its sheet's stored cells
+    // Where the last cell asked for was found, so that the next one in order is found from there:
+    // its sheet, the list's indices that sheet spans, and the place among its stored cells.
+    mutable std::size_t sheet_ = 0;
+    mutable size_type sheetBegin_ = 0, sheetEnd_ = 0;
+    mutable host::StoredCells::Iterator at_;
+    mutable std::uint32_t atPlace_ = 0;
+    mutable bool atValid_ = false;
+};
+
+// The cells of the without-text walk: for each, the text it shows and where it stands. The texts
+// lie one after another in one block, so that a million of them cost two allocations that grow
+// as the walk goes, not one or more a cell, and free at once.
+class CollectedTexts {
+public:
+    std::size_t size() const { return cells_.size(); }
+    bool empty() const { return cells_.empty(); }
+    void clear();
+
+    QStringView text(std::size_t index) const {
+        const qsizetype from = cells_[index].from;
+        const qsizetype to = index + 1 < cells_.size() ? cells_[index + 1].from
+                                                       : static_cast<qsizetype>(texts_.size());
+        return QStringView(texts_.data() + from, to - from);
+    }
+    const QString& sheet(std::size_t index) const { return sheets_[cells_[index].sheet]; }
+    std::uint32_t row(std::size_t index) const { return cells_[index].row; }
+    std::uint32_t column(std::size_t index) const { return cells_[index].column; }
+    // The text's hash for the results list's exact-text test (TextIndex::hashOf), worked out
+    // as the walk collected it.
+    std::uint32_t hash(std::size_t index) const { return cells_[index].hash; }
+    // What the collected texts take in memory, roughly.
+    std::size_t footprint() const {
+        std::size_t bytes = sizeof(*this) + 2 * static_cast<std::size_t>(texts_.capacity()) +
+                            cells_.capacity() * sizeof(Entry);
+        for (const QString& sheet : sheets_) bytes += sizeof(QString) + 2 * sheet.size();
+        return bytes;
+    }
+
+private:
+    template <typename Test, typename Pace>
+    friend CollectedTexts withoutTextWalkWith(const host::Workbook& workbook, const Pace& pace,
+                                              std::size_t limit, Test& holds);
+    struct Entry {
+        qsizetype from;  // where its text begins in texts_; it ends where the next one begins
+        std::uint32_t row, column;
+        std::uint32_t sheet;  // index into sheets_
+        std::uint32_t hash;
+    };
+    std::vector<char16_t> texts_;  // appended to many times, which a plain vector does fastest
+    std::vector<Entry> cells_;
+    std::vector<QString> sheets_;
+};
+
+}  // namespace cellgrain

@@ -1,0 +1,169 @@
+#include "commands/extract/walks.h"
+
+#include <algorithm>
+
+#include "commands/extract/case_blind_search.h"
+#include "commands/extract/command_run.h"
+#include "commands/extract/find_match.h"
+#include "commands/extract/text_match.h"
+#include "commands/lists/text_index.h"
+#include "commands/search_scope.h"
+
+namespace cellgrain {
+
+CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run) {
+    CollectedCells collected;
+    std::size_t stored = 0;
+    for (int k = 1; k <= workbook.worksheetCount(); ++k)
+        stored += workbook.worksheet(k).storedCells().size();
+    collected.cells_.reserve(stored);
+    for (int k = 1; k <= workbook.worksheetCount(); ++k) {
+        // The walk visits stored cells only, row by row; positions never written are empty.
+        const host::Worksheet sheet = workbook.worksheet(k);
+        QString name = sheet.name();
+        const host::StoredCells cells = sheet.storedCells();
+        const std::size_t first = collected.cells_.size();
+        std::uint32_t place = 0;
+        for (const host::StoredCell& cell : cells) {
+            if (run != nullptr && !run->pace()) break;  // the run ends after this step
+            if (!cell.isEmptyText()) collected.cells_.push_back(place);
+            ++place;
+        }
+        if (collected.cells_.size() > first) {
+            collected.sheets_.push_back({std::move(name), cells, first});
+        }
+    }
+    return collected;
+}
+
+template <typename Test>
+CollectedCells findWalkWith(const host::Workbook& workbook, CommandRun& run, std::size_t limit,
+                            Test& test) {
+    CollectedCells collected;
+    QString shown;  // each cell's shown text in turn, in one room
+    for (int k = 1; k <= workbook.worksheetCount(); ++k) {
+        const host::Worksheet sheet = workbook.worksheet(k);
+        const host::StoredCells cells = sheet.storedCells();
+        const std::size_t first = collected.cells_.size();
+        bool stopped = false, a1Matches = false, full = false;
+        std::uint32_t place = 0;
+        for (const host::StoredCell& cell : cells) {
+            if (!run.pace()) {
+                stopped = true;
+                break;
+            }
+            if (test(cell, cell.text(shown))) {
+                // The cells are in row order, so A1, when stored, is the first.
+                if (place == 0 && cell.row() == 0 && cell.column() == 0) {
+                    a1Matches = true;
+                } else {
+                    collected.cells_.push_back(place);
+                }
+                // A1 comes last in the find order: a walk full before the sheet's end leaves it.
+                if (limit != 0 && collected.cells_.size() >= limit) {
+                    full = true;
+                    break;
+                }
+            }
+            ++place;
+        }
+        if (a1Matches && !stopped && !full) {
+            collected.cells_.push_back(0);
+            full = limit != 0 && collected.cells_.size() >= limit;
+        }
+        if (collected.cells_.size() > first) {
+            collected.sheets_.push_back({sheet.name(), cells, first});
+        }
+        if (stopped || full) break;
+    }
+    return collected;
+}
+
+CollectedCells findWalk(const host::Workbook& workbook, const QString& what, CommandRun& run,
+                        const SearchScope* scope) {
+    if (scope == nullptr) {
+        const FindMatch matches(what);
+        auto test = [&](const host::StoredCell&, QStringView shown) { return matches(shown); };
+        return findWalkWith(workbook, run, 0, test);
+    }
+    QString value;  // each matching cell's value as a text in turn, in one room
+    if (scope->match.isPlain()) {
+        // Find's test, then the command's own on the value.
+        const FindMatch matches(what);
+        const CaseBlindSearch inValue(what, CaseMapping::Lower);
+        auto test = [&](const host::StoredCell& cell, QStringView shown) {
+            if (!matches(shown)) return false;
+            cell.valueText(value);
+            return inValue.foundIn(value);
+        };
+        return findWalkWith(workbook, run, scope->maxMatches, test);
+    }
+    const TextMatch matches(what, scope->match);
+    auto test = [&](const host::StoredCell& cell, QStringView shown) {
+        if (!matches(shown)) return false;
+        cell.valueText(value);
+        return matches(value);
+    };
+    return findWalkWith(workbook, run, scope->maxMatches, test);
+}
+
+template <typename Test, typename Pace>
+CollectedTexts withoutTextWalkWith(const host::Workbook& workbook, const Pace& pace,
+                                   std::size_t limit, Test& holds) {
+    CollectedTexts collected;
+    QString room;  // the shown texts formatted in turn, in one room
+    for (int k = 1; k <= workbook.worksheetCount(); ++k) {
+        const host::Worksheet sheet = workbook.worksheet(k);
+        const auto sheetIndex = static_cast<std::uint32_t>(collected.sheets_.size());
+        collected.sheets_.push_back(sheet.name());
+        const host::StoredCells cells = sheet.storedCells();
+        // Most cells are collected, up to the limit; their texts are short.
+        const std::size_t expected =
+            limit == 0 ? cells.size() : std::min(cells.size(), limit - collected.cells_.size());
+        collected.cells_.reserve(collected.cells_.size() + expected);
+        collected.texts_.reserve(collected.texts_.size() + 8 * expected);
+        for (const host::StoredCell& cell : cells) {
+            if (!pace()) return collected;
+            const QStringView text = cell.text(room);
+            if (!text.isEmpty() && !holds(text)) {
+                collected.cells_.push_back({static_cast<qsizetype>(collected.texts_.size()),
+                                            cell.row(), cell.column(), sheetIndex,
+                                            TextIndex::hashOf(text)});
+                collected.texts_.insert(collected.texts_.end(), text.utf16(),
+                                        text.utf16() + text.size());
+                if (limit != 0 && collected.cells_.size() >= limit) return collected;
+            }
+        }
+    }
+    return collected;
+}
+
+namespace {
+
+template <typename Pace>
+CollectedTexts withoutTextWalkPaced(const host::Workbook& workbook, const QString& what,
+                                    const Pace& pace, const SearchScope* scope) {
+    if (scope == nullptr || scope->match.isPlain()) {
+        const CaseBlindSearch search(what, CaseMapping::Upper);
+        auto holds = [&search](QStringView text) { return search.foundIn(text); };
+        return withoutTextWalkWith(workbook, pace, scope ? scope->maxMatches : 0, holds);
+    }
+    const TextMatch holds(what, scope->match);
+    return withoutTextWalkWith(workbook, pace, scope->maxMatches, holds);
+}
+
+}  // namespace
+
+CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what, CommandRun& run,
+                               const SearchScope* scope) {
+    return withoutTextWalkPaced(
+        workbook, what, [&run] { return run.pace(); }, scope);
+}
+
+CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what,
+                               const std::atomic<bool>& stop, const SearchScope* scope) {
+    return withoutTextWalkPaced(
+        workbook, what, [&stop] { return !stop.load(std::memory_order_relaxed); }, scope);
+}
+
+}  // namespace cellgrain

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <functional>
+
+#include "commands/extract/collected.h"
+
+namespace cellgrain {
+
+class CommandRun;
+struct SearchScope;
+
+// The used-range walk: the values of every non-empty cell of every worksheet, worksheet by
+// worksheet, row by row. Paced by `run`, when given, like the find walk.
+CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run = nullptr);
+
+// The find walk: on each worksheet, the cells the host's Find and FindNext return for `what`, in
+// their order, from the first match until the search comes back to it. The two search by rows
+// from the cell after A1 and wrap round, so the walk takes the matches in one pass over the
+// stored cells, A1 (which the search meets last) after the others. Paced by the run; a run asked
+// to stop ends the walk there, with the cells found so far.
+//
+// With a search scope, the walk takes only the cells that the command's value test would keep
+// as well (`what` in the cell's value as a text, under the scope's rule; under a rule other than
+// the plain one, the shown text is matched by that rule too, not by Find), and stops after the
+// scope's most matching cells.
+CollectedCells findWalk(const host::Workbook& workbook, const QString& what, CommandRun& run,
+                        const SearchScope* scope = nullptr);
+
+// The without-text walk: the displayed texts of the non-empty cells of every worksheet whose
+// upper-case form doesn't hold the upper-case `what`. Paced by the run like the find walk. With a
+// search scope, a text holds `what` as the scope's rule says, and the walk stops after the
+// scope's most cells.
+CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what, CommandRun& run,
+                               const SearchScope* scope = nullptr);
+// The same walk on a thread of the run's reads: unpaced, it gives up when `stop` is set, and
+// what it collected by then is incomplete.
+CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what,
+                               const std::atomic<bool>& stop, const SearchScope* scope);
+
+// A walk of each workbook's cells made on the thread that read the workbook ahead of its turn,
+// beside the run's own work, in place of the walk the command makes at the workbook's turn: it
+// must collect what that walk collects. It gives up when `stop` is set.
+using WalkAhead =
+    std::function<CollectedTexts(const host::Workbook& workbook, const std::atomic<bool>& stop)>;
+
+}  // namespace cellgrain
