@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "commands/lists/row_list.h"
 #include "host/model/host.h"
 
 namespace cellgrain {
 
 class CommandRun;
-struct ResultOrigin;
 struct SearchScope;
 
 // One cell a walk collected: its value (for the walks over displayed texts, the text it shows, as
@@ -119,5 +119,16 @@ private:
     std::vector<Entry> cells_;
     std::vector<QString> sheets_;
 };
+
+// Makes `origin` the cell at `row`, `column` of the sheet `sheet` of the workbook `file`. The
+// texts are taken as shared copies only when `origin` doesn't share them already, so that a loop
+// over the cells of one sheet costs no text copy a cell.
+inline void placeOrigin(ResultOrigin& origin, const QString& file, const QString& sheet,
+                        std::uint32_t row, std::uint32_t column) {
+    if (!origin.file.isSharedWith(file)) origin.file = file;
+    if (!origin.sheet.isSharedWith(sheet)) origin.sheet = sheet;
+    origin.row = row;
+    origin.column = column;
+}
 
 }  // namespace cellgrain

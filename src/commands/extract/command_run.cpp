@@ -7,7 +7,7 @@ namespace cellgrain {
 
 CommandRun::CommandRun(const CommandWorld& world)
     : control_(*world.runs), desktop_(world.desktop), begun_(control_.begin()) {
-    sinceTurn_.start();
+    clock_.turned();  // the first turn comes with the first workbook
 }
 
 CommandRun::~CommandRun() {
@@ -22,13 +22,13 @@ bool CommandRun::atWorkbook(int at, int count) {
 }
 
 bool CommandRun::turnIfDue() {
-    if (sinceTurn_.elapsed() >= kTurnEveryMs) return turn();
+    if (clock_.due()) return turn();
     return !stopRequested();
 }
 
 bool CommandRun::turn() {
     desktop_.processEvents();
-    sinceTurn_.restart();
+    clock_.turned();
     return !stopRequested();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <cstdint>
 
 #include "commands/run_control.h"
+#include "commands/throttled_yield.h"
 
 namespace cellgrain {
 
@@ -52,8 +52,6 @@ public:
     void countUnopened(int count = 1) { control_.countUnopened(count); }
 
 private:
-    // The longest a run works without a turn, in milliseconds, as far as its steps allow.
-    static constexpr qint64 kTurnEveryMs = 15;
     static constexpr std::uint32_t kCallsPerClockRead = 64;
 
     RunControl& control_;
@@ -61,7 +59,7 @@ private:
     bool begun_ = false;
     bool stopped_ = false;
     std::uint32_t calls_ = 0;
-    QElapsedTimer sinceTurn_;
+    TurnClock clock_;
 };
 
 }  // namespace cellgrain

@@ -127,10 +127,7 @@ void extractAllCellsFromFile(const CommandWorld& world, HandlerName handler,
                     text.swap(spare);
                 }
                 shown = stored ? stored : &text;
-                if (!origin.file.isSharedWith(frame.path())) origin.file = frame.path();
-                if (!origin.sheet.isSharedWith(at.sheet)) origin.sheet = at.sheet;
-                origin.row = at.cell.row();
-                origin.column = at.cell.column();
+                placeOrigin(origin, frame.path(), at.sheet, at.cell.row(), at.cell.column());
                 rule.refer(origin.file, *shown, *shown, origin);
                 return kTestShowFilename;
             }

@@ -138,10 +138,7 @@ void extractCellsContaining(const CommandWorld& world, HandlerName handler, Wind
                 const CollectedCells::Place at =
                     collected.place(static_cast<std::size_t>(values.index()));
                 at.cell.valueText(text);
-                if (!origin.file.isSharedWith(frame.path())) origin.file = frame.path();
-                if (!origin.sheet.isSharedWith(at.sheet)) origin.sheet = at.sheet;
-                origin.row = at.cell.row();
-                origin.column = at.cell.column();
+                placeOrigin(origin, frame.path(), at.sheet, at.cell.row(), at.cell.column());
                 rule.refer(origin.file, text, text, origin);
                 return kTestValueHoldsText;
             }

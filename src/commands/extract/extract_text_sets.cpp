@@ -119,10 +119,7 @@ void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedb
                 at.cell.valueText(text);
                 search.find(text, found);
                 if (!found.empty()) frame.countMatches(1);
-                if (!origin.file.isSharedWith(frame.path())) origin.file = frame.path();
-                if (!origin.sheet.isSharedWith(at.sheet)) origin.sheet = at.sheet;
-                origin.row = at.cell.row();
-                origin.column = at.cell.column();
+                placeOrigin(origin, frame.path(), at.sheet, at.cell.row(), at.cell.column());
                 return kYield;
             }
             case kYield:

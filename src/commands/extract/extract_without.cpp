@@ -170,11 +170,8 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
                 const QStringView shown = collected.text(index);
                 text.resize(shown.size());
                 std::copy_n(shown.data(), shown.size(), text.data());
-                if (!origin.file.isSharedWith(frame.path())) origin.file = frame.path();
-                const QString& sheet = collected.sheet(index);
-                if (!origin.sheet.isSharedWith(sheet)) origin.sheet = sheet;
-                origin.row = collected.row(index);
-                origin.column = collected.column(index);
+                placeOrigin(origin, frame.path(), collected.sheet(index), collected.row(index),
+                            collected.column(index));
                 rule.refer(origin.file, text, text, origin);
                 rule.knowTestHash(collected.hash(index));
                 return kTestKeepDuplicates;

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -137,8 +138,13 @@ struct ReadAhead::State : std::enable_shared_from_this<ReadAhead::State> {
         std::size_t job_;
     };
 
+    // Guarded by `mutex`: every field below up to `handedWalk`, but the stop flags (atomics) and
+    // what is set before the workers start and only read after (`stops` itself, `depth`,
+    // `memoryCap`, `passwords`, `walk`).
     std::mutex mutex;
-    std::condition_variable changed;
+    // Told of every change of a job, of the counts and of `stopping`. Waits on it also end when
+    // their thread is asked to stop.
+    std::condition_variable_any changed;
     std::vector<Job> jobs;
     // Each job's stop flag, set when the job is dropped: a read under way then gives up at its
     // next stop point. Apart from `jobs`, as atomics don't move.
@@ -156,10 +162,12 @@ struct ReadAhead::State : std::enable_shared_from_this<ReadAhead::State> {
     static constexpr std::size_t kNone = ~std::size_t(0);
     bool stopping = false;
     int handedOver = 0;
-    std::vector<std::thread> threads;
+    std::optional<CollectedTexts> handedWalk;  // the walk of the workbook handed over last
     std::shared_ptr<host::PasswordList> passwords;
     WalkAhead walk;
-    std::optional<CollectedTexts> handedWalk;  // the walk of the workbook handed over last
+    // The workers, last: destroyed first, each asked to stop and joined before anything it uses
+    // goes, on every path out (the owner stops them first in the ordinary way, see ~ReadAhead).
+    std::vector<std::jthread> threads;
 
     std::vector<QString> passwordList() const {
         return passwords ? passwords->passwords() : std::vector<QString>();
@@ -247,14 +255,17 @@ struct ReadAhead::State : std::enable_shared_from_this<ReadAhead::State> {
         return walked;
     }
 
-    void work() {
+    void work(const std::stop_token& token) {
         lowerThisThreadsPriority();
         std::unique_lock lock(mutex);
-        while (!stopping) {
+        while (!stopping && !token.stop_requested()) {
             const std::size_t k = startable();
             if (k == jobs.size()) {
                 if (nextStart >= jobs.size()) return;  // everything is started
-                changed.wait(lock);
+                // Until a job may start, everything is started, or the run stops.
+                changed.wait(lock, token, [this] {
+                    return stopping || startable() != jobs.size() || nextStart >= jobs.size();
+                });
                 continue;
             }
             Job& job = jobs[k];
@@ -357,7 +368,7 @@ ReadAhead::ReadAhead(const QStringList& paths, int depth, int threads, std::size
     s.threads.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         try {
-            s.threads.emplace_back([&s] { s.work(); });
+            s.threads.emplace_back([&s](const std::stop_token& token) { s.work(token); });
         } catch (...) {
             // No thread to spare, or no memory for its start: fewer workers. With none, every
             // workbook is read at its turn.
@@ -374,7 +385,7 @@ ReadAhead::~ReadAhead() {
         for (std::size_t k = s.taken; k < s.jobs.size(); ++k) s.drop(k);
     }
     s.changed.notify_all();
-    for (std::thread& thread : s.threads) thread.join();
+    s.threads.clear();  // each asked to stop, then joined
 }
 
 host::WorkbookData ReadAhead::readWhileWaiting(const QString& path, const KeepWaiting& keepWaiting,
@@ -388,10 +399,14 @@ host::WorkbookData ReadAhead::readWhileWaiting(const QString& path, const KeepWa
         std::exception_ptr failure;
     };
     const auto read = std::make_shared<Read>();
-    std::thread reader;
+    // Asked to stop and joined on every way out of here: a stop request reaches the read at its
+    // next stop point.
+    std::jthread reader;
     try {
-        reader = std::thread([read, path, passwords] {
+        reader = std::jthread([read, path, passwords](const std::stop_token& token) {
             lowerThisThreadsPriority();
+            const std::stop_callback onStop(
+                token, [&read] { read->stop.store(true, std::memory_order_relaxed); });
             std::optional<host::WorkbookData> data;
             std::exception_ptr failure;
             try {
@@ -409,25 +424,11 @@ host::WorkbookData ReadAhead::readWhileWaiting(const QString& path, const KeepWa
     } catch (const std::system_error&) {
         return host::readWorkbookFile(path, passwords);  // no thread to spare: read here
     }
-    // Abandons the read: the reader is told to stop and waited for, never left running.
-    const auto abandon = [&read, &reader] {
-        read->stop.store(true, std::memory_order_relaxed);
-        reader.join();
-    };
     std::unique_lock lock(read->mutex);
     while (!read->done.wait_for(lock, kWaitSlice, [&] { return read->finished; })) {
         lock.unlock();
-        bool wait = false;
-        try {
-            wait = keepWaiting();
-        } catch (...) {
-            abandon();
-            throw;
-        }
-        if (!wait) {
-            abandon();
-            throw RunStopped{};
-        }
+        // Whether keepWaiting answers false or throws, the reader is abandoned as it goes.
+        if (!keepWaiting()) throw RunStopped{};
         lock.lock();
     }
     lock.unlock();

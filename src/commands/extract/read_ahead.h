@@ -88,6 +88,8 @@ private:
     host::WorkbookData takeOrRead(const QString& path, const KeepWaiting& keepWaiting);
 
     struct State;
+    // Owned here alone; the memory gauges of the reads refer to it weakly, as a budget of a read
+    // may report after its read ended (see host::MemoryGauge).
     std::shared_ptr<State> state_;
 };
 
