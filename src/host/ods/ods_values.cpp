@@ -4,39 +4,12 @@
 #include <charconv>
 #include <cmath>
 
+#include "host/core/decimal_text.h"
 #include "host/numfmt/serial_date.h"
 
 namespace cellgrain::host {
 
 namespace {
-
-// A plain decimal of at most 15 digits ("-33729.66"): its digits and the power of ten below
-// them are both exact doubles, so one division rounds as from_chars does. Others answer false.
-bool shortDecimal(std::string_view s, double& out) {
-    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const bool negative = !s.empty() && s.front() == '-';
-    if (negative) s.remove_prefix(1);
-    if (s.empty() || s.size() > 16) return false;
-    std::uint64_t digits = 0;
-    std::size_t count = 0, point = s.size();
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c >= '0' && c <= '9') {
-            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-            ++count;
-        } else if (c == '.' && point == s.size() && i > 0 && i + 1 < s.size()) {
-            point = i;
-        } else {
-            return false;
-        }
-    }
-    if (count > 15) return false;
-    const std::size_t decimals = point == s.size() ? 0 : s.size() - point - 1;
-    const double value = static_cast<double>(digits) / kTens[decimals];
-    out = negative ? -value : value;
-    return true;
-}
 
 // Reads `digits` decimal digits at `pos`.
 bool readDigits(std::string_view s, std::size_t& pos, int digits, int& out) {
@@ -86,7 +59,7 @@ bool parseOdsNumber(std::string_view s, double& out) {
     s = trimmedOdsSpace(s);
     if (s.empty()) return false;
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (shortDecimal(s, out)) return true;
+    if (parseShortDecimal(s, out)) return true;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     // Infinities and NaN have no place in a cell.
     return ec == std::errc() && end == s.data() + s.size() && !s.empty() && std::isfinite(out);
