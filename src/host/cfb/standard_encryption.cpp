@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/cfb/encryption_header.h"
 #include "host/core/bytes.h"
 #include "host/core/host_error.h"
 
@@ -21,33 +22,26 @@ constexpr std::uint32_t kRounds = 50'000;
 class StandardEncryption final : public PackageEncryption {
 public:
     explicit StandardEncryption(std::span<const std::uint8_t> info) {
-        // Version (4), flags (4), header size (4), EncryptionHeader, EncryptionVerifier.
-        if (info.size() < 12) refused("its encryption header is cut short");
-        const std::uint32_t headerSize = le32(info, 8);
-        if (headerSize < 32 || headerSize > info.size() - 12) {
-            refused("its encryption header is damaged");
-        }
-        const auto header = info.subspan(12, headerSize);
-        const std::uint32_t algorithm = le32(header, 8);
-        const std::uint32_t hash = le32(header, 12);
-        const std::uint32_t keyBits = le32(header, 16);
-        const bool aes = algorithm == kAes128 || algorithm == kAes192 || algorithm == kAes256;
-        if (!aes || (hash != kSha1 && hash != 0)) {
+        // The version (4), then the header and the verifier.
+        const EncryptionHeader header = parseEncryptionHeader(
+            info.size() >= 4 ? info.subspan(4) : info.first(0),
+            "its encryption header is cut short", "its encryption header is damaged");
+        const bool aes = header.algorithm == kAes128 || header.algorithm == kAes192 ||
+                         header.algorithm == kAes256;
+        if (!aes || (header.hash != kSha1 && header.hash != 0)) {
             refused("it uses an encryption the host doesn't decrypt (not AES with SHA-1)");
         }
-        if (keyBits != 128 && keyBits != 192 && keyBits != 256) {
+        if (header.keyBits != 128 && header.keyBits != 192 && header.keyBits != 256) {
             refused("its encryption header is damaged (key size)");
         }
-        keySize_ = keyBits / 8;
-        // Salt size (4) and salt (16), verifier (16), verifier hash size (4), hash (32).
-        const auto verifier = info.subspan(12 + headerSize);
-        if (verifier.size() < 4 + 16 + 16 + 4 + 32 || le32(verifier, 0) != 16 ||
-            le32(verifier, 36) != 20) {
-            refused("its password verifier is damaged");
-        }
-        salt_.assign(verifier.begin() + 4, verifier.begin() + 20);
-        verifier_.assign(verifier.begin() + 20, verifier.begin() + 36);
-        verifierHash_.assign(verifier.begin() + 40, verifier.begin() + 72);
+        keySize_ = header.keyBits / 8;
+        // SHA-1's 20 bytes, encrypted in two AES blocks.
+        constexpr const char* kBadVerifier = "its password verifier is damaged";
+        const EncryptionVerifier verifier = header.verifier(32, kBadVerifier);
+        if (verifier.hashSize != 20) refused(kBadVerifier);
+        salt_.assign(verifier.salt.begin(), verifier.salt.end());
+        verifier_.assign(verifier.verifier.begin(), verifier.verifier.end());
+        verifierHash_.assign(verifier.verifierHash.begin(), verifier.verifierHash.end());
     }
 
     SecretBytes keyFor(const QString& password) const override {

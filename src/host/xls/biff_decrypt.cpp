@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 
+#include "host/cfb/encryption_header.h"
 #include "host/cfb/office_encryption.h"
 #include "host/core/bytes.h"
 #include "host/core/host_error.h"
@@ -78,8 +79,11 @@ std::span<const std::uint8_t> asSpan(const QByteArray& b) {
     throw HostError(HostError::Kind::Encrypted, why);
 }
 
+QByteArray asBytes(std::span<const std::uint8_t> b) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+}
 QByteArray bytesAt(std::span<const std::uint8_t> b, std::size_t at, std::size_t n) {
-    return QByteArray(reinterpret_cast<const char*>(b.data() + at), static_cast<qsizetype>(n));
+    return asBytes(b.subspan(at, n));
 }
 
 // Checks the password verifier: decrypting verifier and its hash with block 0's key must give a
@@ -177,38 +181,29 @@ void decryptWorkbookStream(std::vector<std::uint8_t>& stream,
     } else if (major >= 2 && major <= 4 && minor == 2) {
         // MS-OFFCRYPTO 2.3.5.1 header: flags, header size, EncryptionHeader (2.3.2), then the
         // EncryptionVerifier (2.3.3): salt size, salt, verifier, hash size, verifier hash.
-        if (filePass.size() < 14) encrypted("its CryptoAPI encryption header is truncated");
-        const std::uint32_t headerSize = le32(filePass, 10);
-        if (headerSize < 32 || headerSize > filePass.size() - 14) {
-            encrypted("its CryptoAPI encryption header is damaged");
-        }
-        const auto header = filePass.subspan(14, headerSize);
-        const std::uint32_t algorithm = le32(header, 8);
-        const std::uint32_t hashAlgorithm = le32(header, 12);
-        std::uint32_t keyBits = le32(header, 16);
-        if (keyBits == 0) keyBits = 40;
-        if ((algorithm != 0x6801 && algorithm != 0) ||
-            (hashAlgorithm != 0x8004 && hashAlgorithm != 0) || keyBits < 40 || keyBits > 128 ||
+        const cfb::EncryptionHeader header = cfb::parseEncryptionHeader(
+            filePass.subspan(6), "its CryptoAPI encryption header is truncated",
+            "its CryptoAPI encryption header is damaged");
+        const std::uint32_t keyBits = header.keyBits == 0 ? 40 : header.keyBits;
+        if ((header.algorithm != 0x6801 && header.algorithm != 0) ||
+            (header.hash != 0x8004 && header.hash != 0) || keyBits < 40 || keyBits > 128 ||
             keyBits % 8 != 0) {
             encrypted("it uses an unsupported CryptoAPI encryption");
         }
-        const auto verifier = filePass.subspan(14 + headerSize);
-        if (verifier.size() < 4 + 16 + 16 + 4 + 20 || le32(verifier, 0) != 16) {
-            encrypted("its CryptoAPI password verifier is damaged");
-        }
+        const cfb::EncryptionVerifier verifier =
+            header.verifier(20, "its CryptoAPI password verifier is damaged");
         // MS-OFFCRYPTO 2.3.5.2: H0 = SHA-1(salt + password); a block's key is the first
         // keyBits of SHA-1(H0 + block), a 40-bit key being padded with zeros to 128 bits.
         keysFor = [verifier, keyBits](const QByteArray& password) -> BlockKey {
-            const QByteArray h0 =
-                hash(QCryptographicHash::Sha1, bytesAt(verifier, 4, 16) + password);
+            const QByteArray h0 = hash(QCryptographicHash::Sha1, asBytes(verifier.salt) + password);
             BlockKey blockKey = [h0, keyBits](std::uint32_t block) {
                 QByteArray key =
                     hash(QCryptographicHash::Sha1, h0 + blockBytes(block)).left(keyBits / 8);
                 if (keyBits == 40) key.append(11, '\0');
                 return key;
             };
-            if (!verifierMatches(blockKey(0), bytesAt(verifier, 20, 16), bytesAt(verifier, 40, 20),
-                                 QCryptographicHash::Sha1)) {
+            if (!verifierMatches(blockKey(0), asBytes(verifier.verifier),
+                                 asBytes(verifier.verifierHash), QCryptographicHash::Sha1)) {
                 return {};
             }
             return blockKey;

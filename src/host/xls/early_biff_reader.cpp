@@ -13,6 +13,7 @@
 #include "host/core/host_error.h"
 #include "host/numfmt/number_format.h"
 #include "host/xls/biff.h"
+#include "host/xls/biff_sheet.h"
 #include "host/xls/xls_reader.h"
 
 namespace cellgrain::host {
@@ -91,35 +92,7 @@ constexpr EarlyBuiltin kBuiltins4[] = {
     {"d-mmm", 16},   {"mmm-yy", 17},  {"h:mm AM/PM", 18}, {"h:mm:ss AM/PM", 19},
     {"h:mm", 20},    {"h:mm:ss", 21}, {"m/d/yy h:mm", 22}};
 
-struct Record {
-    std::uint16_t type = 0;
-    std::span<const std::uint8_t> data;
-};
-
-// A 2-byte type, a 2-byte length, the data. A few stray bytes after the last record end the
-// stream; a record that runs past the end is damage.
-class Records {
-public:
-    Records(std::span<const std::uint8_t> bytes, std::size_t pos) : bytes_(bytes), pos_(pos) {}
-
-    bool next(Record& r) {
-        strideStopPoint(pos_, stopDue_);
-        if (pos_ > bytes_.size() || bytes_.size() - pos_ < 4) return false;
-        const std::size_t length = le16(bytes_, pos_ + 2);
-        if (bytes_.size() - pos_ - 4 < length) {
-            damaged(QString("the record at offset %1 of the file runs past its end").arg(pos_));
-        }
-        r = {le16(bytes_, pos_), bytes_.subspan(pos_ + 4, length)};
-        pos_ += 4 + length;
-        return true;
-    }
-    std::size_t position() const { return pos_; }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t pos_;
-    std::size_t stopDue_ = 0;
-};
+using Record = BiffRecord;
 
 // What one sheet stream says about number formats: its FORMAT records in order (a damaged one
 // kept as an empty slot), and the format of each BIFF3/BIFF4 XF record.
@@ -138,7 +111,7 @@ public:
     WorkbookData read() {
         // The format holds to no memory limit; the budget only counts what the workbook holds.
         data_.budget = std::make_shared<MemoryBudget>(MemoryBudget::kNoLimit);
-        Records records(bytes_, 0);
+        BiffRecords records(bytes_, 0, "file");
         Record bof;
         records.next(bof);
         const std::uint16_t type = le16(bof.data, 2);
@@ -169,7 +142,7 @@ private:
     // BIFF4W globals: BOUNDSHEET names the sheets (its only field: the name, as a byte string
     // with a 1-byte count); each SHEETHDR (the length of the sheet's stream, then its name) is
     // followed by that sheet's BOF to EOF. A named sheet whose stream is missing has no cells.
-    void readWorkbookGlobals(Records& records) {
+    void readWorkbookGlobals(BiffRecords& records) {
         std::vector<QString> names;
         std::size_t streams = 0;
         Record r;
@@ -244,116 +217,101 @@ private:
     // One sheet's records, from after its BOF to its EOF (or the end of the file); false when the
     // file ended first. Embedded substreams are skipped. Cells keep their format key in `style`
     // until the sheet's formats are all known.
-    bool readSheet(Records& records, std::uint16_t substream, SheetData& sheet) {
+    bool readSheet(BiffRecords& records, std::uint16_t substream, SheetData& sheet) {
         sheet.kind = substream == kSubChart   ? SheetKind::Chart
                      : substream == kSubMacro ? SheetKind::Macro
                                               : SheetKind::Worksheet;
         const bool cells = sheet.kind != SheetKind::Chart;
         SheetFormats formats;
-        // A FORMULA whose result is text: the text follows in a STRING record.
-        bool pendingString = false;
-        std::uint32_t pendingRow = 0, pendingCol = 0, pendingKey = 0;
-        int depth = 1;
-        bool ended = false;
-        Record r;
-        while (records.next(r)) {
-            if (isBof(r.type)) {
-                ++depth;
-                continue;
-            }
-            if (r.type == kEof) {
-                ended = --depth == 0;
-                if (ended) break;
-                continue;
-            }
-            if (depth != 1) continue;
-            const auto d = r.data;
-            readSettings(r);
-            if (r.type == kFormat23 || r.type == kFormat4) {
-                formats.codes.push_back(formatCode(r));
-                continue;
-            }
-            if (r.type == kXf3 || r.type == kXf4) {
-                // XF, BIFF3 and BIFF4: the font, then the number format's index.
-                formats.xfFormat.push_back(d.size() >= 2 ? d[1] : 0);
-                continue;
-            }
-            if (!cells) continue;
-            const bool biff2Cell = version_ == 2 && r.type >= kInteger2 && r.type <= kFormula2;
-            const bool cell = biff2Cell || r.type == kNumber || r.type == kLabel ||
-                              r.type == kBoolErr || r.type == kRk || r.type == kRString ||
-                              r.type == kFormula3 || r.type == kFormula4;
-            if (cell) pendingString = false;
-            // Every cell starts with its row and column; BIFF2 then has 3 bytes of attributes
-            // whose second byte holds the number format's index in its low 6 bits, BIFF3 and
-            // BIFF4 a 2-byte XF index.
-            const std::size_t head = biff2Cell ? 7 : 6;
-            if (cell && d.size() < cellRecordSize(r.type, head)) cellCutShort(d);
-            if (!cell) {
-                if (pendingString && (r.type == kString2 || r.type == kString)) {
-                    QString text = r.type == kString2 ? byteString8(d, 0, "a formula's text")
-                                                      : byteString16(d, 0, "a formula's text");
-                    if (!text.isEmpty()) {
-                        addText(sheet, pendingRow, pendingCol, pendingKey, std::move(text));
-                    }
-                    pendingString = false;
-                }
-                continue;
-            }
-            const std::uint32_t row = le16(d, 0), col = le16(d, 2);
-            const std::uint32_t key = biff2Cell ? (d[5] & 0x3Fu) : le16(d, 4);
-            switch (r.type) {
-                case kInteger2:  // INTEGER: an unsigned 16-bit value
-                    addNumber(sheet, row, col, key, le16(d, 7));
-                    break;
-                case kNumber2:  // NUMBER: an IEEE 754 double
-                    addNumber(sheet, row, col, key, leDouble(d, 7));
-                    break;
-                case kNumber:
-                    addNumber(sheet, row, col, key, leDouble(d, 6));
-                    break;
-                case kRk:  // RK, BIFF3 on
-                    addNumber(sheet, row, col, key, rkNumber(le32(d, 6)));
-                    break;
-                // A label longer than its record holds is read as far as the record goes, as
-                // other readers show it.
-                case kLabel2:  // LABEL: a byte string with a 1-byte count
-                    addText(sheet, row, col, key, byteString8(d, 7, "a text cell", true));
-                    break;
-                case kLabel:  // LABEL and RSTRING: a byte string with a 2-byte count
-                case kRString:
-                    addText(sheet, row, col, key, byteString16(d, 6, "a text cell", true));
-                    break;
-                case kBoolErr2:  // BOOLERR: the value, then whether it is an error
-                    addBoolOrError(sheet, row, col, key, d[8] != 0, d[7]);
-                    break;
-                case kBoolErr:
-                    addBoolOrError(sheet, row, col, key, d[7] != 0, d[6]);
-                    break;
-                case kFormula2:  // FORMULA: the cached result, 8 bytes after the cell's head
-                case kFormula3:
-                case kFormula4: {
-                    const auto result = d.subspan(head, 8);
-                    if (result[6] != 0xFF || result[7] != 0xFF) {
-                        addNumber(sheet, row, col, key, leDouble(result, 0));
-                    } else if (result[0] == 0) {  // text: a STRING record follows
-                        pendingString = true;
-                        pendingRow = row;
-                        pendingCol = col;
-                        pendingKey = key;
-                    } else if (result[0] == 1 || result[0] == 2) {
-                        addBoolOrError(sheet, row, col, key, result[0] == 2, result[2]);
-                    }
-                    // 3: the empty text, which leaves the cell empty.
-                    break;
-                }
-                default:
-                    break;
-            }
-        }
+        BiffSheetBuilder builder(data_, sheet, cellCount_);
+        const bool ended = eachSubstreamRecord(
+            records, isBof, [&](const Record& r) { readSheetRecord(r, cells, formats, builder); });
         resolveStyles(sheet, formats);
         normalizeCells(sheet.cells);
         return ended;
+    }
+
+    // A record of a sheet's own level.
+    void readSheetRecord(const Record& r, bool cells, SheetFormats& formats,
+                         BiffSheetBuilder& builder) {
+        const auto d = r.data;
+        readSettings(r);
+        if (r.type == kFormat23 || r.type == kFormat4) {
+            formats.codes.push_back(formatCode(r));
+            return;
+        }
+        if (r.type == kXf3 || r.type == kXf4) {
+            // XF, BIFF3 and BIFF4: the font, then the number format's index.
+            formats.xfFormat.push_back(d.size() >= 2 ? d[1] : 0);
+            return;
+        }
+        if (!cells) return;
+        const bool biff2Cell = version_ == 2 && r.type >= kInteger2 && r.type <= kFormula2;
+        const bool cell = biff2Cell || r.type == kNumber || r.type == kLabel ||
+                          r.type == kBoolErr || r.type == kRk || r.type == kRString ||
+                          r.type == kFormula3 || r.type == kFormula4;
+        if (cell) builder.endFormulaTextWait();
+        // Every cell starts with its row and column; BIFF2 then has 3 bytes of attributes whose
+        // second byte holds the number format's index in its low 6 bits, BIFF3 and BIFF4 a
+        // 2-byte XF index.
+        const std::size_t head = biff2Cell ? 7 : 6;
+        if (cell && d.size() < cellRecordSize(r.type, head)) cellCutShort(d);
+        if (!cell) {
+            if (builder.awaitsFormulaText() && (r.type == kString2 || r.type == kString)) {
+                builder.formulaText(r.type == kString2 ? byteString8(d, 0, "a formula's text")
+                                                       : byteString16(d, 0, "a formula's text"));
+            }
+            return;
+        }
+        const std::uint32_t row = le16(d, 0), col = le16(d, 2);
+        const std::uint32_t key = biff2Cell ? (d[5] & 0x3Fu) : le16(d, 4);
+        switch (r.type) {
+            case kInteger2:  // INTEGER: an unsigned 16-bit value
+                builder.number(row, col, key, le16(d, 7));
+                break;
+            case kNumber2:  // NUMBER: an IEEE 754 double
+                builder.number(row, col, key, leDouble(d, 7));
+                break;
+            case kNumber:
+                builder.number(row, col, key, leDouble(d, 6));
+                break;
+            case kRk:  // RK, BIFF3 on
+                builder.number(row, col, key, rkNumber(le32(d, 6)));
+                break;
+            // A label longer than its record holds is read as far as the record goes, as other
+            // readers show it.
+            case kLabel2:  // LABEL: a byte string with a 1-byte count
+                builder.text(row, col, key,
+                             data_.addString(byteString8(d, 7, "a text cell", true)));
+                break;
+            case kLabel:  // LABEL and RSTRING: a byte string with a 2-byte count
+            case kRString:
+                builder.text(row, col, key,
+                             data_.addString(byteString16(d, 6, "a text cell", true)));
+                break;
+            case kBoolErr2:  // BOOLERR: the value, then whether it is an error
+                builder.boolOrError(row, col, key, d[8] != 0, d[7]);
+                break;
+            case kBoolErr:
+                builder.boolOrError(row, col, key, d[7] != 0, d[6]);
+                break;
+            case kFormula2:  // FORMULA: the cached result, 8 bytes after the cell's head
+            case kFormula3:
+            case kFormula4: {
+                const auto result = d.subspan(head, 8);
+                if (result[6] != 0xFF || result[7] != 0xFF) {
+                    builder.number(row, col, key, leDouble(result, 0));
+                } else if (result[0] == 0) {  // text: a STRING record follows
+                    builder.awaitFormulaText(row, col, key);
+                } else if (result[0] == 1 || result[0] == 2) {
+                    builder.boolOrError(row, col, key, result[0] == 2, result[2]);
+                }
+                // 3: the empty text, which leaves the cell empty.
+                break;
+            }
+            default:
+                break;
+        }
     }
 
     // FORMAT: BIFF4 puts 2 unused bytes before the code; the code is a byte string with a 1-byte
@@ -411,36 +369,6 @@ private:
             data_.formatCodes.push_back(code);
         }
         return it.value();
-    }
-
-    void addCell(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t key,
-                 CellRecord cell) {
-        if (row >= kMaxRows || col >= kMaxCols) {
-            throw HostError::damagedCell(HostError::kBeyondLastColumn, row, col);
-        }
-        checkCap(WorkbookCap::Cells, ++cellCount_);
-        cell.row = row;
-        cell.col = col;
-        cell.style = key;
-        sheet.cells.push_back(cell);
-        data_.noteCells(1);
-    }
-    void addNumber(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t key,
-                   double value) {
-        CellRecord cell;
-        cell.setNumber(value);
-        addCell(sheet, row, col, key, cell);
-    }
-    void addText(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t key,
-                 QString text) {
-        CellRecord cell;
-        cell.type = CellRecord::String;
-        cell.string = data_.addString(std::move(text));
-        addCell(sheet, row, col, key, cell);
-    }
-    void addBoolOrError(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t key,
-                        bool isError, std::uint8_t value) {
-        if (const auto cell = boolOrErrorCell(isError, value)) addCell(sheet, row, col, key, *cell);
     }
 
     // Byte strings (characters in the code page) with a 1-byte or a 2-byte count at `at`. With

@@ -12,6 +12,7 @@
 #include "host/core/host_error.h"
 #include "host/numfmt/number_format.h"
 #include "host/xls/biff.h"
+#include "host/xls/biff_sheet.h"
 
 namespace cellgrain::host {
 
@@ -67,37 +68,12 @@ constexpr std::size_t cellRecordSize(std::uint16_t type) {
     }
 }
 
-struct Record {
-    std::uint16_t type = 0;
-    std::size_t offset = 0;  // of the record header in the stream
-    std::span<const std::uint8_t> data;
-};
+using Record = BiffRecord;
 
-// Walks the records of a stream: a 2-byte type, a 2-byte length, the data. A few stray bytes
-// after the last record (short of a header) end the stream.
-class RecordStream {
-public:
-    RecordStream(std::span<const std::uint8_t> stream, std::size_t pos)
-        : stream_(stream), pos_(pos) {}
-
-    bool next(Record& record) {
-        strideStopPoint(pos_, stopDue_);
-        if (pos_ > stream_.size() || stream_.size() - pos_ < 4) return false;
-        const std::size_t length = le16(stream_, pos_ + 2);
-        if (stream_.size() - pos_ - 4 < length) {
-            damaged(QString("the record at offset %1 of the workbook stream runs past its end")
-                        .arg(pos_));
-        }
-        record = {le16(stream_, pos_), pos_, stream_.subspan(pos_ + 4, length)};
-        pos_ += 4 + length;
-        return true;
-    }
-
-private:
-    std::span<const std::uint8_t> stream_;
-    std::size_t pos_;
-    std::size_t stopDue_ = 0;
-};
+// The records of a workbook stream.
+BiffRecords recordsOf(std::span<const std::uint8_t> stream, std::size_t pos) {
+    return BiffRecords(stream, pos, "workbook stream");
+}
 
 // Reads a record's data followed by the data of the CONTINUE records after it, as one sequence
 // of bytes (MS-XLS 2.4.58). Inside a BIFF8 string's characters, each CONTINUE starts with a byte
@@ -342,7 +318,7 @@ private:
     }
 
     std::size_t readGlobals() {
-        RecordStream records(stream_, 0);
+        BiffRecords records = recordsOf(stream_, 0);
         Record r;
         if (!records.next(r) || r.type != kRecordBof || r.data.size() < 4) {
             damaged("the workbook stream does not start with a BOF record");
@@ -468,7 +444,7 @@ private:
     // (charts embedded in a worksheet) belong to their parent.
     std::vector<std::size_t> findSubstreams(std::size_t from) const {
         std::vector<std::size_t> starts;
-        RecordStream records(stream_, from);
+        BiffRecords records = recordsOf(stream_, from);
         Record r;
         int depth = 0;
         while (records.next(r)) {
@@ -480,36 +456,6 @@ private:
             }
         }
         return starts;
-    }
-
-    void addCell(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t xf,
-                 CellRecord cell) {
-        if (row >= kMaxRows || col >= kMaxCols) {
-            throw HostError::damagedCell(HostError::kBeyondLastColumn, row, col);
-        }
-        checkCap(WorkbookCap::Cells, ++cellCount_);
-        cell.row = row;
-        cell.col = col;
-        cell.style = xf < data_.formatCodes.size() ? xf : 0;
-        sheet.cells.push_back(cell);
-        data_.noteCells(1);
-    }
-    void addNumber(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t xf,
-                   double value) {
-        CellRecord cell;
-        cell.setNumber(value);
-        addCell(sheet, row, col, xf, cell);
-    }
-    void addText(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t xf,
-                 std::uint32_t string) {
-        CellRecord cell;
-        cell.type = CellRecord::String;
-        cell.string = string;
-        addCell(sheet, row, col, xf, cell);
-    }
-    void addBoolOrError(SheetData& sheet, std::uint32_t row, std::uint32_t col, std::uint32_t xf,
-                        bool isError, std::uint8_t value) {
-        if (const auto cell = boolOrErrorCell(isError, value)) addCell(sheet, row, col, xf, *cell);
     }
 
     // The number of cells a MULRK or MULBLANK record holds: its columns, colFirst to colLast (the
@@ -528,115 +474,99 @@ private:
     }
 
     void readSheet(std::size_t offset, SheetData& sheet) {
-        RecordStream records(stream_, offset);
-        Record r;
-        int depth = 0;
-        bool ended = false;
-        // A FORMULA whose result is a string: the text follows in a STRING record.
-        // The cell of a formula whose text result the next STRING record holds.
-        struct Pending {
-            bool waiting = false;
-            std::uint32_t row = 0, col = 0, xf = 0;
-        };
-        Pending pendingString;
-        while (records.next(r)) {
-            if (r.type == kRecordBof) {
-                ++depth;
-                continue;
-            }
-            if (r.type == kRecordEof) {
-                ended = --depth <= 0;
-                if (ended) break;
-                continue;
-            }
-            if (depth != 1) continue;  // an embedded chart's records
-            const auto d = r.data;
-            // Every cell record starts with rw, col, ixfe (MS-XLS 2.5.14 Cell).
-            const std::uint32_t row = d.size() >= 6 ? le16(d, 0) : 0;
-            const std::uint32_t col = d.size() >= 6 ? le16(d, 2) : 0;
-            const std::uint32_t xf = d.size() >= 6 ? le16(d, 4) : 0;
-            if (d.size() < cellRecordSize(r.type)) cellCutShort(d);
-            switch (r.type) {
-                case kLabelSst:  // MS-XLS 2.4.149: isst indexes the SST
-                    pendingString.waiting = false;
-                    if (const std::uint32_t isst = le32(d, 6); isst >= sst_.size()) {
-                        throw HostError::damagedCell(
-                            HostError::sharedStringPastTable(isst, sst_.size()), row, col);
-                    } else {
-                        addText(sheet, row, col, xf, sst_[isst]);
-                    }
-                    break;
-                case kLabel:    // MS-XLS 2.4.148
-                case kRString:  // MS-XLS 2.4.218: the string, then formatting runs
-                {
-                    pendingString.waiting = false;
-                    // A string longer than its record holds is read as far as the record
-                    // goes, as other readers show it; one without a character is refused.
-                    ContinuedReader in(stream_, r, "a text cell");
-                    in.skip(6);
-                    addText(sheet, row, col, xf, data_.addString(readString(in, true)));
-                    break;
-                }
-                case kNumber:  // MS-XLS 2.4.180
-                    pendingString.waiting = false;
-                    addNumber(sheet, row, col, xf, leDouble(d, 6));
-                    break;
-                case kRk:  // MS-XLS 2.4.220
-                    pendingString.waiting = false;
-                    addNumber(sheet, row, col, xf, rkNumber(le32(d, 6)));
-                    break;
-                case kMulRk: {  // MS-XLS 2.4.175: rw, colFirst, (ixfe, RK) each, colLast
-                    pendingString.waiting = false;
-                    const std::size_t count = multipleCellCount(r, 6);
-                    for (std::size_t k = 0; k < count; ++k) {
-                        addNumber(sheet, row, col + static_cast<std::uint32_t>(k),
-                                  le16(d, 4 + 6 * k), rkNumber(le32(d, 6 + 6 * k)));
-                    }
-                    break;
-                }
-                case kMulBlank:  // MS-XLS 2.4.174: rw, colFirst, ixfe each, colLast; no values
-                    multipleCellCount(r, 2);
-                    break;
-                case kBoolErr:  // MS-XLS 2.4.24: value, then fError
-                    pendingString.waiting = false;
-                    addBoolOrError(sheet, row, col, xf, d[7] != 0, d[6]);
-                    break;
-                case kFormula:  // MS-XLS 2.4.127: the cached result (FormulaValue, 2.5.133)
-                    pendingString.waiting = false;
-                    if (d[12] != 0xFF || d[13] != 0xFF) {
-                        addNumber(sheet, row, col, xf, leDouble(d, 6));
-                    } else if (d[6] == 0) {
-                        pendingString = Pending{true, row, col, xf};
-                    } else if (d[6] == 1 || d[6] == 2) {
-                        addBoolOrError(sheet, row, col, xf, d[6] == 2, d[8]);
-                    }
-                    // 3: the empty string, which leaves the cell empty.
-                    break;
-                case kString:  // MS-XLS 2.4.268: a string formula's result
-                    if (pendingString.waiting) {
-                        ContinuedReader in(stream_, r, "a formula's text");
-                        QString text = readString(in);
-                        if (!text.isEmpty()) {
-                            addText(sheet, pendingString.row, pendingString.col, pendingString.xf,
-                                    data_.addString(std::move(text)));
-                        }
-                        pendingString.waiting = false;
-                    }
-                    break;
-                case kWsBool:  // MS-XLS 2.4.351: fDialog marks a dialog sheet
-                    if (d.size() >= 1 && (d[0] & 0x10) && sheet.kind == SheetKind::Worksheet) {
-                        sheet.kind = SheetKind::Dialog;
-                    }
-                    break;
-                default:
-                    break;
-            }
-        }
-        // A stream that stops at a record boundary before the sheet's EOF has lost the records
-        // after the cut.
-        if (!ended)
+        BiffRecords records = recordsOf(stream_, offset);
+        BiffRecord bof;
+        records.next(bof);  // the substream's BOF, which `offset` was found at
+        BiffSheetBuilder builder(data_, sheet, cellCount_);
+        const auto isBof = [](std::uint16_t type) { return type == kRecordBof; };
+        if (!eachSubstreamRecord(records, isBof,
+                                 [&](const Record& r) { readSheetRecord(r, sheet, builder); })) {
             damaged(QString("the sheet \"%1\" is cut short before its EOF record").arg(sheet.name));
+        }
     }
+
+    // A record of a sheet's own level (not of a chart embedded in it).
+    void readSheetRecord(const Record& r, SheetData& sheet, BiffSheetBuilder& builder) {
+        const auto d = r.data;
+        // Every cell record starts with rw, col, ixfe (MS-XLS 2.5.14 Cell).
+        const std::uint32_t row = d.size() >= 6 ? le16(d, 0) : 0;
+        const std::uint32_t col = d.size() >= 6 ? le16(d, 2) : 0;
+        const std::uint32_t xf = d.size() >= 6 ? styleOf(le16(d, 4)) : 0;
+        if (d.size() < cellRecordSize(r.type)) cellCutShort(d);
+        switch (r.type) {
+            case kLabelSst:  // MS-XLS 2.4.149: isst indexes the SST
+                builder.endFormulaTextWait();
+                if (const std::uint32_t isst = le32(d, 6); isst >= sst_.size()) {
+                    throw HostError::damagedCell(
+                        HostError::sharedStringPastTable(isst, sst_.size()), row, col);
+                } else {
+                    builder.text(row, col, xf, sst_[isst]);
+                }
+                break;
+            case kLabel:    // MS-XLS 2.4.148
+            case kRString:  // MS-XLS 2.4.218: the string, then formatting runs
+            {
+                builder.endFormulaTextWait();
+                // A string longer than its record holds is read as far as the record goes, as
+                // other readers show it; one without a character is refused.
+                ContinuedReader in(stream_, r, "a text cell");
+                in.skip(6);
+                builder.text(row, col, xf, data_.addString(readString(in, true)));
+                break;
+            }
+            case kNumber:  // MS-XLS 2.4.180
+                builder.endFormulaTextWait();
+                builder.number(row, col, xf, leDouble(d, 6));
+                break;
+            case kRk:  // MS-XLS 2.4.220
+                builder.endFormulaTextWait();
+                builder.number(row, col, xf, rkNumber(le32(d, 6)));
+                break;
+            case kMulRk: {  // MS-XLS 2.4.175: rw, colFirst, (ixfe, RK) each, colLast
+                builder.endFormulaTextWait();
+                const std::size_t count = multipleCellCount(r, 6);
+                for (std::size_t k = 0; k < count; ++k) {
+                    builder.number(row, col + static_cast<std::uint32_t>(k),
+                                   styleOf(le16(d, 4 + 6 * k)), rkNumber(le32(d, 6 + 6 * k)));
+                }
+                break;
+            }
+            case kMulBlank:  // MS-XLS 2.4.174: rw, colFirst, ixfe each, colLast; no values
+                multipleCellCount(r, 2);
+                break;
+            case kBoolErr:  // MS-XLS 2.4.24: value, then fError
+                builder.endFormulaTextWait();
+                builder.boolOrError(row, col, xf, d[7] != 0, d[6]);
+                break;
+            case kFormula:  // MS-XLS 2.4.127: the cached result (FormulaValue, 2.5.133)
+                builder.endFormulaTextWait();
+                if (d[12] != 0xFF || d[13] != 0xFF) {
+                    builder.number(row, col, xf, leDouble(d, 6));
+                } else if (d[6] == 0) {
+                    builder.awaitFormulaText(row, col, xf);
+                } else if (d[6] == 1 || d[6] == 2) {
+                    builder.boolOrError(row, col, xf, d[6] == 2, d[8]);
+                }
+                // 3: the empty string, which leaves the cell empty.
+                break;
+            case kString:  // MS-XLS 2.4.268: a string formula's result
+                if (builder.awaitsFormulaText()) {
+                    ContinuedReader in(stream_, r, "a formula's text");
+                    builder.formulaText(readString(in));
+                }
+                break;
+            case kWsBool:  // MS-XLS 2.4.351: fDialog marks a dialog sheet
+                if (d.size() >= 1 && (d[0] & 0x10) && sheet.kind == SheetKind::Worksheet) {
+                    sheet.kind = SheetKind::Dialog;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    // The cell format of XF index `xf`: the first for an index past the XF records.
+    std::uint32_t styleOf(std::uint32_t xf) const { return xf < data_.formatCodes.size() ? xf : 0; }
 
     std::span<const std::uint8_t> stream_;
     WorkbookData data_;
@@ -652,7 +582,7 @@ private:
 
 // The FILEPASS record of the globals, if any; it comes before any encrypted record.
 std::optional<Record> findFilePass(std::span<const std::uint8_t> stream) {
-    RecordStream records(stream, 0);
+    BiffRecords records = recordsOf(stream, 0);
     Record r;
     while (records.next(r)) {
         if (r.type == kRecordFilePass) return r;
