@@ -113,12 +113,12 @@ enum Step : int {
     // The result rule, with a test for an empty piece in each branch, the kept branch last.
     kTestKeepDuplicates = 152,
     kTestDuplicate = 154,
-    kTestPieceEmpty = 156,
+    kTestEmpty = 156,
     kTestShowFilename = 158,
     kAppendWithPath = 160,
     kAppend = 162,
-    kTestKeptPieceEmpty = 164,
-    kTestKeptShowFilename = 166,
+    kTestEmptyKept = 164,
+    kTestShowFilenameKept = 166,
     kAppendKeptWithPath = 168,
     kAppendKept = 170,
     // The frame's closing steps.
@@ -137,37 +137,19 @@ constexpr int kTable[] = {
     kShowLookingAt, kBusyBeforeOpen, kOpenWorkbook, kBusyAfterOpen, kTakeWorkbook, kBusyBeforeWork,
     kWalkUsedRange, kClearRemaining, kCellLoop, kAppendCellText, kAppendBlank, kNextCell,
     kTestTurn, kYield, kFindStart, kTakeRest, kFindEnd, kTestEndFound, kTakePiece, kCutRemaining,
-    kTestKeepDuplicates, kTestDuplicate, kTestPieceEmpty, kTestShowFilename, kAppendWithPath,
-    kAppend, kTestKeptPieceEmpty, kTestKeptShowFilename, kAppendKeptWithPath, kAppendKept,
+    kTestKeepDuplicates, kTestDuplicate, kTestEmpty, kTestShowFilename, kAppendWithPath,
+    kAppend, kTestEmptyKept, kTestShowFilenameKept, kAppendKeptWithPath, kAppendKept,
     kQuitHost, kArrowAfterQuit, kShowResults, kNextFile, kSayNoFilesInList, kSayFillOutStartAndEnd
 };
 // clang-format on
 static_assert(step_table::inOrder(kTable));
 
-constexpr PerFileFrame::Layout kFrame{.fileLoop = kFileLoop,
-                                      .takePath = kTakePath,
-                                      .showLookingAt = kShowLookingAt,
-                                      .busyBeforeOpen = kBusyBeforeOpen,
-                                      .openWorkbook = kOpenWorkbook,
-                                      .busyAfterOpen = kBusyAfterOpen,
-                                      .takeWorkbook = kTakeWorkbook,
-                                      .busyBeforeWork = kBusyBeforeWork,
-                                      .body = kWalkUsedRange,
-                                      .quitHost = kQuitHost,
-                                      .arrowAfterQuit = kArrowAfterQuit,
-                                      .showResults = kShowResults,
-                                      .nextFile = kNextFile,
-                                      .afterLastFile = Procedure::kEnd,
-                                      .title = PerFileFrame::Title::PerFile};
+constexpr PerFileFrame::Layout kFrame =
+    PerFileFrame::named(kWalkUsedRange, PerFileFrame::Title::PerFile);
 static_assert(PerFileFrame::fits(kTable, kFrame));
 
 // The result rule with a test for an empty piece in each branch, the kept branch after the other.
-constexpr ResultRule::Layout kRule{
-    .testKeepDuplicates = kTestKeepDuplicates,
-    .kept = {kTestKeptPieceEmpty, kTestKeptShowFilename, kAppendKeptWithPath, kAppendKept},
-    .testDuplicate = kTestDuplicate,
-    .added = {kTestPieceEmpty, kTestShowFilename, kAppendWithPath, kAppend},
-    .next = kTestTurn};
+constexpr ResultRule::Layout kRule = ResultRule::named(kTestTurn);
 static_assert(ResultRule::fits(kTable, kRule));
 
 }  // namespace

@@ -73,17 +73,7 @@ constexpr int kTable[] = {
 // clang-format on
 static_assert(step_table::inOrder(kTable));
 
-constexpr ResultRule::Layout kRule{.testKeepDuplicates = kTestKeepDuplicates,
-                                   .kept = {.testEmpty = 0,
-                                            .testShowFilename = kTestShowFilenameKept,
-                                            .appendWithPath = kAppendKeptWithPath,
-                                            .append = kAppendKept},
-                                   .testDuplicate = kTestDuplicate,
-                                   .added = {.testEmpty = 0,
-                                             .testShowFilename = kTestShowFilename,
-                                             .appendWithPath = kAppendWithPath,
-                                             .append = kAppend},
-                                   .next = kNextSheet};
+constexpr ResultRule::Layout kRule = ResultRule::named(kNextSheet);
 static_assert(ResultRule::fits(kTable, kRule));
 
 // The workbook the application opened last. With none open, its open failed and was reported:

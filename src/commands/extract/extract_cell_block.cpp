@@ -78,34 +78,10 @@ constexpr int kTable[] = {
 // clang-format on
 static_assert(step_table::inOrder(kTable));
 
-constexpr PerFileFrame::Layout kFrame{.fileLoop = kFileLoop,
-                                      .takePath = kTakePath,
-                                      .showLookingAt = 0,
-                                      .busyBeforeOpen = kBusyBeforeOpen,
-                                      .openWorkbook = kOpenWorkbook,
-                                      .busyAfterOpen = kBusyAfterOpen,
-                                      .takeWorkbook = kTakeWorkbook,
-                                      .busyBeforeWork = kBusyBeforeWork,
-                                      .body = kTestSheetExists,
-                                      .quitHost = kQuitHost,
-                                      .arrowAfterQuit = kArrowAfterQuit,
-                                      .showResults = 0,
-                                      .nextFile = kNextFile,
-                                      .afterLastFile = Procedure::kEnd,
-                                      .title = PerFileFrame::Title::Kept};
+constexpr PerFileFrame::Layout kFrame = PerFileFrame::named(kTestSheetExists);
 static_assert(PerFileFrame::fits(kTable, kFrame));
 
-constexpr ResultRule::Layout kRule{.testKeepDuplicates = kTestKeepDuplicates,
-                                   .kept = {.testEmpty = 0,
-                                            .testShowFilename = kTestShowFilenameKept,
-                                            .appendWithPath = kAppendKeptWithPath,
-                                            .append = kAppendKept},
-                                   .testDuplicate = kTestDuplicate,
-                                   .added = {.testEmpty = 0,
-                                             .testShowFilename = kTestShowFilename,
-                                             .appendWithPath = kAppendWithPath,
-                                             .append = kAppend},
-                                   .next = kQuitHost};
+constexpr ResultRule::Layout kRule = ResultRule::named(kQuitHost);
 static_assert(ResultRule::fits(kTable, kRule));
 
 }  // namespace

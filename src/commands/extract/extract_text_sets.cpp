@@ -65,21 +65,8 @@ constexpr int kTable[] = {
 // clang-format on
 static_assert(step_table::inOrder(kTable));
 
-constexpr PerFileFrame::Layout kFrame{.fileLoop = kFileLoop,
-                                      .takePath = kTakePath,
-                                      .showLookingAt = kShowLookingAt,
-                                      .busyBeforeOpen = kBusyBeforeOpen,
-                                      .openWorkbook = kOpenWorkbook,
-                                      .busyAfterOpen = kBusyAfterOpen,
-                                      .takeWorkbook = kTakeWorkbook,
-                                      .busyBeforeWork = kBusyBeforeWork,
-                                      .body = kWalkUsedRange,
-                                      .quitHost = kQuitHost,
-                                      .arrowAfterQuit = kArrowAfterQuit,
-                                      .showResults = 0,
-                                      .nextFile = kNextFile,
-                                      .afterLastFile = kShowArrow,
-                                      .title = PerFileFrame::Title::LookingAtOnly};
+constexpr PerFileFrame::Layout kFrame =
+    PerFileFrame::named(kWalkUsedRange, PerFileFrame::Title::LookingAtOnly, kShowArrow);
 static_assert(PerFileFrame::fits(kTable, kFrame));
 
 }  // namespace

@@ -68,34 +68,10 @@ constexpr int kTable[] = {
 // clang-format on
 static_assert(step_table::inOrder(kTable));
 
-constexpr PerFileFrame::Layout kFrame{.fileLoop = kFileLoop,
-                                      .takePath = kTakePath,
-                                      .showLookingAt = 0,
-                                      .busyBeforeOpen = kBusyBeforeOpen,
-                                      .openWorkbook = kOpenWorkbook,
-                                      .busyAfterOpen = kBusyAfterOpen,
-                                      .takeWorkbook = kTakeWorkbook,
-                                      .busyBeforeWork = kBusyBeforeWork,
-                                      .body = kWalkCellsWithout,
-                                      .quitHost = kQuitHost,
-                                      .arrowAfterQuit = kArrowAfterQuit,
-                                      .showResults = 0,
-                                      .nextFile = kNextFile,
-                                      .afterLastFile = Procedure::kEnd,
-                                      .title = PerFileFrame::Title::Kept};
+constexpr PerFileFrame::Layout kFrame = PerFileFrame::named(kWalkCellsWithout);
 static_assert(PerFileFrame::fits(kTable, kFrame));
 
-constexpr ResultRule::Layout kRule{.testKeepDuplicates = kTestKeepDuplicates,
-                                   .kept = {.testEmpty = 0,
-                                            .testShowFilename = kTestShowFilenameKept,
-                                            .appendWithPath = kAppendKeptWithPath,
-                                            .append = kAppendKept},
-                                   .testDuplicate = kTestDuplicate,
-                                   .added = {.testEmpty = 0,
-                                             .testShowFilename = kTestShowFilename,
-                                             .appendWithPath = kAppendWithPath,
-                                             .append = kAppend},
-                                   .next = kNextValue};
+constexpr ResultRule::Layout kRule = ResultRule::named(kNextValue);
 static_assert(ResultRule::fits(kTable, kRule));
 
 }  // namespace

@@ -96,6 +96,32 @@ public:
                 .title = title};
     }
 
+    // The layout of a command whose enumeration `Step` names the frame's steps as Layout does,
+    // each as `k` and its name (kFileLoop, kTakePath, kShowLookingAt, ... kNextFile), the two the
+    // title may leave out (kShowLookingAt, kShowResults) where it asks for them; `body` is the
+    // command's first own step.
+    template <typename Step>
+    static constexpr Layout named(Step body, Title title = Title::Kept,
+                                  int afterLastFile = Procedure::kEnd) {
+        Layout s{};
+        s.fileLoop = Step::kFileLoop;
+        s.takePath = Step::kTakePath;
+        if constexpr (requires { Step::kShowLookingAt; }) s.showLookingAt = Step::kShowLookingAt;
+        s.busyBeforeOpen = Step::kBusyBeforeOpen;
+        s.openWorkbook = Step::kOpenWorkbook;
+        s.busyAfterOpen = Step::kBusyAfterOpen;
+        s.takeWorkbook = Step::kTakeWorkbook;
+        s.busyBeforeWork = Step::kBusyBeforeWork;
+        s.body = body;
+        s.quitHost = Step::kQuitHost;
+        s.arrowAfterQuit = Step::kArrowAfterQuit;
+        if constexpr (requires { Step::kShowResults; }) s.showResults = Step::kShowResults;
+        s.nextFile = Step::kNextFile;
+        s.afterLastFile = afterLastFile;
+        s.title = title;
+        return s;
+    }
+
     // Whether `steps`, a command's layout of the frame written from the names of its table
     // `table`, places the frame's steps as the frame runs them: the opening steps one after
     // another from the file loop to the command's first own step, the closing ones from the Quit

@@ -47,6 +47,32 @@ public:
         friend constexpr bool operator==(const Layout&, const Layout&) = default;
     };
 
+    // The layout of a command whose enumeration `Step` names the rule's steps: kTestShowFilename,
+    // kAppendWithPath and kAppend, with kTestEmpty where the added branch tests for an empty
+    // text; with the duplicate test also kTestKeepDuplicates, kTestDuplicate and the kept
+    // branch's kTestShowFilenameKept, kAppendKeptWithPath and kAppendKept (and kTestEmptyKept).
+    // `next` is the command's step after the rule.
+    template <typename Step>
+    static constexpr Layout named(Step next) {
+        Layout s{};
+        if constexpr (requires { Step::kTestKeepDuplicates; }) {
+            s.testKeepDuplicates = Step::kTestKeepDuplicates;
+            if constexpr (requires { Step::kTestEmptyKept; }) {
+                s.kept.testEmpty = Step::kTestEmptyKept;
+            }
+            s.kept.testShowFilename = Step::kTestShowFilenameKept;
+            s.kept.appendWithPath = Step::kAppendKeptWithPath;
+            s.kept.append = Step::kAppendKept;
+            s.testDuplicate = Step::kTestDuplicate;
+        }
+        if constexpr (requires { Step::kTestEmpty; }) s.added.testEmpty = Step::kTestEmpty;
+        s.added.testShowFilename = Step::kTestShowFilename;
+        s.added.appendWithPath = Step::kAppendWithPath;
+        s.added.append = Step::kAppend;
+        s.next = next;
+        return s;
+    }
+
     // Whether `steps`, a command's layout of the rule written from the names of its table
     // `table`, can be run by the rule: its steps one after another in the table with no other
     // step among them, the duplicate test (when there is one) first, and its next step one of the
