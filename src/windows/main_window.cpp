@@ -13,6 +13,7 @@
 #include "commands/desktop.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
+#include "commands/names/window_settings.h"
 #include "commands/program_folder.h"
 #include "commands/run_control.h"
 #include "commands/settings_store.h"
@@ -107,16 +108,14 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFact
     addButton(kRemoveResultsNotContainingButton, "Remove Results Not Cont. X", 11280, 6840, 3615);
 
     // Each box stores its whole text under its own key at every change.
-    const std::pair<QLineEdit*, const char*> remembered[] = {
-        {containingTextBox_, kContainingTextKey},
-        {withoutTextBox_, kWithoutTextKey},
-        {locationsTextBox_, kLocationsKey},
+    const std::pair<QLineEdit*, const Setting*> remembered[] = {
+        {containingTextBox_, &window_settings::kContainingText},
+        {withoutTextBox_, &window_settings::kWithoutText},
+        {locationsTextBox_, &window_settings::kLocations},
     };
-    for (const auto& [box, key] : remembered) {
+    for (const auto& [box, setting] : remembered) {
         connect(box, &QLineEdit::textChanged, this,
-                [this, key = QString::fromLatin1(key)](const QString& text) {
-                    settings_.setValue(key, text);
-                });
+                [this, setting](const QString& text) { settings_.setText(*setting, text); });
     }
 
     world_.reset(new CommandWorld{desktop_, *files_, *results_, settings_, host_,
@@ -286,14 +285,12 @@ void MainWindow::load() {
     // The results' places, when they were shown last time.
     resultsPane_->restorePlaces();
     // 10: the show-filename option restored; only a stored value of exactly 1 checks the box.
-    bool ok = false;
-    const double show = settings_.value(main_window::kShowFilenameKey, "0").trimmed().toDouble(&ok);
-    showFileNameBox_->setChecked(ok &&
-                                 show == 1);  // a change runs the click handler, which stores it
+    // A change runs the click handler, which stores it.
+    showFileNameBox_->setChecked(settings_.flag(window_settings::kShowFilename));
     // 11: the three remembered texts; each change stores the text back.
-    containingTextBox_->setText(settings_.value(main_window::kContainingTextKey));
-    withoutTextBox_->setText(settings_.value(main_window::kWithoutTextKey));
-    locationsTextBox_->setText(settings_.value(main_window::kLocationsKey));
+    containingTextBox_->setText(settings_.text(window_settings::kContainingText));
+    withoutTextBox_->setText(settings_.text(window_settings::kWithoutText));
+    locationsTextBox_->setText(settings_.text(window_settings::kLocations));
     // 12: can a host be created?
     hostInstalledCheck();
 }

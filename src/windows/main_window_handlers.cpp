@@ -14,6 +14,7 @@
 #include "commands/lists/results_export.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
+#include "commands/names/window_settings.h"
 #include "commands/procedure.h"
 #include "commands/settings_store.h"
 #include "windows/between_window.h"
@@ -28,7 +29,7 @@
 namespace cellgrain {
 
 void MainWindow::onShowFileNameToggled() {
-    settings_.setValue(main_window::kShowFilenameKey, showFileNameBox_->isChecked() ? "1" : "0");
+    settings_.setFlag(window_settings::kShowFilename, showFileNameBox_->isChecked());
 }
 
 void MainWindow::onExtractAllClicked() {

@@ -10,6 +10,7 @@
 #include "commands/lists/result_places.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
+#include "commands/names/window_settings.h"
 #include "commands/run_control.h"
 #include "commands/settings_store.h"
 #include "windows/list_view_events.h"
@@ -52,12 +53,11 @@ void ResultsPane::addMenu(const MenuHandlers& handlers) {
 }
 
 void ResultsPane::restorePlaces() {
-    showPlacesItem_->setChecked(settings_.value(main_window::kShowPlacesKey, "0").trimmed() ==
-                                QLatin1String("1"));
+    showPlacesItem_->setChecked(settings_.flag(window_settings::kShowPlaces));
 }
 
 void ResultsPane::onShowPlacesToggled(bool on) {
-    settings_.setValue(main_window::kShowPlacesKey, on ? "1" : "0");
+    settings_.setFlag(window_settings::kShowPlaces, on);
     showPlaces(on);
 }
 

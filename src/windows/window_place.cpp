@@ -7,9 +7,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
-#include "commands/names/main_window_names.h"
+#include "commands/names/window_settings.h"
 #include "commands/settings_store.h"
 
 namespace cellgrain {
@@ -44,13 +45,13 @@ QMargins frameMargins(const QWidget* window) {
 }
 
 void WindowPlace::restore() {
-    using namespace main_window;
+    using namespace window_settings;
     int stored[4] = {};
-    const char* keys[4] = {kWindowLeftKey, kWindowTopKey, kWindowWidthKey, kWindowHeightKey};
+    const Setting* numbers[4] = {&kWindowLeft, &kWindowTop, &kWindowWidth, &kWindowHeight};
     for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        stored[i] = settings_.value(keys[i]).trimmed().toInt(&ok);
-        if (!ok) return;  // none stored, or not a number: the designed place
+        const std::optional<int> number = settings_.number(*numbers[i]);
+        if (!number) return;  // none stored, or not a number: the designed place
+        stored[i] = *number;
     }
     const QRect wanted(stored[0], stored[1], stored[2], stored[3]);
     const QScreen* screen = QGuiApplication::screenAt(wanted.center());
@@ -63,7 +64,7 @@ void WindowPlace::restore() {
         insideScreen(wanted, screen->availableGeometry().marginsRemoved(frameMargins(&window_)),
                      window_.minimumSize()));
     fitFrameAfterShow_ = true;
-    if (settings_.value(kWindowMaximizedKey).trimmed() == QLatin1String("1")) {
+    if (settings_.flag(kWindowMaximized)) {
         window_.setWindowState(window_.windowState() | Qt::WindowMaximized);
     }
 }
@@ -82,15 +83,15 @@ void WindowPlace::shown() {
 }
 
 void WindowPlace::store() {
-    using namespace main_window;
+    using namespace window_settings;
     // The place it takes when not maximized, so that it comes back there after a restart.
     const QRect normal =
         window_.normalGeometry().isValid() ? window_.normalGeometry() : window_.geometry();
-    settings_.setValue(kWindowLeftKey, QString::number(normal.x()));
-    settings_.setValue(kWindowTopKey, QString::number(normal.y()));
-    settings_.setValue(kWindowWidthKey, QString::number(normal.width()));
-    settings_.setValue(kWindowHeightKey, QString::number(normal.height()));
-    settings_.setValue(kWindowMaximizedKey, window_.isMaximized() ? "1" : "0");
+    settings_.setNumber(kWindowLeft, normal.x());
+    settings_.setNumber(kWindowTop, normal.y());
+    settings_.setNumber(kWindowWidth, normal.width());
+    settings_.setNumber(kWindowHeight, normal.height());
+    settings_.setFlag(kWindowMaximized, window_.isMaximized());
 }
 
 }  // namespace cellgrain

@@ -9,6 +9,7 @@
 #include "commands/names/cell_block_window_names.h"
 #include "commands/names/main_window_names.h"
 #include "commands/names/splash_window_names.h"
+#include "commands/names/window_settings.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
 #include "support/scripted_desktop.h"
@@ -190,6 +191,48 @@ private slots:
                  stored.isNull() ? QString("") : stored);
         form->onShowCellBlockWindowClicked();
         QCOMPARE(form->findChild<QLineEdit*>(cell_block_window::kSheetBox)->text(), sheet);
+    }
+
+    // One row a key, and every row readable by its own type's rule.
+    void theTableHoldsEachKeyOnce() {
+        QSet<QString> seen;
+        for (const Setting* setting : window_settings::kAll) {
+            const QString name = QString(setting->section) + '/' + setting->key;
+            QVERIFY2(!seen.contains(name), qPrintable(name));
+            seen.insert(name);
+            QVERIFY2(setting->type == SettingType::Flag || setting->rule == FlagRule::One,
+                     qPrintable(name));
+        }
+        QCOMPARE(seen.size(), qsizetype(window_settings::kAll.size()));
+    }
+
+    // Flags are written "1" and "0", numbers in decimal, texts as they are; each reads back.
+    void typedWritesReadBack() {
+        SettingsStore settings;
+        for (const Setting* setting : window_settings::kAll) {
+            const char* key = setting->key;
+            switch (setting->type) {
+                case SettingType::Flag:
+                    for (const bool on : {true, false}) {
+                        settings.setFlag(*setting, on);
+                        QCOMPARE(settings.valueIn(setting->section, key), QString(on ? "1" : "0"));
+                        QCOMPARE(settings.flag(*setting), on);
+                    }
+                    break;
+                case SettingType::Number:
+                    for (const int number : {-32, 0, 2147483647}) {
+                        settings.setNumber(*setting, number);
+                        QCOMPARE(settings.valueIn(setting->section, key), QString::number(number));
+                        QCOMPARE(settings.number(*setting), std::optional<int>(number));
+                    }
+                    break;
+                case SettingType::Text:
+                    settings.setText(*setting, " a text, 1 ");
+                    QCOMPARE(settings.valueIn(setting->section, key), QString(" a text, 1 "));
+                    QCOMPARE(settings.text(*setting), QString(" a text, 1 "));
+                    break;
+            }
+        }
     }
 
     // The owner's name skips the splash only as stored to the letter.
