@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/command_world.h"
+#include "commands/names/handler_name.h"
 #include "commands/window_feedback.h"
 #include "windows/two_list_layout.h"
 #include "windows/window_place.h"
@@ -136,6 +137,9 @@ private:
     void runFrom(const char* buttonName, const std::function<void()>& command);
     // Whether a run goes on, which the lists may not be changed under.
     bool runGoesOn() const;
+    // A command window's button: the window `window` (made by `make` when there is none) shown.
+    template <typename Window, typename Make>
+    void showCommandWindow(const HandlerName& handler, Window& window, const Make& make);
 
     Desktop& desktop_;
     SettingsStore& settings_;

@@ -28,6 +28,19 @@
 // that change the lists wait while a run goes on.
 namespace cellgrain {
 
+template <typename Window, typename Make>
+void MainWindow::showCommandWindow(const HandlerName& handler, Window& window, const Make& make) {
+    if (runGoesOn()) return;
+    // Made and loaded the first time, or again once its "Close" unloaded it; then shown.
+    Procedure(desktop_, handler).step(100, [&] {
+        if (!window) {
+            window = make();
+            window->load();
+        }
+        window->show();
+    });
+}
+
 void MainWindow::onShowFileNameToggled() {
     settings_.setFlag(window_settings::kShowFilename, showFileNameBox_->isChecked());
 }
@@ -71,37 +84,22 @@ void MainWindow::onCopyResultsToClipboardClicked() {
 }
 
 void MainWindow::onShowCellBlockWindowClicked() {
-    if (runGoesOn()) return;
-    Procedure(desktop_, main_window::kShowCellBlockWindow).step(100, [this] {
-        if (!cellBlockWindow_) {
-            cellBlockWindow_ = new CellBlockWindow(*world_, feedback_, this, programFolder_);
-            cellBlockWindow_->load();
-        }
-        cellBlockWindow_->show();
+    showCommandWindow(main_window::kShowCellBlockWindow, cellBlockWindow_, [this] {
+        return new CellBlockWindow(*world_, feedback_, this, programFolder_);
     });
 }
 
 void MainWindow::onShowBetweenWindowClicked() {
-    if (runGoesOn()) return;
-    Procedure(desktop_, main_window::kShowBetweenWindow).step(100, [this] {
-        if (!betweenWindow_) {
-            betweenWindow_ = new BetweenWindow(*world_, feedback_, this, programFolder_,
-                                               [this] { return closingFlag(); });
-            betweenWindow_->load();
-        }
-        betweenWindow_->show();
+    showCommandWindow(main_window::kShowBetweenWindow, betweenWindow_, [this] {
+        return new BetweenWindow(*world_, feedback_, this, programFolder_,
+                                 [this] { return closingFlag(); });
     });
 }
 
 void MainWindow::onShowTextSetsWindowClicked() {
-    if (runGoesOn()) return;
-    Procedure(desktop_, main_window::kShowTextSetsWindow).step(100, [this] {
-        if (!textSetsWindow_) {
-            textSetsWindow_ = new TextSetsWindow(*world_, feedback_, this, programFolder_,
-                                                 [this] { return closingFlag(); });
-            textSetsWindow_->load();
-        }
-        textSetsWindow_->show();
+    showCommandWindow(main_window::kShowTextSetsWindow, textSetsWindow_, [this] {
+        return new TextSetsWindow(*world_, feedback_, this, programFolder_,
+                                  [this] { return closingFlag(); });
     });
 }
 
