@@ -1,62 +1,27 @@
 #include "cli/cli_options.h"
 
 #include "cli/command_table.h"
+#include "cli/option_table.h"
 #include "commands/lists/results_export.h"
-#include "commands/search_scope.h"
 
 namespace cellgrain {
 
 namespace {
 
-// The value of an option given as "--name=VALUE" or as "--name VALUE": `name` is the option with
-// its two dashes. Moves `i` past a separate value; the empty text when there is none.
-QString optionValue(const QStringList& arguments, qsizetype& i, QLatin1String name) {
-    const QString& a = arguments[i];
-    if (a.size() > name.size()) return a.mid(name.size() + 1);
-    if (i + 1 < arguments.size()) return arguments[++i];
-    return {};
-}
-
-bool isOption(const QString& a, QLatin1String name) {
-    return a == name || (a.startsWith(name) && a.size() > name.size() && a[name.size()] == '=');
-}
-
-// What -m is set to when its value isn't a count, for the caller to refuse.
-constexpr std::size_t kBadCount = ~std::size_t{0};
-
-// Reads the option at `i` when it is one of the search options of the commands that match texts;
-// answers whether it was. A bad count of -m sets kBadCount.
-bool parseMatchOption(const QStringList& arguments, qsizetype& i, CliOptions& options) {
-    const QString& a = arguments[i];
-    MatchRule& match = options.match;
-    if (a == QLatin1String("-i") || a == QLatin1String("--ignore-case")) {
-        match.matchCase = false;
-    } else if (a == QLatin1String("--match-case")) {
-        match.matchCase = true;
-    } else if (a == QLatin1String("-w") || a == QLatin1String("--word")) {
-        match.word = true;
-    } else if (a == QLatin1String("-x") || a == QLatin1String("--whole-cell")) {
-        match.wholeCell = true;
-    } else if (a == QLatin1String("-E") || a == QLatin1String("--regex")) {
-        match.regex = true;
-    } else if (a == QLatin1String("-l") || a == QLatin1String("--files-with-matches")) {
-        options.listing = CliOptions::FileListing::WithMatches;
-    } else if (a == QLatin1String("-L") || a == QLatin1String("--files-without-match")) {
-        options.listing = CliOptions::FileListing::WithoutMatch;
-    } else if (a == QLatin1String("-m") || isOption(a, QLatin1String("--max-count"))) {
-        QString value;
-        if (a == QLatin1String("-m")) {
-            if (i + 1 < arguments.size()) value = arguments[++i];
-        } else {
-            value = optionValue(arguments, i, QLatin1String("--max-count"));
+// The option of the table that `a` names, among those `command` takes, and where in `a` its value
+// starts when it is given as "--name=VALUE" (-1: it isn't).
+std::pair<const CliOptionSpec*, qsizetype> findOption(const CliCommand& command, const QString& a) {
+    for (const CliOptionSpec& option : cliOptionTable()) {
+        if (!option.set || !command.takes(CliOption(option.flag))) continue;
+        for (const QString& name : option.nameList()) {
+            if (a == name) return {&option, -1};
+            if (option.joined && name.startsWith(QLatin1String("--")) && a.startsWith(name) &&
+                a.size() > name.size() && a[name.size()] == u'=') {
+                return {&option, name.size() + 1};
+            }
         }
-        bool ok = false;
-        const qulonglong n = value.toULongLong(&ok);
-        options.maxCount = ok && n >= 1 ? static_cast<std::size_t>(n) : kBadCount;
-    } else {
-        return false;
     }
-    return true;
+    return {nullptr, -1};
 }
 
 }  // namespace
@@ -74,90 +39,28 @@ std::optional<QString> parseOptions(const CliCommand& command, const QStringList
     QStringList operands;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
-        if (a == QLatin1String("--show-filename") && command.takes(kShowFilename)) {
-            options.showFilename = true;
-        } else if (a == QLatin1String("--keep-duplicates") && command.takes(kKeepDuplicates)) {
-            options.keepDuplicates = true;
-        } else if ((a == QLatin1String("-0") || a == QLatin1String("--null")) &&
-                   command.takes(kNull)) {
-            options.nul = true;
-        } else if (isOption(a, QLatin1String("--ext")) && command.takes(kExtension)) {
-            options.extension = optionValue(arguments, i, QLatin1String("--ext"));
-            if (options.extension.isEmpty()) return QStringLiteral("--ext needs an extension");
-        } else if (isOption(a, QLatin1String("--files-from")) && command.takes(kFileList)) {
-            const QString list = optionValue(arguments, i, QLatin1String("--files-from"));
-            if (list.isEmpty()) return QStringLiteral("--files-from needs a file");
-            options.fileLists << list;
-        } else if (a == QLatin1String("--null-input") && command.takes(kFileList)) {
-            options.nullInput = true;
-        } else if (a == QLatin1String("--text") && command.takes(kTexts)) {
-            // An empty text can't stand in the set: the window's "Add Text" refuses it too.
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
-                return QStringLiteral("--text needs a text");
+        if (a.startsWith(u'-')) {
+            if (const auto [option, valueAt] = findOption(command, a); option) {
+                std::optional<QString> value;
+                if (valueAt >= 0) {
+                    value = a.mid(valueAt);
+                } else if (option->value && i + 1 < arguments.size()) {
+                    value = arguments[++i];
+                }
+                if (option->needs && (!value || value->isEmpty())) {
+                    return option->nameList().last() + QStringLiteral(" needs ") +
+                           QLatin1String(option->needs);
+                }
+                if (auto problem = option->set(options, value)) return problem;
+                continue;
             }
-            options.texts << arguments[++i];
-        } else if (isOption(a, QLatin1String("--read-ahead")) && command.takes(kWorkbooks)) {
-            bool ok = false;
-            const int n = optionValue(arguments, i, QLatin1String("--read-ahead")).toInt(&ok);
-            if (!ok || n < 0 || n > 64) {
-                return QStringLiteral("--read-ahead needs a number from 0 to 64");
-            }
-            options.readAhead = n;
-        } else if (isOption(a, QLatin1String("--password")) && command.takes(kWorkbooks)) {
-            // An empty password is tried too: it is what "no password" may stand for.
-            if (a == QLatin1String("--password") && i + 1 >= arguments.size()) {
-                return QStringLiteral("--password needs a password");
-            }
-            options.passwords << optionValue(arguments, i, QLatin1String("--password"));
-        } else if (isOption(a, QLatin1String("--passwords-from")) && command.takes(kWorkbooks)) {
-            const QString file = optionValue(arguments, i, QLatin1String("--passwords-from"));
-            if (file.isEmpty()) return QStringLiteral("--passwords-from needs a file");
-            options.passwordFiles << file;
-        } else if (a == QLatin1String("--no-read-ahead") && command.takes(kWorkbooks)) {
-            options.readAhead = 0;
-        } else if (a == QLatin1String("--progress") && command.takes(kWorkbooks)) {
-            options.progress = true;
-        } else if (a == QLatin1String("--no-progress") && command.takes(kWorkbooks)) {
-            options.progress = false;
-        } else if (a == QLatin1String("--jsonl") && command.takes(kJsonl)) {
-            options.jsonl = true;
-        } else if (a == QLatin1String("--force") && command.takes(kSave)) {
-            options.force = true;
-        } else if ((a == QLatin1String("--save-text") || a == QLatin1String("--save-csv")) &&
-                   command.takes(kSave)) {
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
-                return a + QStringLiteral(" needs a path");
-            }
-            (a == QLatin1String("--save-text") ? options.saveText : options.saveCsv) =
-                arguments[++i];
-        } else if (isOption(a, QLatin1String("--texts-from")) && command.takes(kTexts)) {
-            const QString file = optionValue(arguments, i, QLatin1String("--texts-from"));
-            if (file.isEmpty()) return QStringLiteral("--texts-from needs a file");
-            options.textFiles << file;
-        } else if (a == QLatin1String("--csv") && command.takes(kJsonl)) {
-            options.csv = true;
-        } else if (a == QLatin1String("--csv-raw") && command.takes(kJsonl)) {
-            options.csv = options.csvRaw = true;
-        } else if (isOption(a, QLatin1String("--sheet")) && command.takes(kWorkbooks)) {
-            if (a == QLatin1String("--sheet") && i + 1 >= arguments.size()) {
-                return QStringLiteral("--sheet needs a pattern");
-            }
-            const QString glob = optionValue(arguments, i, QLatin1String("--sheet"));
-            if (glob.isEmpty()) return QStringLiteral("--sheet needs a pattern");
-            if (!sheetPattern(glob).isValid()) return "bad --sheet pattern \"" + glob + '"';
-            options.sheets << glob;
-        } else if (command.takes(kMatch) && parseMatchOption(arguments, i, options)) {
-            if (options.maxCount == kBadCount) {
-                return QStringLiteral("--max-count needs a number from 1 up");
-            }
-        } else if (a == QLatin1String("--")) {
+        }
+        if (a == QLatin1String("--")) {
             operands += arguments.mid(i + 1);
             break;
-        } else if (a.startsWith('-') && a.size() > 1) {
-            return "unknown option " + a;
-        } else {
-            operands << a;
         }
+        if (a.startsWith('-') && a.size() > 1) return "unknown option " + a;
+        operands << a;
     }
     const qsizetype needed = command.positional.size();
     if (operands.size() < needed) {

@@ -2,6 +2,7 @@
 
 #include "cli/cli_session.h"
 #include "cli/dump_command.h"
+#include "cli/option_table.h"
 #include "commands/extract/extract_all_cells.h"
 #include "commands/extract/extract_between.h"
 #include "commands/extract/extract_by_location.h"
@@ -50,63 +51,6 @@ void sets(CliSession& s) {
     extractTextSets(s.world(), text_sets_window::kExtract, s.window(), s.options().texts);
 }
 
-// One entry of the option list: the flag of the commands that take it (0: only alone, without
-// a command), the option as written with its value, and what it does; a line feed in the text
-// goes on below, under the text.
-struct OptionHelp {
-    int flag;
-    const char* option;
-    const char* text;
-};
-
-constexpr OptionHelp kOptionHelp[] = {
-    {kShowFilename, "--show-filename", "put the workbook's path and a blank before each result"},
-    {kKeepDuplicates, "--keep-duplicates", "keep a result whose text is already listed"},
-    {kNull, "-0, --null", "end each row with NUL instead of a line feed"},
-    {kJsonl, "--jsonl", "print each result as {\"file\",\"sheet\",\"cell\",\"row\"}"},
-    {kJsonl, "--csv",
-     "print a header, then each result as file,sheet,cell,row (RFC 4180); a\n"
-     "field a spreadsheet would run as a formula (=, +, -, @, tab or CR first,\n"
-     "no number) gets an apostrophe before it"},
-    {kJsonl, "--csv-raw", "the same, every field as it is (for programs that read it)"},
-    {kSave, "--save-text PATH", "save the results as the window's text file instead of printing"},
-    {kSave, "--save-csv PATH",
-     "save the results as the window's comma-delimited file (not the PATH\nof --save-text)"},
-    {kSave, "--force", "let --save-text and --save-csv overwrite an existing PATH"},
-    {kExtension, "--ext EXT",
-     "take the files matching *.EXT from a folder, as typed at \"Add Files In\n"
-     "Folder\" (default: xls, xlsx, xlsm, xlsb, xlt, xltx, xltm and ods)"},
-    {kFileList, "--files-from LIST",
-     "read more FILEs from LIST, one a line (\"-\": standard input)"},
-    {kFileList, "--null-input", "the FILEs of LIST end with NUL instead of a line feed"},
-    {kWorkbooks, "--read-ahead N", "read up to N workbooks ahead on other threads (default 3)"},
-    {kWorkbooks, "--no-read-ahead", "read each workbook only when its turn comes"},
-    {kWorkbooks, "--progress",
-     "show \"N of M workbooks\" on standard error (default when it is a\nterminal)"},
-    {kWorkbooks, "--no-progress", "show no progress line"},
-    {kWorkbooks, "--password TEXT",
-     "try TEXT on encrypted workbooks (give it once for each password;\nnever stored)"},
-    {kWorkbooks, "--passwords-from FILE", "try each line of FILE as a password, after --password"},
-    {kWorkbooks, "--sheet GLOB",
-     "read only the sheets whose name matches GLOB (\"*\", \"?\", \"[...]\", letter\n"
-     "case ignored; give it once for each pattern)"},
-    {kTexts, "--text TEXT", "a text of the set (sets; give it once for each text)"},
-    {kTexts, "--texts-from FILE", "read more texts of the set from FILE, one a line"},
-    {kMatch, "-i, --ignore-case", "letter case doesn't matter (the default)"},
-    {kMatch, "--match-case", "letter case matters"},
-    {kMatch, "-w, --word", "match only where the text stands as a whole word"},
-    {kMatch, "-x, --whole-cell", "match only the whole text a cell shows"},
-    {kMatch, "-E, --regex", "take the text as a Perl-style regular expression"},
-    {kMatch, "-l, --files-with-matches",
-     "print the path of each workbook with a matching cell instead of\nrows, and stop looking in "
-     "it "
-     "at its first"},
-    {kMatch, "-L, --files-without-match", "print the path of each workbook without one"},
-    {kMatch, "-m, --max-count N", "stop looking in a workbook after its N-th matching cell"},
-    {0, "-h, --help", "show this help; after a command, that command's help"},
-    {0, "--version", "show the version"},
-};
-
 // Where the explanations of the option list start.
 constexpr qsizetype kOptionColumn = 23;
 // Where the summaries of the command list start.
@@ -116,11 +60,11 @@ constexpr qsizetype kCommandColumn = 28;
 // `alone`.
 QString optionList(int flags, bool alone) {
     QString text;
-    for (const OptionHelp& entry : kOptionHelp) {
+    for (const CliOptionSpec& entry : cliOptionTable()) {
         if (entry.flag == 0 ? !alone : (flags & entry.flag) == 0) continue;
-        QString explanation = QString::fromUtf8(entry.text);
+        QString explanation = QString::fromUtf8(entry.help);
         explanation.replace(u'\n', u'\n' + QString(kOptionColumn, u' '));
-        const QString option = QStringLiteral("  ") + QLatin1String(entry.option);
+        const QString option = QStringLiteral("  ") + entry.shown();
         // An option too long for its column has its explanation on the next line.
         text += option.size() < kOptionColumn ? option.leftJustified(kOptionColumn - 1) + u' '
                                               : option + u'\n' + QString(kOptionColumn, u' ');

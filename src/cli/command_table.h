@@ -8,18 +8,19 @@ namespace cellgrain {
 
 class CliSession;
 
-// The options a command may take, as the usage line shows them.
+// The groups of options a command may take; each option of the table (option_table.h) belongs to
+// one of them.
 enum CliOption {
     kShowFilename = 1,
     kKeepDuplicates = 2,
     kNull = 4,
     kExtension = 8,
-    kSave = 16,        // --save-text, --save-csv and --force
-    kJsonl = 32,       // --jsonl and --csv
-    kTexts = 64,       // --text TEXT, once or more, and --texts-from FILE: the text set
-    kWorkbooks = 128,  // --read-ahead N, --no-read-ahead, --progress, --no-progress, --sheet
-    kFileList = 256,   // --files-from LIST, --null-input
-    kMatch = 512,      // how the search texts match, and -l, -L, -m
+    kSave = 16,        // saving the results to files instead of printing them
+    kJsonl = 32,       // the formats of the rows printed
+    kTexts = 64,       // the texts of the set
+    kWorkbooks = 128,  // how the workbooks are read: ahead, with progress, passwords, sheets
+    kFileList = 256,   // more FILEs from a list
+    kMatch = 512,      // how the search texts match, and what is printed of the matches
 };
 // What every command takes: how the files are listed and read.
 inline constexpr int kListOptions = kExtension | kFileList | kWorkbooks;

@@ -36,6 +36,46 @@ void SettingsStore::setValueIn(const QString& section, const QString& key, const
     settings_->sync();
 }
 
+QString SettingsStore::stored(const Setting& setting) const {
+    return valueIn(setting.section, setting.key, QString::fromLatin1(setting.fallback));
+}
+
+bool SettingsStore::flag(const Setting& setting) const {
+    Q_ASSERT(setting.type == SettingType::Flag);
+    const QString text = stored(setting).trimmed();
+    if (setting.rule == FlagRule::One) return text == QLatin1String("1");
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    return ok && (setting.rule == FlagRule::NumberIsOne ? number == 1 : number != 0);
+}
+
+void SettingsStore::setFlag(const Setting& setting, bool on) {
+    Q_ASSERT(setting.type == SettingType::Flag);
+    setValueIn(setting.section, setting.key, on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+std::optional<int> SettingsStore::number(const Setting& setting) const {
+    Q_ASSERT(setting.type == SettingType::Number);
+    bool ok = false;
+    const int number = stored(setting).trimmed().toInt(&ok);
+    return ok ? std::optional<int>(number) : std::nullopt;
+}
+
+void SettingsStore::setNumber(const Setting& setting, int number) {
+    Q_ASSERT(setting.type == SettingType::Number);
+    setValueIn(setting.section, setting.key, QString::number(number));
+}
+
+QString SettingsStore::text(const Setting& setting) const {
+    Q_ASSERT(setting.type == SettingType::Text);
+    return stored(setting);
+}
+
+void SettingsStore::setText(const Setting& setting, const QString& text) {
+    Q_ASSERT(setting.type == SettingType::Text);
+    setValueIn(setting.section, setting.key, text);
+}
+
 QString SettingsStore::fileName() const { return settings_ ? settings_->fileName() : QString(); }
 
 }  // namespace cellgrain

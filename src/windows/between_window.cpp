@@ -6,6 +6,7 @@
 #include "commands/extract/extract_between.h"
 #include "commands/help_messages.h"
 #include "commands/names/between_window_names.h"
+#include "commands/names/window_settings.h"
 #include "commands/procedure.h"
 #include "commands/settings_store.h"
 #include "windows/look.h"
@@ -24,9 +25,9 @@ BetweenWindow::BetweenWindow(const CommandWorld& world, const WindowFeedback& ma
     using Click = void (CommandWindow::*)();
     hideOnClose(std::move(mainClosing));
     addLabel(kStartTextLabel, QStringLiteral("Start With:"), 120, 165, 975, 255);
-    startTextBox_ = addTextBox(kStartTextBox, kStartTextKey, 1200, 120, 3120, 345);
+    startTextBox_ = addTextBox(kStartTextBox, window_settings::kStartText, 1200, 120, 3120, 345);
     addLabel(kEndTextLabel, QStringLiteral("End With:"), 120, 645, 975, 255);
-    endTextBox_ = addTextBox(kEndTextBox, kEndTextKey, 1200, 600, 3120, 345);
+    endTextBox_ = addTextBox(kEndTextBox, window_settings::kEndText, 1200, 600, 3120, 345);
     extractButton_ = addButton(kExtractButton, QStringLiteral("Extract"), 120, 1080, 3015);
     onClick(extractButton_, static_cast<Click>(&BetweenWindow::onExtractBetweenClicked));
     setExtractButton(extractButton_);
@@ -44,8 +45,8 @@ void BetweenWindow::load() {
     centreWindow(this);
     colourDialog(this);
     handPointer_ = loadHandPointer(programFolder_);
-    startTextBox_->setText(world_.settings.value(kStartTextKey));
-    endTextBox_->setText(world_.settings.value(kEndTextKey));
+    startTextBox_->setText(world_.settings.text(window_settings::kStartText));
+    endTextBox_->setText(world_.settings.text(window_settings::kEndText));
 }
 
 void BetweenWindow::onExtractBetweenClicked() {

@@ -8,6 +8,7 @@
 #include "commands/help_messages.h"
 #include "commands/lists/folder_walk.h"
 #include "commands/names/cell_block_window_names.h"
+#include "commands/names/window_settings.h"
 #include "commands/procedure.h"
 #include "commands/settings_store.h"
 #include "windows/look.h"
@@ -27,11 +28,12 @@ CellBlockWindow::CellBlockWindow(const CommandWorld& world, const WindowFeedback
     onClick(addButton(kHelpButton, QStringLiteral("Help"), 120, 120, 4200),
             static_cast<Click>(&CellBlockWindow::onHelpClicked));
     addLabel(kUpperLeftLabel, QStringLiteral("Upper Left:"), 120, 690, 1335, 255);
-    upperLeftBox_ = addTextBox(kUpperLeftBox, kUpperLeftKey, 1560, 660, 2760, 345);
+    upperLeftBox_ = addTextBox(kUpperLeftBox, window_settings::kUpperLeft, 1560, 660, 2760, 345);
     addLabel(kBottomRightLabel, QStringLiteral("Bottom Right:"), 120, 1170, 1335, 255);
-    bottomRightBox_ = addTextBox(kBottomRightBox, kBottomRightKey, 1560, 1140, 2760, 345);
+    bottomRightBox_ =
+        addTextBox(kBottomRightBox, window_settings::kBottomRight, 1560, 1140, 2760, 345);
     addLabel(kSheetLabel, QStringLiteral("Sheet Name:"), 120, 1650, 1335, 255);
-    sheetBox_ = addTextBox(kSheetBox, kSheetKey, 1560, 1620, 2760, 345);
+    sheetBox_ = addTextBox(kSheetBox, window_settings::kSheet, 1560, 1620, 2760, 345);
     QPushButton* extract = addButton(kExtractButton, QStringLiteral("Extract"), 120, 2100, 4215);
     onClick(extract, static_cast<Click>(&CellBlockWindow::onExtractBlockClicked));
     setExtractButton(extract);
@@ -75,13 +77,13 @@ void CellBlockWindow::load() {
                 handPointer_ = loadHandPointer(programFolder_);
                 return kShowUpperLeft;
             case kShowUpperLeft:
-                upperLeftBox_->setText(world_.settings.value(kUpperLeftKey));
+                upperLeftBox_->setText(world_.settings.text(window_settings::kUpperLeft));
                 return kShowBottomRight;
             case kShowBottomRight:
-                bottomRightBox_->setText(world_.settings.value(kBottomRightKey));
+                bottomRightBox_->setText(world_.settings.text(window_settings::kBottomRight));
                 return kShowSheet;
             case kShowSheet:
-                sheetBox_->setText(world_.settings.value(kSheetKey, "Sheet1"));
+                sheetBox_->setText(world_.settings.text(window_settings::kSheet));
                 return Procedure::kEnd;
             default:
                 return procedure.unknownStep(step);

@@ -89,13 +89,14 @@ QLabel* CommandWindow::addLabel(const char* name, const QString& caption, int le
     return label;
 }
 
-QLineEdit* CommandWindow::addTextBox(const char* name, const QString& key, int left, int top,
+QLineEdit* CommandWindow::addTextBox(const char* name, const Setting& setting, int left, int top,
                                      int width, int height) {
     auto* box = new QLineEdit(this);
     box->setObjectName(QString::fromLatin1(name));
     place(box, left, top, width, height);
-    connect(box, &QLineEdit::textChanged, this,
-            [this, key](const QString& text) { world_.settings.setValue(key, text); });
+    connect(box, &QLineEdit::textChanged, this, [this, setting = &setting](const QString& text) {
+        world_.settings.setText(*setting, text);
+    });
     return box;
 }
 

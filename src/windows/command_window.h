@@ -16,6 +16,7 @@ namespace cellgrain {
 
 class RunButtons;
 class SettingsStore;
+struct Setting;
 
 // What the three command windows share: modal over the main window, laid out in twips with the
 // program's fonts, text boxes that store their text under a settings key at every change, and a
@@ -46,8 +47,8 @@ protected:
                            int height = 405);
     QLabel* addLabel(const char* name, const QString& caption, int left, int top, int width,
                      int height);
-    // A text box that stores its whole text under `key` at every change.
-    QLineEdit* addTextBox(const char* name, const QString& key, int left, int top, int width,
+    // A text box that stores its whole text as `setting` (one of window_settings) at every change.
+    QLineEdit* addTextBox(const char* name, const Setting& setting, int left, int top, int width,
                           int height);
     void place(QWidget* widget, int left, int top, int width, int height);
     // Runs `click` whenever the named button is clicked.

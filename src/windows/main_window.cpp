@@ -1,48 +1,30 @@
 #include "windows/main_window.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTableView>
-#include <QTimer>
-#include <algorithm>
 #include <utility>
 
 #include "commands/desktop.h"
-#include "commands/error_report.h"
-#include "commands/extract/extract_all_cells.h"
-#include "commands/extract/extract_by_location.h"
-#include "commands/extract/extract_containing.h"
-#include "commands/extract/extract_without.h"
-#include "commands/help_messages.h"
-#include "commands/lists/file_list_commands.h"
-#include "commands/lists/list_filters.h"
-#include "commands/lists/result_places.h"
-#include "commands/lists/results_export.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
-#include "commands/procedure.h"
+#include "commands/names/window_settings.h"
 #include "commands/program_folder.h"
+#include "commands/run_control.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
-#include "windows/between_window.h"
-#include "windows/cell_block_window.h"
 #include "windows/list_view_events.h"
-#include "windows/long_text_delegate.h"
 #include "windows/look.h"
 #include "windows/pointer_feedback.h"
+#include "windows/results_pane.h"
+#include "windows/row_list_view.h"
 #include "windows/run_buttons.h"
 #include "windows/splash.h"
-#include "windows/text_sets_window.h"
 
 namespace cellgrain {
 
@@ -51,46 +33,7 @@ namespace {
 constexpr int kButtonHeight = 405;
 constexpr int kTextBoxHeight = 400;
 
-// Makes every row of a list one line high, as its item asks in the view's font and style: all
-// rows the same, so that the view never sizes them one by one.
-void fitRowsToOneLine(QTableView* view) {
-    view->ensurePolished();
-    QStyleOptionViewItem item;
-    item.initFrom(view);
-    item.font = view->font();
-    item.fontMetrics = QFontMetrics(item.font);
-    item.features = QStyleOptionViewItem::HasDisplay;
-    item.text = QStringLiteral("X");
-    view->verticalHeader()->setDefaultSectionSize(
-        view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), view).height());
-}
-
-// `wanted` moved and shrunk as little as it takes to lie on the screen's free area, never
-// smaller than `least`.
-QRect insideScreen(QRect wanted, const QRect& area, QSize least) {
-    wanted.setWidth(std::max(least.width(), std::min(wanted.width(), area.width())));
-    wanted.setHeight(std::max(least.height(), std::min(wanted.height(), area.height())));
-    wanted.moveLeft(std::max(area.left(),
-                             std::min(wanted.left(), area.left() + area.width() - wanted.width())));
-    wanted.moveTop(
-        std::max(area.top(), std::min(wanted.top(), area.top() + area.height() - wanted.height())));
-    return wanted;
-}
-
 }  // namespace
-
-QMargins frameMargins(const QWidget* window) {
-    const QRect frame = window->frameGeometry(), client = window->geometry();
-    const QMargins known(client.left() - frame.left(), client.top() - frame.top(),
-                         frame.right() - client.right(), frame.bottom() - client.bottom());
-    if (!known.isNull()) return known;
-    // Not known before the window manager framed the window: a title bar and a border as the
-    // style draws them.
-    const QStyle* style = window->style();
-    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
-    const int title = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-    return {border, title + border, border, border};
-}
 
 MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFactory& host,
                        QString programFolder)
@@ -99,7 +42,8 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFact
       host_(host),
       programFolder_(std::move(programFolder)),
       files_(new RowList(this)),
-      results_(new RowList(this)) {
+      results_(new RowList(this)),
+      place_(*this, settings) {
     using namespace main_window;
     setObjectName(QString::fromLatin1(kObjectName));
     setFont(programFont(kWindowPoints));
@@ -109,9 +53,9 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFact
     setPalette(white);
     setAutoFillBackground(true);
     // Designed at this size, which is also the least it can be made.
-    designedSize_ = QSize(twipsToPixels(this, 15000), twipsToPixels(this, 7350));
-    setMinimumSize(designedSize_);
-    resize(designedSize_);
+    const QSize designedSize(twipsToPixels(this, 15000), twipsToPixels(this, 7350));
+    setMinimumSize(designedSize);
+    resize(designedSize);
 
     fileListView_ = addList(kFileListView, files_,
                             "Drag and drop files here. Double-click item to remove it. Move bar to "
@@ -164,23 +108,22 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFact
     addButton(kRemoveResultsNotContainingButton, "Remove Results Not Cont. X", 11280, 6840, 3615);
 
     // Each box stores its whole text under its own key at every change.
-    const std::pair<QLineEdit*, const char*> remembered[] = {
-        {containingTextBox_, kContainingTextKey},
-        {withoutTextBox_, kWithoutTextKey},
-        {locationsTextBox_, kLocationsKey},
+    const std::pair<QLineEdit*, const Setting*> remembered[] = {
+        {containingTextBox_, &window_settings::kContainingText},
+        {withoutTextBox_, &window_settings::kWithoutText},
+        {locationsTextBox_, &window_settings::kLocations},
     };
-    for (const auto& [box, key] : remembered) {
+    for (const auto& [box, setting] : remembered) {
         connect(box, &QLineEdit::textChanged, this,
-                [this, key = QString::fromLatin1(key)](const QString& text) {
-                    settings_.setValue(key, text);
-                });
+                [this, setting](const QString& text) { settings_.setText(*setting, text); });
     }
 
     world_.reset(new CommandWorld{desktop_, *files_, *results_, settings_, host_,
                                   [this] { return keepDuplicatesBox_->isChecked(); },
                                   [this] { return showFileNameBox_->isChecked(); }});
     feedback_.setPointer = [this](Pointer pointer) { setPointerState(pointer); };
-    feedback_.enableResults = [this](bool on) { enableResults(on); };
+    resultsPane_ = new ResultsPane(*resultsListView_, *results_, settings_, *world_->runs, this);
+    feedback_.enableResults = [this](bool on) { resultsPane_->enable(on); };
     feedback_.setResultsHeader = [this](const QString& text) {
         results_->setHeaders(text, QStringLiteral("Results"));
     };
@@ -188,8 +131,8 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFact
     // The end of a run that was stopped, skipped workbooks or couldn't open some says so in the
     // results list's header until the next run begins; a clean run leaves it as it was.
     connect(world_->runs.get(), &RunControl::runningChanged, this, [this](bool running) {
-        if (!running) applyResultsEnabled();
-        showRunEnd(running ? QString() : runEndLine(*world_->runs));
+        if (!running) resultsPane_->applyEnabled();
+        resultsPane_->showRunEnd(running ? QString() : runEndLine(*world_->runs));
     });
     wireCommands();
     // While a run goes on, the extraction commands and those that change the lists wait.
@@ -208,42 +151,12 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFact
         [this](Pointer pointer) { setPointerState(pointer); },
         QStringList(kButtons.begin(), kButtons.end()),
         {kOptionsFrame, kFileListView, kResultsListView});
-    addResultsMenu();
+    resultsPane_->addMenu(
+        {[this] { onCopyWithPlacesClicked(); }, [this] { onSaveWithPlacesClicked(); },
+         [this] { onOpenWorkbookClicked(); }, [this] { onShowInFolderClicked(); }});
     fitTextsToControls(this);
-    for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!control->isWindow()) designed_.emplace_back(control, control->geometry());
-    }
-}
-
-void MainWindow::addResultsMenu() {
-    using namespace main_window;
-    // The list's menu is its actions; their shortcuts work while the list has the focus.
-    auto addItem = [this](const char* name, const char* caption, void (MainWindow::*handler)()) {
-        auto* item = new QAction(QString::fromUtf8(caption), resultsListView_);
-        item->setObjectName(QString::fromLatin1(name));
-        item->setShortcutContext(Qt::WidgetShortcut);
-        resultsListView_->addAction(item);
-        if (handler) connect(item, &QAction::triggered, this, handler);
-        return item;
-    };
-    auto addSeparator = [this] {
-        auto* line = new QAction(resultsListView_);
-        line->setSeparator(true);
-        resultsListView_->addAction(line);
-    };
-    showPlacesItem_ = addItem(kShowPlacesItem, "Show Where Each Result Came From", nullptr);
-    showPlacesItem_->setCheckable(true);
-    connect(showPlacesItem_, &QAction::toggled, this, &MainWindow::onShowPlacesToggled);
-    addSeparator();
-    addItem(kCopyWithPlacesItem, "Copy With Places", &MainWindow::onCopyWithPlacesClicked);
-    addItem(kSaveWithPlacesItem, "Save Results With Places\u2026",
-            &MainWindow::onSaveWithPlacesClicked);
-    addSeparator();
-    addItem(kOpenWorkbookItem, "Open Workbook", &MainWindow::onOpenWorkbookClicked)
-        ->setShortcuts(
-            {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-    addItem(kShowInFolderItem, "Show In Folder", &MainWindow::onShowInFolderClicked);
-    resultsListView_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Every control at its designed place, which the layout works from.
+    layout_.takeDesign(*this, designedSize, fileListView_, resultsListView_);
 }
 
 void MainWindow::wireCommands() {
@@ -320,33 +233,7 @@ QLineEdit* MainWindow::addTextBox(const char* name, int left, int top, int width
 
 QTableView* MainWindow::addList(const char* name, RowList* model, const char* tooltip, int left,
                                 int top, int width, int height) {
-    // A list of whole rows of one line each, with a column header and no grid or row numbers. A
-    // table view and not a tree view: a tree view lays out a record of every row whenever rows
-    // are added, which for millions of results costs more than reading them.
-    auto* view = new QTableView(this);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setModel(model);
-    view->setItemDelegate(new LongTextDelegate(view));
-    view->setShowGrid(false);
-    view->setWordWrap(false);
-    view->setTabKeyNavigation(false);
-    view->setCornerButtonEnabled(false);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view->setToolTip(QString::fromUtf8(tooltip));
-    view->setFont(programFont(kWindowPoints));
-    QHeaderView* columns = view->horizontalHeader();
-    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    columns->setHighlightSections(false);
-    columns->setSectionsClickable(false);
-    columns->setStretchLastSection(false);
-    QHeaderView* rows = view->verticalHeader();
-    rows->hide();
-    rows->setMinimumSectionSize(0);
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    fitRowsToOneLine(view);
+    QTableView* view = makeRowListView(this, name, model, tooltip);
     place(view, left, top, width, height);
     return view;
 }
@@ -365,36 +252,12 @@ void MainWindow::showProgress(int current, int total) {
     setWindowTitle(QStringLiteral("Cellgrain \u2014 %1 of %2 workbooks").arg(current).arg(total));
 }
 
-void MainWindow::enableResults(bool on) {
-    resultsEnabled_ = on;
-    if (!runGoesOn()) {
-        resultsListView_->setEnabled(on);
-        return;
-    }
-    // Taken at the run's next turn to the event loop, or at its end: the list is seen only then.
-    if (std::exchange(resultsEnabledPending_, true)) return;
-    QMetaObject::invokeMethod(this, &MainWindow::applyResultsEnabled, Qt::QueuedConnection);
-}
-
-void MainWindow::applyResultsEnabled() {
-    resultsEnabledPending_ = false;
-    resultsListView_->setEnabled(resultsEnabled_);
-}
-
-void MainWindow::showRunEnd(const QString& line) {
-    if (line.isEmpty() && !runEndShown_) return;
-    runEndShown_ = !line.isEmpty();
-    const QString results = QStringLiteral("Results");
-    results_->setHeaders(line.isEmpty() ? results : results + QStringLiteral(" \u2014 ") + line,
-                         results);
-}
-
 void MainWindow::load() {
     // 1-2: the look and the place of the window.
     loadSkin(this, programFolder_);
     fitTextsToControls(this);
     centreWindow(this);
-    restorePlace();  // where and how large it was last time, when that was stored
+    place_.restore();  // where and how large it was last time, when that was stored
     // 3: not closing.
     closing_ = false;
     // 4: the hand pointer, when its file is there.
@@ -420,17 +283,14 @@ void MainWindow::load() {
         view->setColumnWidth(1, 0);
     }
     // The results' places, when they were shown last time.
-    showPlacesItem_->setChecked(settings_.value(main_window::kShowPlacesKey, "0").trimmed() ==
-                                QLatin1String("1"));
+    resultsPane_->restorePlaces();
     // 10: the show-filename option restored; only a stored value of exactly 1 checks the box.
-    bool ok = false;
-    const double show = settings_.value(main_window::kShowFilenameKey, "0").trimmed().toDouble(&ok);
-    showFileNameBox_->setChecked(ok &&
-                                 show == 1);  // a change runs the click handler, which stores it
+    // A change runs the click handler, which stores it.
+    showFileNameBox_->setChecked(settings_.flag(window_settings::kShowFilename));
     // 11: the three remembered texts; each change stores the text back.
-    containingTextBox_->setText(settings_.value(main_window::kContainingTextKey));
-    withoutTextBox_->setText(settings_.value(main_window::kWithoutTextKey));
-    locationsTextBox_->setText(settings_.value(main_window::kLocationsKey));
+    containingTextBox_->setText(settings_.text(window_settings::kContainingText));
+    withoutTextBox_->setText(settings_.text(window_settings::kWithoutText));
+    locationsTextBox_->setText(settings_.text(window_settings::kLocations));
     // 12: can a host be created?
     hostInstalledCheck();
 }
@@ -449,321 +309,18 @@ void MainWindow::hostInstalledCheck() {
     }
 }
 
-void MainWindow::onShowFileNameToggled() {
-    settings_.setValue(main_window::kShowFilenameKey, showFileNameBox_->isChecked() ? "1" : "0");
-}
-
-void MainWindow::onExtractAllClicked() {
-    runFrom(main_window::kExtractAllButton,
-            [this] { extractAllCellsFromFile(*world_, main_window::kExtractAll, feedback_); });
-}
-
-void MainWindow::onExtractContainingClicked() {
-    runFrom(main_window::kExtractContainingButton, [this] {
-        extractCellsContaining(*world_, main_window::kExtractContaining, feedback_,
-                               [this] { return containingTextBox_->text(); });
-    });
-}
-
-void MainWindow::onExtractWithoutClicked() {
-    runFrom(main_window::kExtractWithoutButton, [this] {
-        extractCellsWithout(*world_, main_window::kExtractWithout, feedback_,
-                            withoutTextBox_->text());
-    });
-}
-
-void MainWindow::onExtractByLocationClicked() {
-    runFrom(main_window::kExtractByLocationButton, [this] {
-        extractCellsByLocation(*world_, main_window::kExtractByLocation, feedback_,
-                               locationsTextBox_->text());
-    });
-}
-
-void MainWindow::onSaveResultsAsTextClicked() {
-    saveResultsAsText(*world_, main_window::kSaveResultsAsText, feedback_);
-}
-
-void MainWindow::onSaveResultsAsCommaDelimitedClicked() {
-    saveResultsAsCommaDelimited(*world_, main_window::kSaveResultsAsCommaDelimited, feedback_);
-}
-
-void MainWindow::onCopyResultsToClipboardClicked() {
-    copyResultsToClipboard(*world_, main_window::kCopyResultsToClipboard);
-}
-
-void MainWindow::onShowCellBlockWindowClicked() {
-    if (runGoesOn()) return;
-    Procedure(desktop_, main_window::kShowCellBlockWindow).step(100, [this] {
-        if (!cellBlockWindow_) {
-            cellBlockWindow_ = new CellBlockWindow(*world_, feedback_, this, programFolder_);
-            cellBlockWindow_->load();
-        }
-        cellBlockWindow_->show();
-    });
-}
-
-void MainWindow::onShowBetweenWindowClicked() {
-    if (runGoesOn()) return;
-    Procedure(desktop_, main_window::kShowBetweenWindow).step(100, [this] {
-        if (!betweenWindow_) {
-            betweenWindow_ = new BetweenWindow(*world_, feedback_, this, programFolder_,
-                                               [this] { return closingFlag(); });
-            betweenWindow_->load();
-        }
-        betweenWindow_->show();
-    });
-}
-
-void MainWindow::onShowTextSetsWindowClicked() {
-    if (runGoesOn()) return;
-    Procedure(desktop_, main_window::kShowTextSetsWindow).step(100, [this] {
-        if (!textSetsWindow_) {
-            textSetsWindow_ = new TextSetsWindow(*world_, feedback_, this, programFolder_,
-                                                 [this] { return closingFlag(); });
-            textSetsWindow_->load();
-        }
-        textSetsWindow_->show();
-    });
-}
-
-void MainWindow::onAddFilesClicked() {
-    if (runGoesOn()) return;
-    addFiles(*world_, main_window::kAddFiles);
-}
-
-void MainWindow::onAddFilesInFolderClicked() {
-    if (runGoesOn()) return;
-    addFilesInFolder(*world_, main_window::kAddFilesInFolder, feedback_);
-}
-
-void MainWindow::onClearFileListClicked() {
-    if (!runGoesOn()) files_->clear();
-}
-
-void MainWindow::onRemoveFilenamesContainingClicked() {
-    if (runGoesOn()) return;
-    removeFilenames(*world_, main_window::kRemoveFilenamesContaining, feedback_,
-                    FilterMode::Containing);
-}
-
-void MainWindow::onRemoveFilenamesNotContainingClicked() {
-    if (runGoesOn()) return;
-    removeFilenames(*world_, main_window::kRemoveFilenamesNotContaining, feedback_,
-                    FilterMode::NotContaining);
-}
-
-void MainWindow::onLoadSampleFilesClicked() {
-    if (runGoesOn()) return;
-    loadSampleFiles(*world_, main_window::kLoadSampleFiles, programFolder_);
-}
-
-void MainWindow::onFileListDoubleClicked() {
-    if (runGoesOn()) return;
-    removeSelectedRow(*files_, selectedRow(*fileListView_));
-}
-
-void MainWindow::onFileListKeyPressed(int key) {
-    if (key == Qt::Key_Delete && !runGoesOn())
-        removeSelectedRow(*files_, selectedRow(*fileListView_));
-}
-
-bool MainWindow::onFileListDragOver(const QMimeData& data) {
-    return !runGoesOn() && dragCarriesFiles(data);
-}
-
-void MainWindow::onFileListDropped(const QMimeData& data) {
-    if (runGoesOn()) return;
-    dropOnFileList(*world_, main_window::kDropOnFileList, droppedPaths(data));
-}
-
-void MainWindow::onClearResultsClicked() {
-    if (!runGoesOn()) results_->clear();
-}
-
-void MainWindow::onRemoveResultsContainingClicked() {
-    if (runGoesOn()) return;
-    removeResults(*world_, main_window::kRemoveResultsContaining, feedback_,
-                  FilterMode::Containing);
-}
-
-void MainWindow::onRemoveResultsNotContainingClicked() {
-    if (runGoesOn()) return;
-    removeResults(*world_, main_window::kRemoveResultsNotContaining, feedback_,
-                  FilterMode::NotContaining);
-}
-
-void MainWindow::onResultsListDoubleClicked() {
-    if (runGoesOn()) return;
-    removeSelectedRow(*results_, selectedRow(*resultsListView_));
-}
-
-void MainWindow::onResultsListKeyPressed(int key) {
-    if (key != Qt::Key_Delete || runGoesOn()) return;
-    if (!placesShown_) {
-        removeSelectedRow(*results_, selectedRow(*resultsListView_));
-        return;
-    }
-    // With the places shown, several rows may be selected: Delete removes them all, the last
-    // first so that the rows still to go keep their numbers.
-    std::vector<int> rows = selectedRows(*resultsListView_);
-    std::sort(rows.begin(), rows.end(), std::greater<>());
-    for (const int row : rows) removeSelectedRow(*results_, row);
-}
-
-void MainWindow::onShowPlacesToggled(bool on) {
-    settings_.setValue(main_window::kShowPlacesKey, on ? "1" : "0");
-    showPlaces(on);
-}
-
-void MainWindow::showPlaces(bool on) {
-    if (on == placesShown_) return;
-    placesShown_ = on;
-    QTableView* view = resultsListView_;
-    QHeaderView* columns = view->horizontalHeader();
-    QItemSelectionModel* oldSelection = view->selectionModel();
-    if (on) {
-        if (!placesOrder_) {
-            placesTable_ = new ResultPlacesTable(*results_, this);
-            placesOrder_ = new ResultPlacesOrder(*placesTable_, this);
-            // Rows added, or the list filled anew, show in list order again: the order sorted
-            // before no longer holds them all.
-            auto backToListOrder = [this] {
-                QHeaderView* header = resultsListView_->horizontalHeader();
-                if (placesShown_ && header->sortIndicatorSection() >= 0) {
-                    header->setSortIndicator(-1, Qt::AscendingOrder);
-                }
-            };
-            connect(results_, &QAbstractItemModel::rowsInserted, this, backToListOrder);
-            connect(results_, &QAbstractItemModel::modelReset, this, backToListOrder);
-        }
-        placesOrder_->sort(-1);  // list order at first
-        columns->setSortIndicator(-1, Qt::AscendingOrder);
-        view->setModel(placesOrder_);
-        // A header's first click sorts upwards, its second downwards, its third gives the list
-        // order back.
-        columns->setSortIndicatorClearable(true);
-        columns->setSectionsClickable(true);
-        view->setSortingEnabled(true);
-        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        const int widths[kPlaceColumns] = {2400, 1200, 800, 7000};
-        for (int column = 0; column < kPlaceColumns; ++column) {
-            view->setColumnWidth(column, twipsToPixels(this, widths[column]));
-        }
-    } else {
-        view->setSortingEnabled(false);
-        columns->setSectionsClickable(false);
-        view->setModel(results_);
-        view->setSelectionMode(QAbstractItemView::SingleSelection);
-        view->setColumnWidth(0, twipsToPixels(this, 7000));
-        view->setColumnWidth(1, 0);
-    }
-    delete oldSelection;  // a view leaves the selection of its former model to its owner
-}
-
-std::vector<int> MainWindow::shownResultsRows() const {
-    if (placesShown_) return placesOrder_->shownRows();
-    std::vector<int> rows(static_cast<std::size_t>(results_->count()));
-    for (int i = 0; i < results_->count(); ++i) rows[static_cast<std::size_t>(i)] = i;
-    return rows;
-}
-
-void MainWindow::onCopyWithPlacesClicked() {
-    copyResultsWithPlaces(*world_, selectedRows(*resultsListView_));
-}
-
-void MainWindow::onSaveWithPlacesClicked() {
-    saveResultsWithPlaces(*world_, main_window::kSaveResultsWithPlaces, feedback_,
-                          shownResultsRows());
-}
-
-void MainWindow::onOpenWorkbookClicked() {
-    if (const int row = selectedRow(*resultsListView_); row >= 0) openResultWorkbook(*world_, row);
-}
-
-void MainWindow::onShowInFolderClicked() {
-    if (const int row = selectedRow(*resultsListView_); row >= 0) showResultInFolder(*world_, row);
-}
-
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    layOut();
-}
-
-void MainWindow::layOut() {
-    const int wider = std::max(0, width() - designedSize_.width());
-    const int taller = std::max(0, height() - designedSize_.height());
-    // The file list takes half of the extra width, the results list the rest, and the controls
-    // of the results' side move right with it; both lists take the extra height, and the
-    // controls below them move down.
-    const int fileListShare = wider / 2;
-    int resultsLeft = 0;
-    for (const auto& [control, designed] : designed_) {
-        if (control == resultsListView_) resultsLeft = designed.left();
-    }
-    for (const auto& [control, designed] : designed_) {
-        if (!control) continue;
-        QRect now = designed;
-        if (control == fileListView_) {
-            now.adjust(0, 0, fileListShare, taller);
-        } else if (control == resultsListView_) {
-            now.adjust(fileListShare, 0, wider, taller);
-        } else {
-            now.translate(designed.left() >= resultsLeft ? fileListShare : 0, taller);
-        }
-        control->setGeometry(now);
-    }
-}
-
-void MainWindow::restorePlace() {
-    using namespace main_window;
-    int stored[4] = {};
-    const char* keys[4] = {kWindowLeftKey, kWindowTopKey, kWindowWidthKey, kWindowHeightKey};
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        stored[i] = settings_.value(keys[i]).trimmed().toInt(&ok);
-        if (!ok) return;  // none stored, or not a number: the designed place
-    }
-    const QRect wanted(stored[0], stored[1], stored[2], stored[3]);
-    const QScreen* screen = QGuiApplication::screenAt(wanted.center());
-    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    // The whole frame, title bar included, lies on the free area: the client gets the area less
-    // the frame's margins, never below the designed size. On a screen smaller than that, the
-    // title bar still starts at the area's top left, where it can be taken with the mouse.
-    setGeometry(insideScreen(wanted, screen->availableGeometry().marginsRemoved(frameMargins(this)),
-                             minimumSize()));
-    fitFrameAfterShow_ = true;
-    if (settings_.value(kWindowMaximizedKey).trimmed() == QLatin1String("1")) {
-        setWindowState(windowState() | Qt::WindowMaximized);
-    }
+    layout_.layOut(size());
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!std::exchange(fitFrameAfterShow_, false)) return;
-    // Once the window manager has framed the window its own title bar may be taller than the
-    // style's: the restored place is fitted again with the frame as it is.
-    QTimer::singleShot(0, this, [this] {
-        if (isMaximized() || isFullScreen() || screen() == nullptr) return;
-        const QRect area = screen()->availableGeometry().marginsRemoved(frameMargins(this));
-        const QRect fitted = insideScreen(geometry(), area, minimumSize());
-        if (fitted != geometry()) setGeometry(fitted);
-    });
-}
-
-void MainWindow::storePlace() {
-    using namespace main_window;
-    // The place it takes when not maximized, so that it comes back there after a restart.
-    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-    settings_.setValue(kWindowLeftKey, QString::number(normal.x()));
-    settings_.setValue(kWindowTopKey, QString::number(normal.y()));
-    settings_.setValue(kWindowWidthKey, QString::number(normal.width()));
-    settings_.setValue(kWindowHeightKey, QString::number(normal.height()));
-    settings_.setValue(kWindowMaximizedKey, isMaximized() ? "1" : "0");
+    place_.shown();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    storePlace();
+    place_.store();
     // A run going on ends after its current step, its reads on other threads told to stop.
     if (runGoesOn()) world_->runs->requestStop();
     closing_ = true;
@@ -772,22 +329,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     // Closing the main window ends the program, whatever other windows exist.
     QCoreApplication::quit();
-}
-
-void MainWindow::onCellsByLocationHelpClicked() {
-    showHelpMessage(desktop_, cellsByLocationHelp(), main_window::kCellsByLocationHelp);
-}
-
-void MainWindow::onCellBlockHelpClicked() {
-    showHelpMessage(desktop_, cellBlockHelp(), main_window::kCellBlockHelp);
-}
-
-void MainWindow::onTextBetweenHelpClicked() {
-    showHelpMessage(desktop_, textBetweenHelp(), main_window::kTextBetweenHelp);
-}
-
-void MainWindow::onTextSetsHelpClicked() {
-    showHelpMessage(desktop_, textSetsHelp(), main_window::kTextSetsHelp);
 }
 
 }  // namespace cellgrain

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "commands/command_world.h"
+#include "commands/names/handler_name.h"
 #include "commands/window_feedback.h"
+#include "windows/two_list_layout.h"
+#include "windows/window_place.h"
 
 class QAction;
 class QCheckBox;
@@ -28,8 +31,7 @@ class BetweenWindow;
 class CellBlockWindow;
 class RunButtons;
 class Desktop;
-class ResultPlacesOrder;
-class ResultPlacesTable;
+class ResultsPane;
 class RowList;
 class SettingsStore;
 class Splash;
@@ -38,13 +40,11 @@ namespace host {
 class HostFactory;
 }
 
-// The margins of `window`'s frame (title bar and borders) on the screen; before the window manager
-// framed it, those the style draws.
-QMargins frameMargins(const QWidget* window);
-
 // The main window: the file list, the options, the extraction commands and the results list.
 // Each control carries its fixed object name from the window's table of names. The handlers are
-// thin: each calls a command over the window's CommandWorld and its own WindowFeedback.
+// thin: each calls a command over the window's CommandWorld and its own WindowFeedback (they are
+// in main_window_handlers.cpp). Its parts: the results list with its menu and places
+// (ResultsPane), its place on the screen (WindowPlace) and its layout (TwoListLayout).
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -104,7 +104,7 @@ public:
     // The results list's menu: the places of the results shown beside them (remembered), copied,
     // saved, and the workbook of a result opened or shown in its folder.
     void onShowPlacesToggled(bool on);
-    bool showsPlaces() const { return placesShown_; }
+    bool showsPlaces() const;
     void onCopyWithPlacesClicked();
     void onSaveWithPlacesClicked();
     void onOpenWorkbookClicked();
@@ -128,35 +128,18 @@ private:
                         int width, int height);
     void place(QWidget* widget, int left, int top, int width, int height);
     void hostInstalledCheck();
-    // The results list's menu, and the results shown with their places or as a plain list.
-    void addResultsMenu();
-    void showPlaces(bool on);
-    // The results rows in the order the list shows them.
-    std::vector<int> shownResultsRows() const;
-    // Lays the controls out for the window's size: the two lists take what the window has beyond
-    // its designed size, and every other control keeps its size and its place beside them.
-    void layOut();
-    // The window's place and size: restored from the settings (inside the screen), and stored.
-    void restorePlace();
-    void storePlace();
     // The caption while a command reads several workbooks: "Cellgrain — 12 of 50 workbooks";
     // the usual caption again when it is done (total 0).
     void showProgress(int current, int total);
-    // The results list's header after a run: "Results — " and `line` (see runEndLine), or
-    // "Results" again when `line` is empty and the header showed the end of a run.
-    void showRunEnd(const QString& line);
-    // The results list enabled or disabled for a command. During a run the list takes the state
-    // asked for last when the event loop next turns or the run ends, as nothing sees it in
-    // between: the text sets disable it around the match of every cell, and switching a view
-    // costs more than the match.
-    void enableResults(bool on);
-    void applyResultsEnabled();
     void wireCommands();
     QPushButton* button(const char* name) const;
     // Runs an extraction command as the run of its button (see RunButtons).
     void runFrom(const char* buttonName, const std::function<void()>& command);
     // Whether a run goes on, which the lists may not be changed under.
     bool runGoesOn() const;
+    // A command window's button: the window `window` (made by `make` when there is none) shown.
+    template <typename Window, typename Make>
+    void showCommandWindow(const HandlerName& handler, Window& window, const Make& make);
 
     Desktop& desktop_;
     SettingsStore& settings_;
@@ -179,20 +162,12 @@ private:
     QLineEdit* locationsTextBox_ = nullptr;
     std::unique_ptr<Splash> splash_;
     RunButtons* runButtons_ = nullptr;
+    ResultsPane* resultsPane_ = nullptr;
+    WindowPlace place_;
+    TwoListLayout layout_;
     std::optional<QCursor> handPointer_;
     std::optional<QString> captionBeforeProgress_;  // while the caption shows progress
-    ResultPlacesTable* placesTable_ = nullptr;      // made when the places are first shown
-    ResultPlacesOrder* placesOrder_ = nullptr;
-    QAction* showPlacesItem_ = nullptr;
-    bool placesShown_ = false;
-    // Every control at its designed place, which the layout works from.
-    QSize designedSize_;
-    std::vector<std::pair<QPointer<QWidget>, QRect>> designed_;
     bool closing_ = false;
-    bool runEndShown_ = false;
-    bool resultsEnabled_ = true;  // the state last asked for
-    bool resultsEnabledPending_ = false;
-    bool fitFrameAfterShow_ = false;  // a restored place, fitted again once the frame is known
     Pointer pointer_ = Pointer::Arrow;
 };
 

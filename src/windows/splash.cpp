@@ -8,6 +8,7 @@
 
 #include "commands/desktop.h"
 #include "commands/names/splash_window_names.h"
+#include "commands/names/window_settings.h"
 #include "commands/settings_store.h"
 #include "windows/look.h"
 
@@ -55,8 +56,7 @@ Splash::Splash(SettingsStore& settings, Desktop& desktop, QString programFolder)
 }
 
 void Splash::onHideAtNextStartupToggled() {
-    settings_.setValue(splash_window::kShowAgainKey,
-                       hideAtNextStartupBox_->isChecked() ? "1" : "0");
+    settings_.setFlag(window_settings::kHideSplash, hideAtNextStartupBox_->isChecked());
 }
 
 Splash::Layout Splash::layoutFor(QSize picture, int dpi) {
@@ -78,12 +78,8 @@ QString Splash::picturePath(const QString& programFolder) {
 }
 
 bool Splash::showAtStartup() {
-    if (settings_.valueIn(splash_window::kOwnerSection, splash_window::kOwnerKey) == kOwnerName)
-        return false;
-    bool ok = false;
-    const double showAgain =
-        settings_.value(splash_window::kShowAgainKey, "0").trimmed().toDouble(&ok);
-    if (ok && showAgain != 0) return false;
+    if (settings_.text(window_settings::kOwner) == kOwnerName) return false;
+    if (settings_.flag(window_settings::kHideSplash)) return false;
     const QString path = picturePath(programFolder_);
     if (path.isEmpty()) return false;
     const QPixmap picture(path);

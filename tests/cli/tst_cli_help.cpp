@@ -1,9 +1,13 @@
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "cli/cli.h"
 #include "cli/cli_run.h"
+#include "cli/command_table.h"
+#include "cli/option_table.h"
 
 using namespace cellgrain;
 
@@ -149,6 +153,86 @@ private slots:
                  QString("cellgrain-cli: --null-input needs --files-from"));
         QCOMPARE(Run({"all", "--files-from"}).err.section('\n', 0, 0),
                  QString("cellgrain-cli: --files-from needs a file"));
+    }
+
+    // The manual page's OPTIONS part heads one entry with each option of the table, its names
+    // and its value's placeholder, and no entry with an option the companion doesn't have.
+    void theManualPageListsExactlyTheTablesOptions() {
+        QFile file(CELLGRAIN_MAN_PAGE);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString page = QString::fromUtf8(file.readAll());
+        page = page.section("\n.SH OPTIONS\n", 1).section("\n.SH ", 0, 0);
+        QStringList headings;
+        const QStringList lines = page.split('\n');
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            if (lines[i] == ".TP") {
+                headings << QString(lines[i + 1])
+                                .replace("\\-", "-")
+                                .remove(QRegularExpression("\\\\f[BIRP]"));
+            }
+        }
+        const QRegularExpression optionName("(?<![\\w-])--?[A-Za-z0-9][-\\w]*");
+        QStringList listed;
+        for (const QString& heading : headings) {
+            for (const auto& m : optionName.globalMatch(heading)) listed << m.captured();
+        }
+        QStringList expected;
+        for (const CliOptionSpec& option : cliOptionTable()) {
+            expected << option.nameList();
+            const QString heading = headings.value(headings.indexOf(QRegularExpression(
+                "^\\.BI?R? " + QRegularExpression::escape(option.nameList().first()) +
+                "(?![-\\w]).*")));
+            QVERIFY2(!heading.isEmpty(), option.names);
+            if (option.value) {
+                QVERIFY2(
+                    heading.contains(QRegularExpression(QString("\\b%1\\b").arg(option.value))),
+                    qPrintable(heading));
+            }
+        }
+        listed.sort();
+        expected.sort();
+        QCOMPARE(listed, expected);
+    }
+
+    // The bash completion offers after each command exactly the options the command takes
+    // (with --help; "-h" is left to be typed), before a command only --help and --version, and
+    // no option where an option's value is due.
+    void theCompletionOffersExactlyTheTablesOptions() {
+        QTemporaryDir empty;  // where a file name can't start with "-"
+        const auto complete = [&](const QStringList& words) {
+            QProcess bash;
+            bash.setWorkingDirectory(empty.path());
+            QString script = QString("source '%1'; COMP_WORDS=(").arg(CELLGRAIN_BASH_COMPLETION);
+            for (const QString& word : words) script += " '" + word + "'";
+            script +=
+                QString("); COMP_CWORD=%1; _cellgrain_cli; printf '%s\\n' \"${COMPREPLY[@]}\"")
+                    .arg(words.size() - 1);
+            bash.start("bash", {"-c", script});
+            bash.waitForFinished();
+            QStringList offered = QString::fromUtf8(bash.readAllStandardOutput()).split('\n');
+            offered.removeAll(QString());
+            offered.sort();
+            return offered;
+        };
+        QCOMPARE(complete({"cellgrain-cli", "--"}), QStringList({"--help", "--version"}));
+        for (const CliCommand& command : cliCommands()) {
+            QStringList expected{"--help"};
+            for (const CliOptionSpec& option : cliOptionTable()) {
+                if (option.flag != 0 && command.takes(CliOption(option.flag))) {
+                    expected << option.nameList();
+                }
+            }
+            expected.sort();
+            QCOMPARE(complete({"cellgrain-cli", command.name, "-"}), expected);
+            for (const CliOptionSpec& option : cliOptionTable()) {
+                if (option.flag == 0 || !command.takes(CliOption(option.flag))) continue;
+                for (const QString& name : option.nameList()) {
+                    const QStringList after = complete({"cellgrain-cli", command.name, name, "-"});
+                    QVERIFY2(option.value ? after.isEmpty() : after == expected,
+                             qPrintable(QString(command.name) + ' ' + name));
+                }
+            }
+        }
     }
 
     void theManualPageCoversEveryCommand() {
