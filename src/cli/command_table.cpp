@@ -3,13 +3,14 @@
 #include "cli/cli_session.h"
 #include "cli/dump_command.h"
 #include "cli/option_table.h"
+#include "cli/shard_merge.h"
 #include "commands/extract/extract_all_cells.h"
 #include "commands/extract/extract_between.h"
 #include "commands/extract/extract_by_location.h"
 #include "commands/extract/extract_cell_block.h"
 #include "commands/extract/extract_containing.h"
-#include "commands/extract/extract_without.h"
 #include "commands/extract/extract_text_sets.h"
+#include "commands/extract/extract_without.h"
 #include "commands/names/between_window_names.h"
 #include "commands/names/cell_block_window_names.h"
 #include "commands/names/main_window_names.h"
@@ -147,6 +148,14 @@ const std::vector<CliCommand>& cliCommands() {
          "the cells containing any of the texts given",
          kResultOptions | kTexts | kMatch,
          sets},
+        {"merge",
+         {},
+         "the rows of a run's shard records (--shard), as the run gives them",
+         kNull | kJsonl | kSave,
+         runMerge,
+         true,
+         true,
+         true},
     };
     return table;
 }
