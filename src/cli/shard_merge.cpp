@@ -1,7 +1,6 @@
 #include "cli/shard_merge.h"
 
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -9,6 +8,7 @@
 #include "cli/cli_session.h"
 #include "cli/command_table.h"
 #include "cli/record_writer.h"
+#include "cli/shard_json.h"
 #include "cli/shard_records.h"
 #include "commands/lists/row_list.h"
 #include "host/core/file_name.h"
@@ -121,25 +121,26 @@ std::shared_ptr<ShardMerge> ShardMerge::open(const QStringList& shards, QString&
         // Its workbooks' markers in place, one line a record, the end record last.
         const ShardSpec spec{.index = header->index, .count = header->count};
         int markers = 0;
-        QJsonObject end;
+        RecordLine record, end;
         while (reader.next(line)) {
-            if (!end.isEmpty() || !line.startsWith('{') || !line.endsWith('}')) {
+            if (end.has(RecordLine::kEnd) || !line.startsWith('{') || !line.endsWith('}')) {
                 end = {};
                 break;
             }
             if (isEnd(line)) {
-                end = objectOf(line);
-                if (end.isEmpty()) break;
+                if (!end.parse(line)) break;
                 continue;
             }
             if (!isMarker(line)) continue;
-            const QJsonObject marker = objectOf(line);
             const qint64 place = static_cast<qint64>(markers) * spec.count + spec.index - 1;
-            if (marker.value("w").toInteger(-1) != place || place >= header->workbooks) break;
-            merge->paths_[static_cast<std::size_t>(place)] = marker.value("file").toString();
+            if (!record.parse(line) || record.number(RecordLine::kW) != place ||
+                place >= header->workbooks) {
+                break;
+            }
+            merge->paths_[static_cast<std::size_t>(place)] = record.text(RecordLine::kFile);
             ++markers;
         }
-        const QString status = end.value("end").toString();
+        const QString status = end.text(RecordLine::kEnd);
         if (status == QLatin1String("stopped")) {
             problem = named(shard) + ": " + which + " was stopped before its end; run it again";
             return nullptr;
@@ -149,7 +150,7 @@ std::shared_ptr<ShardMerge> ShardMerge::open(const QStringList& shards, QString&
                       QString::number(reader.lineNumber() + 1) + "); run it again";
             return nullptr;
         }
-        merge->failed_ = merge->failed_ || end.value("failures").toInt() > 0;
+        merge->failed_ = merge->failed_ || end.number(RecordLine::kFailures) > 0;
     }
     for (std::size_t i = 0; i < byIndex.size(); ++i) {
         if (byIndex[i].isEmpty()) {
@@ -175,27 +176,30 @@ std::optional<QString> ShardMerge::stream(const Sink& sink) const {
         }
     }
     // One record, of the workbook `path` unless it is told before the first.
+    RecordLine record;
+    ResultOrigin origin;
     const auto take = [&](std::size_t shard, const QString& path) -> std::optional<QString> {
-        const QJsonObject record = objectOf(pending[shard]);
-        if (const QJsonValue row = record.value("row"); row.isString()) {
-            const QJsonArray cell = record.value("cell").toArray();
-            const QJsonValue file = record.value("file");
-            const QString text = row.toString();
-            const QJsonValue test = record.value("test");
-            const QString tested = test.isString() ? test.toString() : QString();
+        using F = RecordLine::Field;
+        const bool read = record.parse(pending[shard]);
+        if (read && record.isText(F::kRow)) {
+            const QString& text = record.text(F::kRow);
+            // The origin keeps the texts it had when they don't change: the rows of one sheet
+            // share them.
+            const QString& file = record.isText(F::kFile) ? record.text(F::kFile) : path;
+            if (!sameText(origin.file, file)) origin.file = file;
+            if (origin.sheet != record.text(F::kSheet)) origin.sheet = record.text(F::kSheet);
+            origin.row = static_cast<std::uint32_t>(record.number(F::kCell));
+            origin.column = static_cast<std::uint32_t>(record.cellColumn());
             sink.row(text,
-                     test.isString()      ? &tested
-                     : test.isUndefined() ? &text
-                                          : nullptr,
-                     ResultOrigin{.file = file.isString() ? file.toString() : path,
-                                  .sheet = record.value("sheet").toString(),
-                                  .row = static_cast<std::uint32_t>(cell.at(0).toInteger()),
-                                  .column = static_cast<std::uint32_t>(cell.at(1).toInteger())});
-        } else if (const QJsonValue listed = record.value("path"); listed.isString()) {
-            sink.path(listed.toString());
-        } else if (const QJsonValue what = record.value("fail"); what.isString()) {
-            sink.failure(record.value("file").toString(), what.toString(),
-                         record.value("once").toBool());
+                     record.isText(F::kTest)   ? &record.text(F::kTest)
+                     : record.isNull(F::kTest) ? nullptr
+                                               : &text,
+                     origin);
+        } else if (read && record.isText(F::kPath)) {
+            sink.path(record.text(F::kPath));
+        } else if (read && record.isText(F::kFail)) {
+            sink.failure(record.text(F::kFile), record.text(F::kFail),
+                         record.number(F::kOnce) != 0);
         } else {
             return named(files_[static_cast<qsizetype>(shard)]) + ": damaged record at line " +
                    QString::number(readers[shard]->lineNumber()) + "; the output is incomplete";

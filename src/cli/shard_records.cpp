@@ -6,6 +6,7 @@
 #include "cli/cli_options.h"
 #include "cli/command_table.h"
 #include "cli/record_writer.h"
+#include "cli/shard_json.h"
 #include "commands/lists/row_list.h"
 
 namespace cellgrain {
@@ -22,6 +23,20 @@ void addItem(QCryptographicHash& hash, const QString& item) {
 void addItems(QCryptographicHash& hash, const QStringList& items) {
     addItem(hash, QString::number(items.size()));
     for (const QString& item : items) addItem(hash, item);
+}
+
+// Appends a whole number without a string of its own.
+void appendNumber(QString& to, qint64 number) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* first = end;
+    auto magnitude = static_cast<quint64>(number < 0 ? -number : number);
+    do {
+        *--first = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0) *--first = '-';
+    to += QLatin1String(first, end - first);
 }
 
 QString jsonBool(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
@@ -90,30 +105,49 @@ void ShardRecorder::begin(const CliCommand& command, const CliOptions& options, 
 void ShardRecorder::reach(int at) {
     at = std::min(at, static_cast<int>(paths_.size()));
     for (; reached_ < at; ++reached_) {
-        out_ << "{\"w\":" << (static_cast<qint64>(reached_) * spec_.count + spec_.index - 1)
-             << ",\"file\":" << jsonString(paths_[static_cast<std::size_t>(reached_)]) << "}\n";
+        line_.resize(0);
+        line_ += QLatin1String("{\"w\":");
+        appendNumber(line_, static_cast<qint64>(reached_) * spec_.count + spec_.index - 1);
+        line_ += QLatin1String(",\"file\":");
+        appendJsonString(line_, paths_[static_cast<std::size_t>(reached_)]);
+        line_ += QLatin1String("}\n");
+        out_ << line_;
     }
 }
 
 void ShardRecorder::row(const QString& text, const ResultOrigin& origin,
                         const std::optional<QString>* test) {
     reach(workbookAt_());
-    out_ << "{\"row\":" << jsonString(text);
+    line_.resize(0);
+    line_ += QLatin1String("{\"row\":");
+    appendJsonString(line_, text);
     if (test && !*test) {
-        out_ << ",\"test\":null";
+        line_ += QLatin1String(",\"test\":null");
     } else if (test && **test != text) {
-        out_ << ",\"test\":" << jsonString(**test);
+        line_ += QLatin1String(",\"test\":");
+        appendJsonString(line_, **test);
     }
     if (reached_ == 0 || origin.file != paths_[static_cast<std::size_t>(reached_ - 1)]) {
-        out_ << ",\"file\":" << jsonString(origin.file);
+        line_ += QLatin1String(",\"file\":");
+        appendJsonString(line_, origin.file);
     }
-    out_ << ",\"sheet\":" << jsonString(origin.sheet) << ",\"cell\":[" << origin.row << ','
-         << origin.column << "]}\n";
+    line_ += QLatin1String(",\"sheet\":");
+    appendJsonString(line_, origin.sheet);
+    line_ += QLatin1String(",\"cell\":[");
+    appendNumber(line_, origin.row);
+    line_ += u',';
+    appendNumber(line_, origin.column);
+    line_ += QLatin1String("]}\n");
+    out_ << line_;
 }
 
 void ShardRecorder::path(const QString& path) {
     reach(workbookAt_());
-    out_ << "{\"path\":" << jsonString(path) << "}\n";
+    line_.resize(0);
+    line_ += QLatin1String("{\"path\":");
+    appendJsonString(line_, path);
+    line_ += QLatin1String("}\n");
+    out_ << line_;
 }
 
 void ShardRecorder::failure(const QString& file, const QString& what, bool once) {
@@ -124,8 +158,13 @@ void ShardRecorder::failure(const QString& file, const QString& what, bool once)
     // Told before the first workbook: the same in every shard.
     if (workbookAt_() == 0 && spec_.index != 1) return;
     reach(workbookAt_());
-    out_ << "{\"fail\":" << jsonString(what) << ",\"file\":" << jsonString(file)
-         << ",\"once\":" << jsonBool(once) << "}\n";
+    line_.resize(0);
+    line_ += QLatin1String("{\"fail\":");
+    appendJsonString(line_, what);
+    line_ += QLatin1String(",\"file\":");
+    appendJsonString(line_, file);
+    line_ += once ? QLatin1String(",\"once\":true}\n") : QLatin1String(",\"once\":false}\n");
+    out_ << line_;
 }
 
 void ShardRecorder::end(bool stopped, int failures) {

@@ -83,6 +83,7 @@ private:
     std::vector<Failure> early_;  // failures told before the header
     std::vector<QString> paths_;  // the shard's workbooks, in the order of the list
     int reached_ = 0;             // markers written
+    QString line_;                // the record being written
 };
 
 }  // namespace cellgrain
