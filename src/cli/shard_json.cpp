@@ -163,7 +163,7 @@ bool RecordLine::parse(QByteArrayView line) {
             numbers_[field] = number;
         }
         if (line[at] == ',') {
-            ++at;
+            if (++at == line.size() - 1) return false;  // a comma before the end
         } else if (at != line.size() - 1) {
             return false;
         }

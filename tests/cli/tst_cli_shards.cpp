@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "cli/cli_run.h"
+#include "cli/shard_json.h"
 #include "support/fixtures.h"
 
 using namespace cellgrain;
@@ -198,6 +199,38 @@ private slots:
                 list_[0] + ": not the records of a shard (cellgrain-cli ... --shard K/N)");
         refused(three.mid(1) + QStringList{list_[4]},
                 list_[4] + ": can't read it: No such file or directory");
+    }
+
+    // Every UTF-16 unit of a text reads back as it was written, a surrogate without its other
+    // half too; a line that isn't a whole record is refused.
+    void recordTextsReadBackUnitForUnit() {
+        const QString texts[] = {QString(),
+                                 "plain",
+                                 "quote \" and \\ backslash",
+                                 "\n\r\t\x01\x1f",
+                                 QString("nul ") + QChar(0) + "in",
+                                 "é ü 漢字 😀",
+                                 QString(QChar(0xD800)) + "lone high",
+                                 QString("lone low") + QChar(0xDC00),
+                                 QString(QChar(0xDC00)) + QChar(0xD800)};
+        for (const QString& text : texts) {
+            QString line = "{\"row\":";
+            appendJsonString(line, text);
+            line += ",\"cell\":[4294967295,7],\"once\":true,\"test\":null}";
+            RecordLine record;
+            QVERIFY2(record.parse(line.toUtf8()), qPrintable(line));
+            QCOMPARE(record.text(RecordLine::kRow), text);
+            QCOMPARE(record.number(RecordLine::kCell), 4294967295LL);
+            QCOMPARE(record.cellColumn(), 7);
+            QVERIFY(record.isNull(RecordLine::kTest) && record.number(RecordLine::kOnce) == 1);
+            QVERIFY(!record.has(RecordLine::kFile));
+        }
+        RecordLine record;
+        for (const char* damaged :
+             {"", "{", "{\"row\":\"a}", "{\"row\":\"a\"", "{\"row\" \"a\"}", "{\"row\":\"\\x\"}",
+              "{\"cell\":[1]}", "{\"w\":}", "{\"row\":\"a\",}", "{\"row\":\"\\u12\"}"}) {
+            QVERIFY2(!record.parse(QByteArrayView(damaged)), damaged);
+        }
     }
 
     void shardUsageErrors() {
