@@ -12,11 +12,7 @@ using namespace cellgrain;
 namespace {
 
 using Run = testing::CliRun;
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+using testing::readAll;
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
