@@ -184,7 +184,8 @@ QString helpText() {
         text += (QStringLiteral("  ") + shown).leftJustified(kCommandColumn - 1) + u' ' +
                 QLatin1String(command.summary) + u'\n';
     }
-    text += QStringLiteral("\nOptions (dump takes only --ext to --passwords-from):\n");
+    text += QStringLiteral(
+        "\nOptions (dump takes only --ext to --passwords-from, merge only -0 to --force):\n");
     return text + optionList(~0, true) + QLatin1String(kHelpDetails);
 }
 
