@@ -1,5 +1,7 @@
 #include "cli/shard_json.h"
 
+#include <QStringDecoder>
+
 namespace cellgrain {
 
 namespace {
@@ -10,13 +12,20 @@ constexpr const char* kNames[] = {"row",  "test", "file", "sheet", "cell",    "p
 bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u < 0xDC00; }
 bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u < 0xE000; }
 
-// Reads the JSON string at `at` (its opening quote) into `text`; moves `at` past it.
+// Reads the JSON string at `at` (its opening quote) into `text`, in the room it has; moves `at`
+// past it.
 bool readString(QByteArrayView line, qsizetype& at, QString& text) {
     text.resize(0);
     if (at >= line.size() || line[at] != '"') return false;
     qsizetype run = ++at;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const auto flush = [&] {
-        if (at > run) text += QString::fromUtf8(line.sliced(run, at - run));
+        if (at == run) return;
+        // UTF-8 takes no fewer bytes than UTF-16 takes units.
+        const qsizetype size = text.size();
+        text.resize(size + (at - run));
+        const QChar* end = decoder.appendToBuffer(text.data() + size, line.sliced(run, at - run));
+        text.resize(end - text.constData());
     };
     while (at < line.size()) {
         const char c = line[at];

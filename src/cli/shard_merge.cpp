@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstring>
 
 #include "cli/cli_options.h"
 #include "cli/cli_session.h"
@@ -20,34 +21,56 @@ namespace {
 // A shard's name as a failure line shows it.
 QString named(const QString& path) { return oneLine(host::shownText(path)); }
 
-bool isMarker(const QByteArray& line) { return line.startsWith("{\"w\":"); }
-bool isEnd(const QByteArray& line) { return line.startsWith("{\"end\":"); }
+bool isMarker(QByteArrayView line) { return line.startsWith("{\"w\":"); }
+bool isEnd(QByteArrayView line) { return line.startsWith("{\"end\":"); }
 
-// The records of one shard, a line at a time, each without its line feed. A last line without
-// one was cut short: it isn't taken.
+// The records of one shard, a line at a time, each without its line feed, read in large
+// pieces. A last line without one was cut short: it isn't taken.
 class RecordReader {
 public:
     explicit RecordReader(const QString& path) : file_(path) {}
     bool open() { return file_.open(QIODevice::ReadOnly); }
     QString errorString() const { return file_.errorString(); }
     qint64 lineNumber() const { return line_; }
-    // The next line, or false at the end.
-    bool next(QByteArray& line) {
-        line = file_.readLine();
-        if (line.isEmpty() || !line.endsWith('\n')) return false;
-        line.chop(1);
-        ++line_;
-        return true;
+    // The next line, valid until the next call, or false at the end.
+    bool next(QByteArrayView& line) {
+        for (;;) {
+            const auto* begin = buffer_.constData() + start_;
+            if (const void* end =
+                    std::memchr(begin, '\n', static_cast<std::size_t>(end_ - start_))) {
+                const qsizetype size = static_cast<const char*>(end) - begin;
+                line = QByteArrayView(begin, size);
+                start_ += size + 1;
+                ++line_;
+                return true;
+            }
+            // A line longer than any record a shard writes is damage, not a reason to hold the
+            // whole file.
+            if (ended_ || end_ - start_ > kLongestLine) return false;
+            // The start of the line to the front, room for more behind it.
+            buffer_.remove(0, start_);
+            end_ -= start_;
+            start_ = 0;
+            if (buffer_.size() - end_ < kPiece) buffer_.resize(end_ + kPiece);
+            const qint64 read = file_.read(buffer_.data() + end_, buffer_.size() - end_);
+            if (read <= 0) ended_ = true;
+            end_ += std::max<qint64>(read, 0);
+        }
     }
 
 private:
+    static constexpr qsizetype kPiece = qsizetype{1} << 20;
+    static constexpr qsizetype kLongestLine = qsizetype{1} << 30;
     QFile file_;
+    QByteArray buffer_;
+    qsizetype start_ = 0, end_ = 0;  // the bytes read and not yet taken
+    bool ended_ = false;
     qint64 line_ = 0;
 };
 
-QJsonObject objectOf(const QByteArray& line) {
+QJsonObject objectOf(QByteArrayView line) {
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
     return error.error == QJsonParseError::NoError ? document.object() : QJsonObject();
 }
 
@@ -57,7 +80,7 @@ struct Header {
     QJsonObject run;  // every field but the shard's index: equal in every shard of a run
 };
 
-std::optional<Header> headerOf(const QByteArray& line) {
+std::optional<Header> headerOf(QByteArrayView line) {
     QJsonObject object = objectOf(line);
     for (const char* key : {"shard", "of", "workbooks", "listing"}) {
         if (!object.value(QLatin1String(key)).isDouble()) return std::nullopt;
@@ -87,7 +110,7 @@ std::shared_ptr<ShardMerge> ShardMerge::open(const QStringList& shards, QString&
     std::vector<QString> byIndex;
     for (const QString& shard : shards) {
         RecordReader reader(shard);
-        QByteArray line;
+        QByteArrayView line;
         if (!reader.open()) {
             problem = named(shard) + ": can't read it: " + named(reader.errorString());
             return nullptr;
@@ -167,10 +190,11 @@ std::shared_ptr<ShardMerge> ShardMerge::open(const QStringList& shards, QString&
 
 std::optional<QString> ShardMerge::stream(const Sink& sink) const {
     std::vector<std::unique_ptr<RecordReader>> readers;
-    std::vector<QByteArray> pending(static_cast<std::size_t>(files_.size()));
+    // The line each shard is at, valid until its reader reads on.
+    std::vector<QByteArrayView> pending(static_cast<std::size_t>(files_.size()));
     for (const QString& file : files_) {
         readers.push_back(std::make_unique<RecordReader>(file));
-        QByteArray& line = pending[readers.size() - 1];
+        QByteArrayView& line = pending[readers.size() - 1];
         if (!readers.back()->open() || !readers.back()->next(line) || !readers.back()->next(line)) {
             return named(file) + ": can't read it again";
         }
@@ -210,7 +234,7 @@ std::optional<QString> ShardMerge::stream(const Sink& sink) const {
     // taken from shard 1 only, as every shard found them.
     const auto upToMarker = [&](std::size_t shard, const QString& path,
                                 bool taken) -> std::optional<QString> {
-        for (QByteArray& line = pending[shard]; !isMarker(line) && !isEnd(line);) {
+        for (QByteArrayView& line = pending[shard]; !isMarker(line) && !isEnd(line);) {
             if (taken) {
                 if (auto damage = take(shard, path)) return damage;
             }
