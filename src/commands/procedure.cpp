@@ -42,6 +42,11 @@ ErrorReport currentFailure() {
 
 }  // namespace
 
+void Procedure::TestHook::failIfChosen(int step) {
+    if (step != failStep || ++runsOfFailStep_ != failOnRun) return;
+    throw std::runtime_error("Injected failure");
+}
+
 Procedure::UnknownStep::UnknownStep(const QString& where) : std::logic_error(where.toStdString()) {}
 
 int Procedure::unknownStep(int step) const {
@@ -80,7 +85,13 @@ int Procedure::failed(int step) {
 
 bool Procedure::step(int number, const std::function<void()>& statement) {
     try {
-        statement();
+        if (testHook_) [[unlikely]] {
+            testHook_->stepsRun.push_back(number);
+            statement();
+            testHook_->failIfChosen(number);
+        } else {
+            statement();
+        }
         return true;
     } catch (...) {
         reportCurrentFailure(number);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "commands/names/handler_name.h"
 
@@ -42,6 +44,31 @@ public:
         using std::runtime_error::runtime_error;
     };
 
+    // Test hook: while one lives, every step that a Procedure of its thread runs (by `run` or
+    // `step`) is recorded in `stepsRun`, and the `failOnRun`-th run of step `failStep` fails: its
+    // body runs as usual (so the step has said where the handler goes on after a failure, and
+    // done its work) and then, instead of its answer, an "Injected failure" is thrown and
+    // reported like any failure of that step. Only one run fails. Tests only: the program never
+    // makes one, and without one a step costs one test of a pointer.
+    class TestHook {
+    public:
+        TestHook() : previous_(std::exchange(testHook_, this)) {}
+        ~TestHook() { testHook_ = previous_; }
+        TestHook(const TestHook&) = delete;
+        TestHook& operator=(const TestHook&) = delete;
+
+        int failStep = 0;  // 0: no step fails
+        int failOnRun = 1;
+        std::vector<int> stepsRun;
+
+        // After the body of a run of `step`: throws when it is the run that fails.
+        void failIfChosen(int step);
+
+    private:
+        TestHook* previous_;
+        int runsOfFailStep_ = 0;
+    };
+
     Procedure(Desktop& desktop, HandlerName handler)
         : desktop_(desktop),
           window_(QString::fromLatin1(handler.window)),
@@ -58,7 +85,11 @@ public:
         while (step != kEnd) {
             onFailure_ = step + 2;
             try {
-                step = body(step);
+                if (testHook_) [[unlikely]] {
+                    step = hookedStep(step, body);
+                } else {
+                    step = body(step);
+                }
             } catch (...) {
                 step = failed(step);
             }
@@ -86,6 +117,18 @@ public:
     int failures() const { return failures_; }
 
 private:
+    // A step of `run` under the test hook; kept out of the steps' own path.
+    template <typename StepBody>
+    [[gnu::noinline, gnu::cold]] int hookedStep(int step, StepBody& body) {
+        testHook_->stepsRun.push_back(step);
+        const int next = body(step);
+        testHook_->failIfChosen(step);
+        return next;
+    }
+
+    // Constant-initialized in the header, so that a step reads it directly.
+    static inline constinit thread_local TestHook* testHook_ = nullptr;
+
     // Inside a handler of a step's failure: shows the error report of step `step`; rethrows an
     // unknown step and what isn't a std::exception.
     void reportCurrentFailure(int step);
