@@ -81,6 +81,7 @@ void CellBlockWindow::load() {
                 bottomRightBox_->setText(world_.settings.value(kBottomRightKey));
                 return kShowSheet;
             case kShowSheet:
+                procedure.onFailureGoTo(Procedure::kEnd);  // the load's last step
                 sheetBox_->setText(world_.settings.value(kSheetKey, "Sheet1"));
                 return Procedure::kEnd;
             default:

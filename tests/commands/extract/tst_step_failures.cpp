@@ -168,19 +168,29 @@ class TestStepFailures : public QObject {
         QCOMPARE(*after, c.next);
     }
 
-    static void rows(std::initializer_list<Case> cases) {
+    // Steps `from` to `to` (not included), each going on at the one after it.
+    static std::vector<Case> inTurn(int from, int to) {
+        std::vector<Case> cases;
+        for (int step = from; step < to; step += 2) cases.emplace_back(step, step + 2);
+        return cases;
+    }
+
+    static void rows(std::initializer_list<std::vector<Case>> groups) {
         QTest::addColumn<Case>("c");
-        for (const Case& c : cases) {
-            QByteArray name = QByteArray::number(c.step);
-            if (c.run != 1) name += " run " + QByteArray::number(c.run);
-            if (c.keep) name += " keep";
-            if (c.show) name += " show";
-            if (c.hostRunning) name += " host running";
-            if (c.files == Files::None) name += " no files";
-            if (c.emptyInput) name += " empty input";
-            if (!c.reports.isEmpty()) name += " missing workbook";
-            QTest::newRow(name.constData()) << c;
+        for (const std::vector<Case>& cases : groups) {
+            for (const Case& c : cases) addRow(c);
         }
+    }
+    static void addRow(const Case& c) {
+        QByteArray name = QByteArray::number(c.step);
+        if (c.run != 1) name += " run " + QByteArray::number(c.run);
+        if (c.keep) name += " keep";
+        if (c.show) name += " show";
+        if (c.hostRunning) name += " host running";
+        if (c.files == Files::None) name += " no files";
+        if (c.emptyInput) name += " empty input";
+        if (!c.reports.isEmpty()) name += " missing workbook";
+        QTest::newRow(name.constData()) << c;
     }
 
 private slots:
@@ -203,32 +213,16 @@ private slots:
 
     // "Extract All Cells From File".
     void allCells_data() {
-        rows({{100, 102},
-              {102, 104},
-              {104, 106},
-              Case(104, 106).hostAnsweredNo(),
-              {106, 108},
-              {108, 110},
-              Case(108, 110).onRun(2),
-              {110, 112},
-              {112, 114},
-              Case(112, 114).missingFirst({112, 116, 120, 134}),
-              {114, 116},
-              {116, 118},
-              {118, 120},
-              {120, 122},
-              {122, 124},
-              {124, 126},
-              {126, 128},
-              Case(128, 132).showing(),
-              {130, 132},
-              Case(130, 132).onRun(3),
-              {132, 134},
-              {134, 136},
-              {136, 138},
-              {138, 0},
-              Case(140, 0).hostAnsweredNo(),
-              Case(142, 0).noFiles()});
+        rows({inTurn(100, 106),
+              {Case(104, 106).hostAnsweredNo()},
+              inTurn(106, 110),
+              {Case(108, 110).onRun(2)},
+              inTurn(110, 114),
+              {Case(112, 114).missingFirst({112, 116, 120, 134})},
+              inTurn(114, 128),
+              {Case(128, 132).showing(), Case(130, 132), Case(130, 132).onRun(3)},
+              inTurn(132, 138),
+              {Case(138, 0), Case(140, 0).hostAnsweredNo(), Case(142, 0).noFiles()}});
     }
     void allCells() {
         check(main_window::kExtractAll, [](World& w, bool) {
@@ -238,38 +232,17 @@ private slots:
 
     // "Extract All Cells Containing This Text:".
     void containing_data() {
-        rows({{100, 102},
-              {102, 104},
-              {104, 106},
-              {106, 108},
-              Case(106, 108).hostAnsweredNo(),
-              {108, 110},
-              {110, 112},
-              {112, 114},
-              {114, 116},
-              Case(114, 116).missingFirst({114, 118, 122, 148}),
-              {116, 118},
-              {118, 120},
-              {120, 122},
-              {122, 124},
-              {124, 126},
-              {126, 128},
-              {128, 130},
-              {130, 132},
-              Case(132, 134).keeping(),
-              Case(134, 146).keeping().showing(),
-              Case(136, 146).keeping(),
-              {138, 140},
-              Case(138, 140).onRun(3),  // the second workbook's "apple [one]" is listed already
-              {140, 142},
-              Case(142, 146).showing(),
-              {144, 146},
-              {146, 148},
-              {148, 150},
-              {150, 152},
-              {152, 0},
-              Case(154, 0).noFiles(),
-              Case(156, 0).emptied()});
+        rows({inTurn(100, 108),
+              {Case(106, 108).hostAnsweredNo()},
+              inTurn(108, 116),
+              {Case(114, 116).missingFirst({114, 118, 122, 148})},
+              inTurn(116, 132),
+              {Case(132, 134).keeping(), Case(134, 146).keeping().showing(),
+               Case(136, 146).keeping(), Case(138, 140),
+               Case(138, 140).onRun(3),  // the second workbook's "apple [one]" is listed already
+               Case(140, 142), Case(142, 146).showing()},
+              inTurn(144, 152),
+              {Case(152, 0), Case(154, 0).noFiles(), Case(156, 0).emptied()}});
     }
     void containing() {
         check(main_window::kExtractContaining, [](World& w, bool empty) {
@@ -281,36 +254,17 @@ private slots:
 
     // "Extract All Cells Without This Text:".
     void without_data() {
-        rows({{100, 102},
-              {102, 104},
-              {104, 106},
-              {106, 108},
-              Case(106, 108).hostAnsweredNo(),
-              {108, 110},
-              {110, 112},
-              {112, 114},
-              {114, 116},
-              Case(114, 116).missingFirst({114, 118, 122, 146}),
-              {116, 118},
-              {118, 120},
-              {120, 122},
-              {122, 124},
-              {124, 126},
-              {126, 128},
-              {128, 130},
-              Case(130, 132).keeping(),
-              Case(132, 144).keeping().showing(),
-              Case(134, 144).keeping(),
-              {136, 138},
-              {138, 140},
-              Case(140, 144).showing(),
-              {142, 144},
-              {144, 146},
-              {146, 148},
-              {148, 150},
-              {150, 0},
-              Case(152, 0).noFiles(),
-              Case(154, 0).emptied()});
+        rows({inTurn(100, 108),
+              {Case(106, 108).hostAnsweredNo()},
+              inTurn(108, 116),
+              {Case(114, 116).missingFirst({114, 118, 122, 146})},
+              inTurn(116, 130),
+              {Case(130, 132).keeping(), Case(132, 144).keeping().showing(),
+               Case(134, 144).keeping()},
+              inTurn(136, 140),
+              {Case(140, 144).showing()},
+              inTurn(142, 150),
+              {Case(150, 0), Case(152, 0).noFiles(), Case(154, 0).emptied()}});
     }
     void without() {
         check(main_window::kExtractWithout, [](World& w, bool empty) {
@@ -321,45 +275,20 @@ private slots:
 
     // "Extract Cells By Location".
     void byLocation_data() {
-        rows({{100, 102},
-              {102, 104},
-              {104, 106},
-              Case(104, 106).hostAnsweredNo(),
-              {106, 108},
-              {108, 110},
-              {110, 112},
-              {112, 114},
-              {114, 116},
-              {116, 118},
-              {118, 120},
-              {120, 122},
-              {122, 124},
-              {124, 126},
-              {126, 128},
-              {128, 130},
-              // The host application exists, the workbook doesn't: each step that reads the
-              // workbook fails, the worksheet loop's head going into its body.
-              Case(128, 130).missingFirst({128, 130, 134, 144, 150}),
-              {130, 132},
-              {132, 134},
-              {134, 136},
-              {136, 138},
-              Case(138, 140).keeping(),
-              Case(140, 152).keeping().showing(),
-              Case(142, 152).keeping(),
-              {144, 146},
-              {146, 148},
-              Case(148, 152).showing(),
-              {150, 152},
-              {152, 154},
-              {154, 156},
-              {156, 158},
-              {158, 160},
-              {160, 162},
-              {162, 0},
-              Case(164, 0).noFiles(),
-              Case(166, 0).hostAnsweredNo(),
-              Case(168, 0).emptied()});
+        rows({inTurn(100, 106),
+              {Case(104, 106).hostAnsweredNo()},
+              inTurn(106, 130),
+              {// The host application exists, the workbook doesn't: each step that reads the
+               // workbook fails, the worksheet loop's head going into its body.
+               Case(128, 130).missingFirst({128, 130, 134, 144, 150})},
+              inTurn(130, 138),
+              {Case(138, 140).keeping(), Case(140, 152).keeping().showing(),
+               Case(142, 152).keeping()},
+              inTurn(144, 148),
+              {Case(148, 152).showing()},
+              inTurn(150, 162),
+              {Case(162, 0), Case(164, 0).noFiles(), Case(166, 0).hostAnsweredNo(),
+               Case(168, 0).emptied()}});
     }
     void byLocation() {
         check(main_window::kExtractByLocation, [](World& w, bool empty) {
@@ -371,46 +300,23 @@ private slots:
     // The cell block window's "Extract", over the block A1:B2 of "Sheet1", which only the first
     // workbook has.
     void cellBlock_data() {
-        rows({{100, 102},
-              {102, 104},
-              {104, 106},
-              {106, 108},
-              Case(106, 108).hostAnsweredNo(),
-              {108, 110},
-              {110, 112},
-              {112, 114},
-              {114, 116},
-              // No workbook: its sheet doesn't exist either (a message, not a report), and the
-              // Quit step fails.
-              Case(114, 116).missingFirst({114, 118, 156}),
-              {116, 118},
-              {118, 120},
-              {120, 122},
-              {122, 124},
-              // The second workbook, without the sheet: into the block read, which then fails.
-              Case(122, 124).onRun(2),
-              {124, 128},
-              {126, 128},
-              {128, 130},
-              {130, 132},
-              {132, 134},
-              {134, 136},
-              {136, 138},
-              {138, 140},
-              {140, 142},
-              Case(142, 144).keeping(),
-              Case(144, 156).keeping().showing(),
-              Case(146, 156).keeping(),
-              {148, 150},
-              {150, 152},
-              Case(152, 156).showing(),
-              {154, 156},
-              {156, 158},
-              {158, 160},
-              {160, 0},
-              Case(162, 0).hostAnsweredNo(),
-              Case(164, 0).noFiles(),
-              Case(166, 0).emptied()});
+        rows({inTurn(100, 108),
+              {Case(106, 108).hostAnsweredNo()},
+              inTurn(108, 116),
+              {// No workbook: its sheet doesn't exist either (a message, not a report), and the
+               // Quit step fails.
+               Case(114, 116).missingFirst({114, 118, 156})},
+              inTurn(116, 124),
+              {// The second workbook, without the sheet: into the block read, which then fails.
+               Case(122, 124).onRun(2), Case(124, 128)},
+              inTurn(126, 142),
+              {Case(142, 144).keeping(), Case(144, 156).keeping().showing(),
+               Case(146, 156).keeping()},
+              inTurn(148, 152),
+              {Case(152, 156).showing()},
+              inTurn(154, 160),
+              {Case(160, 0), Case(162, 0).hostAnsweredNo(), Case(164, 0).noFiles(),
+               Case(166, 0).emptied()}});
     }
     void cellBlock() {
         check(cell_block_window::kExtract, [](World& w, bool empty) {
@@ -421,50 +327,16 @@ private slots:
 
     // The text-between window's "Extract", between "[" and "]".
     void between_data() {
-        rows({{100, 102},
-              {102, 104},
-              {104, 106},
-              {106, 108},
-              Case(106, 108).hostAnsweredNo(),
-              {108, 110},
-              {110, 112},
-              {112, 114},
-              {114, 116},
-              {116, 118},
-              Case(116, 118).missingFirst({116, 120, 124, 172}),
-              {118, 120},
-              {120, 122},
-              {122, 124},
-              {124, 126},
-              {126, 128},
-              {128, 130},
-              {130, 132},
-              {132, 134},
-              {134, 136},
-              {136, 138},
-              {138, 140},
-              {140, 142},
-              {142, 144},
-              {144, 146},
-              {146, 148},
-              {148, 150},
-              {150, 152},
-              {152, 154},
-              {154, 156},
-              {156, 158},
-              {158, 160},
-              Case(160, 136).showing(),
-              {162, 136},
-              Case(164, 166).keeping(),
-              Case(166, 168).keeping(),
-              Case(168, 136).keeping().showing(),
-              Case(170, 136).keeping(),
-              {172, 174},
-              {174, 176},
-              {176, 178},
-              {178, 0},
-              Case(180, 0).noFiles(),
-              Case(182, 0).emptied()});
+        rows({inTurn(100, 108),
+              {Case(106, 108).hostAnsweredNo()},
+              inTurn(108, 118),
+              {Case(116, 118).missingFirst({116, 120, 124, 172})},
+              inTurn(118, 160),
+              {Case(160, 136).showing(), Case(162, 136), Case(164, 166).keeping(),
+               Case(166, 168).keeping(), Case(168, 136).keeping().showing(),
+               Case(170, 136).keeping()},
+              inTurn(172, 178),
+              {Case(178, 0), Case(180, 0).noFiles(), Case(182, 0).emptied()}});
     }
     void between() {
         check(between_window::kExtract, [](World& w, bool empty) {
@@ -480,36 +352,10 @@ private slots:
     // window closed. A failing step goes on with the step after it; the message of an empty set
     // goes on with the arrow after the file loop, as the message itself does.
     void textSets_data() {
-        rows({{100, 102},
-              {102, 104},
-              {104, 106},
-              {106, 108},
-              {108, 110},
-              {110, 112},
-              {112, 114},
-              {114, 116},
-              Case(114, 116).missingFirst({114, 118, 122, 142}),
-              {116, 118},
-              {118, 120},
-              {120, 122},
-              {122, 124},
-              {124, 126},
-              {126, 128},
-              {128, 130},
-              {130, 132},
-              {132, 134},
-              {134, 136},
-              {136, 138},
-              {138, 140},
-              {140, 142},
-              {142, 144},
-              {144, 146},
-              {146, 148},
-              {148, 150},
-              {150, 152},
-              {152, 0},
-              Case(154, 0).noFiles(),
-              Case(156, 148).emptied()});
+        rows({inTurn(100, 116),
+              {Case(114, 116).missingFirst({114, 118, 122, 142})},
+              inTurn(116, 152),
+              {Case(152, 0), Case(154, 0).noFiles(), Case(156, 148).emptied()}});
     }
     void textSets() {
         check(text_sets_window::kExtract, [](World& w, bool empty) {
