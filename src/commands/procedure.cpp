@@ -42,10 +42,12 @@ ErrorReport currentFailure() {
 
 }  // namespace
 
-void Procedure::TestHook::failIfChosen(int step) {
-    if (step != failStep || ++runsOfFailStep_ != failOnRun) return;
-    throw std::runtime_error("Injected failure");
+bool Procedure::TestHook::entered(int step) {
+    stepsRun.push_back(step);
+    return step == failStep && ++runsOfFailStep_ == failOnRun;
 }
+
+void Procedure::TestHook::fail() { throw std::runtime_error("Injected failure"); }
 
 Procedure::UnknownStep::UnknownStep(const QString& where) : std::logic_error(where.toStdString()) {}
 
@@ -85,13 +87,9 @@ int Procedure::failed(int step) {
 
 bool Procedure::step(int number, const std::function<void()>& statement) {
     try {
-        if (testHook_) [[unlikely]] {
-            testHook_->stepsRun.push_back(number);
-            statement();
-            testHook_->failIfChosen(number);
-        } else {
-            statement();
-        }
+        const bool fails = testHook_ && testHook_->entered(number);
+        statement();
+        if (fails) TestHook::fail();
         return true;
     } catch (...) {
         reportCurrentFailure(number);

@@ -61,8 +61,10 @@ public:
         int failOnRun = 1;
         std::vector<int> stepsRun;
 
-        // After the body of a run of `step`: throws when it is the run that fails.
-        void failIfChosen(int step);
+        // Records a run of `step`; answers whether it is the run that fails.
+        bool entered(int step);
+        // Throws the injected failure.
+        [[noreturn]] static void fail();
 
     private:
         TestHook* previous_;
@@ -85,11 +87,13 @@ public:
         while (step != kEnd) {
             onFailure_ = step + 2;
             try {
-                if (testHook_) [[unlikely]] {
-                    step = hookedStep(step, body);
-                } else {
-                    step = body(step);
+                // One call of the body, so that it stays inlined here.
+                const bool fails = testHook_ && testHook_->entered(step);
+                const int next = body(step);
+                if (fails) [[unlikely]] {
+                    TestHook::fail();
                 }
+                step = next;
             } catch (...) {
                 step = failed(step);
             }
@@ -117,15 +121,6 @@ public:
     int failures() const { return failures_; }
 
 private:
-    // A step of `run` under the test hook; kept out of the steps' own path.
-    template <typename StepBody>
-    [[gnu::noinline, gnu::cold]] int hookedStep(int step, StepBody& body) {
-        testHook_->stepsRun.push_back(step);
-        const int next = body(step);
-        testHook_->failIfChosen(step);
-        return next;
-    }
-
     // Constant-initialized in the header, so that a step reads it directly.
     static inline constinit thread_local TestHook* testHook_ = nullptr;
 
