@@ -84,11 +84,14 @@ public:
     template <typename StepBody>
     void run(int firstStep, StepBody&& body) {
         int step = firstStep;
+        // Read once: a hook is installed before the handler runs, and the steps then cost no
+        // read of a thread-local each.
+        TestHook* const hook = testHook_;
         while (step != kEnd) {
             onFailure_ = step + 2;
             try {
                 // One call of the body, so that it stays inlined here.
-                const bool fails = testHook_ && testHook_->entered(step);
+                const bool fails = hook && hook->entered(step);
                 const int next = body(step);
                 if (fails) [[unlikely]] {
                     TestHook::fail();
