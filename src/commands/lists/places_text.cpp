@@ -1,5 +1,6 @@
 #include "commands/lists/places_text.h"
 
+#include "commands/lists/csv_text.h"
 #include "commands/lists/results_export.h"
 #include "commands/lists/row_list.h"
 
@@ -13,19 +14,9 @@ const QString kLineEnd = QStringLiteral("\r\n");
 // file, where a field that a spreadsheet would run as a formula is defused (see defusedField).
 enum class Fields { AsTheyAre, Defused };
 
-// One field of a delimited line: as it is, or in double quotes (a quote inside doubled) when it
-// holds the delimiter, a quote or a line break.
+// One field of a delimited line, defused first when the fields are.
 void appendField(QString& out, const QString& text, QChar delimiter, Fields fields) {
-    const QString field = fields == Fields::Defused ? defusedField(text) : text;
-    const bool quote = field.contains(delimiter) || field.contains(u'"') || field.contains(u'\n') ||
-                       field.contains(u'\r');
-    if (!quote) {
-        out += field;
-        return;
-    }
-    out += u'"';
-    out += QString(field).replace(u'"', QLatin1String("\"\""));
-    out += u'"';
+    out += csvField(fields == Fields::Defused ? defusedField(text) : text, delimiter);
 }
 
 void appendLine(QString& out, const QString (&line)[kPlaceColumns], QChar delimiter,
