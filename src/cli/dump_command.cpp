@@ -9,8 +9,8 @@
 #include "cli/record_writer.h"
 #include "commands/extract/command_run.h"
 #include "commands/extract/open_workbook.h"
-#include "commands/extract/run_reader.h"
 #include "commands/extract/read_ahead.h"
+#include "commands/extract/run_reader.h"
 #include "commands/procedure.h"
 #include "host/model/host.h"
 

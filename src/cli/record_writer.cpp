@@ -9,6 +9,7 @@
 #include <array>
 
 #include "cli/progress_line.h"
+#include "commands/lists/csv_text.h"
 #include "commands/lists/results_export.h"
 #include "commands/lists/row_list.h"
 
@@ -127,16 +128,6 @@ QString jsonString(const QString& text) {
         }
     }
     return out + '"';
-}
-
-QString csvField(const QString& text) {
-    const bool quoted = std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c == u',' || c == u'"' || c == u'\n' || c == u'\r';
-    });
-    if (!quoted) return text;
-    QString field = text;
-    field.replace(u'"', QLatin1String("\"\""));
-    return u'"' + field + u'"';
 }
 
 RecordWriter::RecordWriter(QTextStream& out, Format format, bool onTerminal, ProgressLine& progress)

@@ -19,10 +19,6 @@ QString oneLine(QStringView text);
 // A text as a JSON string, quotes included.
 QString jsonString(const QString& text);
 
-// A text as a field of a comma-separated record (RFC 4180): in double quotes, with each quote
-// doubled, when it holds a comma, a quote or a line break; as it is otherwise.
-QString csvField(const QString& text);
-
 // Writes results to standard output, one record each: the row as one line (or NUL-ended), or a
 // JSON object naming file, sheet and cell. With line-ended records a backslash becomes "\\", a
 // line feed "\n", a carriage return "\r", every other control character but the tab (C0, DEL

@@ -42,6 +42,13 @@ ErrorReport currentFailure() {
 
 }  // namespace
 
+bool Procedure::TestHook::entered(int step) {
+    stepsRun.push_back(step);
+    return step == failStep && ++runsOfFailStep_ == failOnRun;
+}
+
+void Procedure::TestHook::fail() { throw std::runtime_error("Injected failure"); }
+
 Procedure::UnknownStep::UnknownStep(const QString& where) : std::logic_error(where.toStdString()) {}
 
 int Procedure::unknownStep(int step) const {
@@ -80,7 +87,9 @@ int Procedure::failed(int step) {
 
 bool Procedure::step(int number, const std::function<void()>& statement) {
     try {
+        const bool fails = testHook_ && testHook_->entered(number);
         statement();
+        if (fails) TestHook::fail();
         return true;
     } catch (...) {
         reportCurrentFailure(number);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "commands/names/handler_name.h"
 
@@ -42,6 +44,33 @@ public:
         using std::runtime_error::runtime_error;
     };
 
+    // Test hook: while one lives, every step that a Procedure of its thread runs (by `run` or
+    // `step`) is recorded in `stepsRun`, and the `failOnRun`-th run of step `failStep` fails: its
+    // body runs as usual (so the step has said where the handler goes on after a failure, and
+    // done its work) and then, instead of its answer, an "Injected failure" is thrown and
+    // reported like any failure of that step. Only one run fails. Tests only: the program never
+    // makes one, and without one a step costs one test of a pointer.
+    class TestHook {
+    public:
+        TestHook() : previous_(std::exchange(testHook_, this)) {}
+        ~TestHook() { testHook_ = previous_; }
+        TestHook(const TestHook&) = delete;
+        TestHook& operator=(const TestHook&) = delete;
+
+        int failStep = 0;  // 0: no step fails
+        int failOnRun = 1;
+        std::vector<int> stepsRun;
+
+        // Records a run of `step`; answers whether it is the run that fails.
+        bool entered(int step);
+        // Throws the injected failure.
+        [[noreturn]] static void fail();
+
+    private:
+        TestHook* previous_;
+        int runsOfFailStep_ = 0;
+    };
+
     Procedure(Desktop& desktop, HandlerName handler)
         : desktop_(desktop),
           window_(QString::fromLatin1(handler.window)),
@@ -55,10 +84,19 @@ public:
     template <typename StepBody>
     void run(int firstStep, StepBody&& body) {
         int step = firstStep;
+        // Read once: a hook is installed before the handler runs, and the steps then cost no
+        // read of a thread-local each.
+        TestHook* const hook = testHook_;
         while (step != kEnd) {
             onFailure_ = step + 2;
             try {
-                step = body(step);
+                // One call of the body, so that it stays inlined here.
+                const bool fails = hook && hook->entered(step);
+                const int next = body(step);
+                if (fails) [[unlikely]] {
+                    TestHook::fail();
+                }
+                step = next;
             } catch (...) {
                 step = failed(step);
             }
@@ -86,6 +124,9 @@ public:
     int failures() const { return failures_; }
 
 private:
+    // Constant-initialized in the header, so that a step reads it directly.
+    static inline constinit thread_local TestHook* testHook_ = nullptr;
+
     // Inside a handler of a step's failure: shows the error report of step `step`; rethrows an
     // unknown step and what isn't a std::exception.
     void reportCurrentFailure(int step);

@@ -83,6 +83,7 @@ void CellBlockWindow::load() {
                 bottomRightBox_->setText(world_.settings.text(window_settings::kBottomRight));
                 return kShowSheet;
             case kShowSheet:
+                procedure.onFailureGoTo(Procedure::kEnd);  // the load's last step
                 sheetBox_->setText(world_.settings.text(window_settings::kSheet));
                 return Procedure::kEnd;
             default:

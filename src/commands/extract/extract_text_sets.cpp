@@ -141,6 +141,7 @@ void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedb
                 window.setResultsHeader(QStringLiteral("Results"));
                 return kCloseWindow;
             case kCloseWindow:
+                procedure.onFailureGoTo(Procedure::kEnd);
                 window.closeWindow();
                 return Procedure::kEnd;
             case kSayFillOutTextSet:

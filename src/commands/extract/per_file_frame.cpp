@@ -75,8 +75,10 @@ std::optional<int> PerFileFrame::handle(int step) {
         // past the list's end means every later one is gone too: told once, and the run ends.
         procedure_.onFailureGoTo(entry > world_.files.count() ? at.afterLastFile : at.nextFile);
         path_ = world_.files.text(entry - 1);
+        const int next = at.showLookingAt ? at.showLookingAt : at.busyBeforeOpen;
+        procedure_.onFailureGoTo(next);  // the path is taken: on with the file
         procedure_.setSubject(path_);
-        return at.showLookingAt ? at.showLookingAt : at.busyBeforeOpen;
+        return next;
     }
     if (step == at.showLookingAt && step != 0) {
         window_.setResultsHeader(QStringLiteral("Results - Looking at: ") + path_);
@@ -154,7 +156,10 @@ std::optional<int> PerFileFrame::handle(int step) {
         window_.setResultsHeader(QStringLiteral("Results"));
         return at.nextFile;
     }
-    if (step == at.nextFile) return files_.next();
+    if (step == at.nextFile) {
+        procedure_.onFailureGoTo(at.afterLastFile);  // not into the steps after the loop
+        return files_.next();
+    }
     return std::nullopt;
 }
 

@@ -55,7 +55,8 @@ public:
     // The frame's steps as a command's table numbers them; a step the title doesn't ask for is 0.
     struct Layout {
         int fileLoop;        // loop over the file-list entries 1 to the count read here
-        int takePath;        // path := text of the entry (a vanished entry: on to `nextFile`)
+        int takePath;        // path := text of the entry (unreadable: on to `nextFile`, or to
+                             // `afterLastFile` when the list shrank below it)
         int showLookingAt;   // results header := "Results - Looking at: " and the path
         int busyBeforeOpen;  // pointer := busy
         int openWorkbook;    // host application := open-workbook operation (path)

@@ -4,63 +4,25 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <utility>
-#include <vector>
 
+#include "commands/lists/result_origin.h"
+#include "commands/lists/row_store.h"
 #include "commands/lists/text_index.h"
+#include "commands/lists/text_store.h"
 
 namespace cellgrain {
 
-// Whether two texts are the same, at once when they share their characters (a result's file and
-// sheet, given again for each cell of a sheet).
-inline bool sameText(const QString& a, const QString& b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
-
-// Where a result came from: the workbook, the sheet and the cell (for a text that spans cells,
-// the cell where it begins). Kept beside each results row, out of sight of the row's text.
-struct ResultOrigin {
-    static constexpr std::uint32_t kNoCell = 0xFFFFFFFFu;
-
-    QString file;
-    QString sheet;
-    std::uint32_t row = kNoCell;  // 0-based
-    std::uint32_t column = kNoCell;
-
-    bool isKnown() const { return !file.isEmpty(); }
-    // The cell's address, "C2", or the empty text when there is no cell.
-    QString cell() const;
-    // "Sheet1!C2 in /path/to/book.xlsx", as the results list shows it on hover.
-    QString describe() const;
-};
-
-// The rows of one of the main window's two lists (the file list or the results list), and the
-// model the window shows them through. One text per row; the second column is never filled.
-// Once asked, it keeps a count of each row text beside the rows, so the exact-text test answers in
-// constant time with the same answer as a scan of every row, and the origin of each result, shown
-// as the row's tooltip.
-//
-// The texts are kept compactly, as a long run holds millions of rows: most are copied into large
-// blocks shared by many rows, one text after another; a long one that something else holds too,
-// and a very long one, is kept as the QString it came as (sharing its data). A row costs no
-// allocation of its own, and its record (where its text stands and where it came from) 24 bytes.
+// One of the main window's two lists (the file list or the results list), as the model the
+// window shows it through: one text per row, the second column never filled, the origin of each
+// result as the row's tooltip. The rows, their texts and origins and the exact-text test are a
+// RowStore's; this model tells its views of their changes (appended rows in batches, see Batch),
+// or hands each row to a sink instead of keeping it.
 class RowList : public QAbstractTableModel {
     Q_OBJECT
-
-    struct Row {
-        std::uint32_t chunk;   // index into chunks_
-        std::uint32_t offset;  // where the text begins in its chunk; kWhole: the chunk is the text
-        std::uint32_t length;
-        // Where it came from: the workbook and sheet as an index into sources_ (rows arrive
-        // grouped by file and sheet, so the table stays short), and the cell.
-        std::uint32_t source;
-        std::uint32_t row, column;
-    };
 
 public:
     explicit RowList(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
@@ -69,40 +31,28 @@ public:
     void setHeaders(const QString& column1, const QString& column2);
     const QString& header(int column) const { return headers_[column]; }
 
-    int count() const { return static_cast<int>(rows_.size()); }
-    bool isEmpty() const { return rows_.empty(); }
+    int count() const { return rows_.count(); }
+    bool isEmpty() const { return rows_.isEmpty(); }
     // The text of row `index`; throws when there is no such row (a list that changed while a
     // command yielded).
-    QString text(int index) const;
+    QString text(int index) const { return rows_.text(index); }
     // The text of row `index` without copying it, valid until the list changes; throws as text().
-    QStringView textView(int index) const;
-    QStringList texts() const;
+    QStringView textView(int index) const { return rows_.textView(index); }
+    QStringList texts() const { return rows_.texts(); }
     // Where row `index` came from; unknown for rows that no extraction added.
-    ResultOrigin origin(int index) const;
+    ResultOrigin origin(int index) const { return rows_.origin(index); }
     // The same without copying: the workbook and sheet (empty texts for a row without an origin,
     // or no row `index`), valid until the list changes, and the cell's row and column.
-    const QString& originFile(int index) const;
-    const QString& originSheet(int index) const;
-    std::pair<std::uint32_t, std::uint32_t> originCell(int index) const;
+    const QString& originFile(int index) const { return rows_.originFile(index); }
+    const QString& originSheet(int index) const { return rows_.originSheet(index); }
+    std::pair<std::uint32_t, std::uint32_t> originCell(int index) const {
+        return rows_.originCell(index);
+    }
 
     // The row texts as they stood when taken, whatever happens to the list later (an export
     // that yields). Taking them copies no text.
-    class Texts {
-    public:
-        qsizetype size() const { return static_cast<qsizetype>(rows_.size()); }
-        // Valid as long as this object.
-        QStringView operator[](qsizetype index) const {
-            return RowList::view(chunks_, rows_[static_cast<std::size_t>(index)]);
-        }
-
-    private:
-        friend class RowList;
-        Texts(std::vector<QString> chunks, std::deque<Row> rows)
-            : chunks_(std::move(chunks)), rows_(std::move(rows)) {}
-        std::vector<QString> chunks_;
-        std::deque<Row> rows_;
-    };
-    Texts snapshot() const { return Texts(chunks_, rows_); }
+    using Texts = RowStore::Texts;
+    Texts snapshot() const { return rows_.snapshot(); }
 
     void append(const QString& text, const ResultOrigin& origin = {});
     // The same for a text whose hash for the exact-text test (TextIndex::hashOf) is known.
@@ -130,10 +80,8 @@ public:
     // command yielding). So a view does no work for each row of a long run.
     class Batch {
     public:
-        explicit Batch(RowList& list) : list_(list) { ++list_.batches_; }
-        ~Batch() {
-            if (--list_.batches_ == 0) list_.showPending();
-        }
+        explicit Batch(RowList& list);
+        ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 
@@ -151,12 +99,12 @@ public:
     // The same for a text whose hash is `hash` (TextIndex::hashOf).
     bool containsExact(QStringView text, std::uint32_t hash) const;
     // Whether the exact-text test has begun: asking it again allocates nothing and can't fail.
-    bool exactTestBegun() const { return counting_; }
+    bool exactTestBegun() const { return rows_.exactTestBegun(); }
     // Readies the exact-text test of a text of hash `hash` that comes soon (see
     // TextIndex::prefetch); a loop over many texts calls it some texts ahead.
-    void prefetchExact(std::uint32_t hash) const { counts_.prefetch(hash); }
+    void prefetchExact(std::uint32_t hash) const { rows_.prefetchExact(hash); }
     // The step after it, a few texts later: readies the text that test will compare with.
-    void prefetchExactText(std::uint32_t hash) const { counts_.prefetchText(hash); }
+    void prefetchExactText(std::uint32_t hash) const { rows_.prefetchExactText(hash); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -164,52 +112,18 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    static constexpr std::uint32_t kWhole = 0xFFFFFFFFu;
-    static_assert(kWhole == TextPlace::kWholeChunk,
-                  "the index reads a row's place as the row does");
-
-    static QStringView view(const std::vector<QString>& chunks, const Row& row) {
-        const QString& chunk = chunks[row.chunk];
-        if (row.offset == kWhole) return chunk;
-        return QStringView(chunk.constData() + row.offset, row.length);
-    }
-    QStringView view(const Row& row) const { return view(chunks_, row); }
-    // Keeps `text` for a new row: sets the row's chunk, offset and length. Without `mayShare` the
-    // text is copied, whatever its length.
-    void store(const QString& text, Row& row, bool mayShare = true);
-    // Drops every block (the rows must have gone).
-    void forgetBlocks();
-    std::uint32_t sourceOf(const ResultOrigin& origin);
-    void forget(QStringView text);
-    // Builds the counts on the first exact-text test.
-    void startCounting() const;
-    // Counts the text `row` keeps for the exact-text test; `hash`, when given, is its hash.
-    void countText(const Row& row, const std::uint32_t* hash);
+    // Throws when the rows were passed on to a sink that keeps nothing for the exact-text test.
+    void refuseTestOfPassedRows() const;
     void appendRow(const QString& text, const ResultOrigin& origin, const std::uint32_t* hash);
+    // Around a row appended at the end: tells the views at once outside a batch (and answers
+    // true), or has the rows of a batch shown when the event loop next runs.
+    bool beginAppend();
+    void endAppend(bool told);
     // Tells the views of the rows appended in a batch that they don't know yet.
     void showPending();
 
     QString headers_[2];
-    // Rows in a deque: a long run adds millions, which a vector would copy as it grows.
-    std::deque<Row> rows_;
-    // The blocks the texts stand in. The last block of short texts is filled from `fill_` on.
-    std::vector<QString> chunks_;
-    char16_t* fill_ = nullptr;
-    std::uint32_t fillChunk_ = 0, fillUsed_ = 0, fillRoom_ = 0;
-    std::uint32_t whole_ = kWhole;  // the last chunk that is one long text, if any
-    // The copies of the long texts stored last, found by where the text stood.
-    struct Recent {
-        const QChar* text = nullptr;
-        std::uint32_t chunk = 0, offset = 0, length = 0;
-    };
-    static constexpr std::size_t kRecent = 64;
-    std::array<Recent, kRecent> recent_{};
-    std::vector<std::pair<QString, QString>> sources_;  // file, sheet
-    // How many rows hold each text (views of the rows' own texts, which stay where they are until
-    // the list is cleared or filtered); built on the first exact-text test, so that commands that
-    // never test (and the file list) don't pay for it.
-    mutable TextIndex counts_{chunks_};
-    mutable bool counting_ = false;
+    RowStore rows_;
     Sink sink_;
     bool sinkKeepsTexts_ = false;
     bool sinkRecordsTests_ = false;

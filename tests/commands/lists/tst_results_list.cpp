@@ -376,6 +376,38 @@ private slots:
         }
     }
 
+    // What keeps a long run small: a very long text and a long one held elsewhere too share the
+    // caller's characters (the same one again its entry), short ones stand one after another in
+    // a block, a copy asked for is a copy, and blocks released still hold their texts. Rows of
+    // one workbook and sheet share one source.
+    void storesShareWhatTheyMay() {
+        TextStore store;
+        const QString veryLong(1500, 'v'), held(40, 'h'), holder = held;
+        const TextPlace a = store.keep(veryLong), again = store.keep(veryLong);
+        QCOMPARE(store.view(a).data(), veryLong.constData());
+        QCOMPARE(again.chunk, a.chunk);
+        QCOMPARE(store.view(store.keep(held)).data(), held.constData());
+        const TextPlace copied = store.keep(veryLong, false);
+        QVERIFY(store.view(copied).data() != veryLong.constData());
+        QCOMPARE(store.view(copied), QStringView(veryLong));
+        const TextPlace one = store.keep("one"), two = store.keep("two");
+        QCOMPARE(two.chunk, one.chunk);
+        QCOMPARE(two.offset, one.offset + 3);
+        const std::vector<QString> blocks = store.release();
+        QVERIFY(store.chunks().empty());
+        QCOMPARE(TextStore::view(blocks, two), QStringView(u"two"));
+
+        OriginTable origins;
+        const QString file = "/d/a.xlsx";
+        const std::uint32_t first = origins.sourceOf({file, "S1", 0, 0});
+        QCOMPARE(origins.sourceOf({file, "S1", 5, 5}), first);
+        const std::uint32_t next = origins.sourceOf({file, "S2", 0, 0});
+        QCOMPARE(next, first + 1);
+        QCOMPARE(origins.sheet(next), QString("S2"));
+        QCOMPARE(origins.sourceOf({}), OriginTable::kNoSource);
+        QVERIFY(origins.file(OriginTable::kNoSource).isEmpty());
+    }
+
     // A hash given for one text serves that text only: pointed at the next text, the rule works
     // its hash out again, so each row is found under its own.
     void aKnownHashServesOneText() {
