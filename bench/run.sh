@@ -57,6 +57,10 @@ done
 # than the cap, with and without read-ahead.
 "$(dirname "$0")/read_ahead_memory.sh" "$dir/../src/cellgrain-cli" || status=1
 
+# One run against 2 and 4 local shards and their merge (wall and CPU time), and the merge's CPU
+# time per row (2 us).
+"$(dirname "$0")/shards.sh" "$dir/.." || status=1
+
 # Reading speed: figures only; the corpus limits (1 s, 200 MB a file) are checked by
 # bench/corpus_limits.sh.
 "$dir/bench_read" | sed 's/^/bench_read: /'

@@ -22,11 +22,11 @@ _cellgrain_cli_workbooks() {
 
 _cellgrain_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="dump all containing without location block between sets"
+    local commands="dump all containing without location block between sets merge"
     local listing="--ext --files-from --null-input --read-ahead --no-read-ahead --progress
         --no-progress --password --passwords-from --sheet --help"
-    local results="--show-filename --keep-duplicates -0 --null --jsonl --csv --csv-raw --save-text
-        --save-csv --force $listing"
+    local output="-0 --null --jsonl --csv --csv-raw --save-text --save-csv --force"
+    local results="--show-filename --keep-duplicates --shard $output $listing"
     local matching="-i --ignore-case --match-case -w --word -x --whole-cell -E --regex -l
         --files-with-matches -L --files-without-match -m --max-count $results"
     COMPREPLY=()
@@ -47,7 +47,7 @@ _cellgrain_cli() {
         COMPREPLY=($(compgen -W "xls xlsx xlsm xlsb xlt xltx xltm ods" -- "$cur"))
         return
         ;;
-    --read-ahead | --text | --password | --sheet | -m | --max-count)
+    --read-ahead | --text | --password | --sheet | -m | --max-count | --shard)
         return
         ;;
     esac
@@ -63,6 +63,7 @@ _cellgrain_cli() {
         sets) word="--text --texts-from $matching" ;;
         containing | without) word=$matching ;;
         all | location | block | between) word=$results ;;
+        merge) word="$output --help" ;;
         *) return ;;
         esac
         COMPREPLY=($(compgen -W "$word" -- "$cur"))

@@ -5,7 +5,7 @@
 set -eu
 packages="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libzip-dev libexpat1-dev \
 libxlsxwriter-dev libdeflate-dev libpcre2-dev libssl-dev xvfb xauth libxcb1-dev fonts-liberation imagemagick locales time clang-format qt6-svg-dev \
-groff-base desktop-file-utils appstream file dpkg-dev lintian"
+groff-base desktop-file-utils appstream file dpkg-dev lintian parallel python3-distributed"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -10,6 +10,7 @@
 #include "cli/command_table.h"
 #include "cli/file_list.h"
 #include "cli/record_writer.h"
+#include "cli/shard_merge.h"
 #include "host/core/file_name.h"
 
 namespace cellgrain {
@@ -57,6 +58,10 @@ int Cli::run(const QStringList& arguments) {
              << "Try 'cellgrain-cli --help' for more information.\n";
         return 2;
     }
+    // merge reads and checks every shard before anything is written.
+    if (command->merges) {
+        if (const auto status = openMerge(parsed, err_)) return *status;
+    }
     // The lists' files come after the command line's. A list that can't be read whole ends the
     // run before any workbook is read: what the command would run on is unknown.
     for (const QString& list : std::as_const(parsed.fileLists)) {
@@ -92,7 +97,8 @@ int Cli::run(const QStringList& arguments) {
         return 2;
     }
     // Lists that named no file: nothing to do, and nothing wrong (find found nothing).
-    if (parsed.files.isEmpty()) return 0;
+    // A shard writes its records all the same, so that the merge knows the run.
+    if (parsed.files.isEmpty() && !parsed.shard) return 0;
     CliSession session(out_, err_, std::move(parsed),
                        {.out = isTerminal(out_), .err = isTerminal(err_)});
     return session.run(*command);

@@ -84,6 +84,11 @@ std::optional<QString> parseOptions(const CliCommand& command, const QStringList
         return options.csvRaw ? QStringLiteral("--csv-raw can't be used with --jsonl or -0")
                               : QStringLiteral("--csv can't be used with --jsonl or -0");
     }
+    if (options.shard && (options.nul || options.jsonl || options.csv || options.saves())) {
+        return QStringLiteral(
+            "--shard writes shard records: give -0, --jsonl, --csv, --csv-raw, --save-text and "
+            "--save-csv to merge");
+    }
     // One file can't hold both exports: the second save would silently replace the first.
     if (!options.saveText.isEmpty() && !options.saveCsv.isEmpty() &&
         sameSaveTarget(options.saveText, options.saveCsv)) {

@@ -2,14 +2,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
+#include "cli/shard_records.h"
 #include "commands/command_world.h"
 #include "commands/extract/text_match.h"
 
 namespace cellgrain {
 
 struct CliCommand;
+class ShardMerge;
 
 // What the command line asks of one command.
 struct CliOptions {
@@ -40,6 +43,8 @@ struct CliOptions {
     std::size_t maxCount = 0;  // -m, --max-count; 0: no limit
     // -l or -L: the workbooks with a matching cell, or those without one, instead of rows.
     enum class FileListing { None, WithMatches, WithoutMatch } listing = FileListing::None;
+    std::optional<ShardSpec> shard;           // --shard K/N
+    std::shared_ptr<const ShardMerge> merge;  // merge: the shards its FILEs name, read
 
     // Whether the results go into files instead of to standard output.
     bool saves() const { return !saveText.isEmpty() || !saveCsv.isEmpty(); }

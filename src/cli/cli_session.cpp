@@ -4,6 +4,7 @@
 
 #include "cli/command_table.h"
 #include "cli/interrupt_stop.h"
+#include "cli/shard_merge.h"
 #include "commands/file_exists.h"
 #include "commands/lists/file_list_commands.h"
 #include "commands/lists/folder_walk.h"
@@ -40,6 +41,12 @@ CliSession::CliSession(QTextStream& out, QTextStream& err, CliOptions options, T
         world_.passwords->add(password);
     }
     if (options_.scoped()) world_.search = std::make_shared<const SearchScope>(searchScope());
+    if (options_.shard) {
+        shard_.emplace(out_, *options_.shard, [this] { return world_.runs->workbookAt(); });
+        log_.divert([this](const QString& file, const QString& what, bool once) {
+            shard_->failure(file, what, once);
+        });
+    }
 }
 
 SearchScope CliSession::searchScope() {
@@ -52,7 +59,12 @@ SearchScope CliSession::searchScope() {
     scope.maxMatches = 1;
     const bool withMatches = options_.listing == CliOptions::FileListing::WithMatches;
     scope.workbookSearched = [this, withMatches](const QString& path, std::size_t matches) {
-        if ((matches > 0) == withMatches) writer_.write(path, ResultOrigin{});
+        if ((matches > 0) != withMatches) return;
+        if (shard_) {
+            shard_->path(path);
+        } else {
+            writer_.write(path, ResultOrigin{});
+        }
     };
     return scope;
 }
@@ -64,7 +76,17 @@ int CliSession::run(const CliCommand& command) {
             return 1;
         }
     }
-    listFiles();
+    // merge's workbooks are those of the shards it reads.
+    if (options_.merge) {
+        for (const QString& path : options_.merge->paths()) files_.append(path);
+    } else {
+        listFiles();
+    }
+    // A shard reads its part of the list; its first part runs the command on an empty list too,
+    // for what the command tells of it.
+    const bool runs = !shard_ || options_.shard->share(files_.count()) > 0 ||
+                      (files_.isEmpty() && options_.shard->index == 1);
+    if (shard_) shard_->begin(command, options_, files_);
     // A target that saving would destroy (one of the files listed, given or found in a folder,
     // or no regular file) is refused before any workbook is read; writeResults refuses it too.
     for (const QString& target : {options_.saveText, options_.saveCsv}) {
@@ -83,28 +105,40 @@ int CliSession::run(const CliCommand& command) {
     const bool streamed = command.fillsResults && !options_.saves() && !listsFiles;
     if (options_.csv) writer_.writeCsvHeader();
     if (streamed) {
+        // A shard's rule asks its test of the merge: each row goes with the text it tested.
         const bool tested = command.testsDuplicates && !options_.keepDuplicates;
-        results_.setSink([this](const QString& text,
-                                const ResultOrigin& origin) { writer_.write(text, origin); },
-                         tested ? RowList::SinkKeeps::TextsForTest : RowList::SinkKeeps::Nothing);
+        results_.setSink(
+            [this, tested](const QString& text, const ResultOrigin& origin) {
+                if (!shard_) {
+                    writer_.write(text, origin);
+                    return;
+                }
+                shard_->row(text, origin, tested ? &results_.lastTested() : nullptr);
+                results_.forgetTested();
+            },
+            !tested  ? RowList::SinkKeeps::Nothing
+            : shard_ ? RowList::SinkKeeps::TestsAsked
+                     : RowList::SinkKeeps::TextsForTest);
     }
     // Ctrl+C during the run ends it after its current cell; the rows found until then are
     // handed on as those of a whole run are. Before and after the run it ends the program.
     InterruptStop interrupt(*world_.runs);
     bool cutShort = false;
     try {
-        command.run(*this);
+        if (runs) command.run(*this);
     } catch (const RunStopped&) {
         cutShort = true;  // asked to stop while it waited for a workbook, and not caught there
     }
     interrupt.release();
     const bool interrupted = interrupt.interrupted() && (cutShort || world_.runs->lastRunStopped());
+    if (shard_) shard_->end(interrupted, log_.failures());
     writer_.flush();
     progress_.clear();
     // With -l or -L the paths went out as each workbook was searched, and the rows stay unsaid.
     if (command.fillsResults && !streamed && !listsFiles) deliverResults();
     out_.flush();
-    int status = log_.failures() > 0 ? 1 : 0;
+    // A shard's failures are in its records: it succeeds once they are written whole.
+    int status = log_.failures() > 0 && !shard_ ? 1 : 0;
     if (out_.status() != QTextStream::Ok) {
         err_ << "cellgrain-cli: can't write to standard output; the output is incomplete\n";
         status = 1;

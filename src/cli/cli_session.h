@@ -7,6 +7,7 @@
 #include "cli/failure_log.h"
 #include "cli/progress_line.h"
 #include "cli/record_writer.h"
+#include "cli/shard_records.h"
 #include "commands/command_world.h"
 #include "commands/lists/results_export.h"
 #include "commands/lists/row_list.h"
@@ -49,6 +50,9 @@ public:
     host::HostFactory& host() { return host_; }
     ProgressLine& progress() { return progress_; }
     QTextStream& out() { return out_; }
+    RowList& results() { return results_; }
+    RecordWriter& writer() { return writer_; }
+    FailureLog& log() { return log_; }
 
 private:
     // Lists every file given: a folder's files as "Add Files In Folder" walks it, anything else
@@ -74,6 +78,8 @@ private:
     RowList files_, results_;
     CommandWorld world_;
     WindowFeedback window_;
+    // With --shard: the records written instead of rows and failure lines.
+    std::optional<ShardRecorder> shard_;
 };
 
 }  // namespace cellgrain

@@ -3,6 +3,7 @@
 #include "cli/cli_session.h"
 #include "cli/dump_command.h"
 #include "cli/option_table.h"
+#include "cli/shard_merge.h"
 #include "commands/extract/extract_all_cells.h"
 #include "commands/extract/extract_between.h"
 #include "commands/extract/extract_by_location.h"
@@ -147,6 +148,14 @@ const std::vector<CliCommand>& cliCommands() {
          "the cells containing any of the texts given",
          kResultOptions | kTexts | kMatch,
          sets},
+        {"merge",
+         {},
+         "the rows of a run's shard records (--shard), as the run gives them",
+         kNull | kJsonl | kSave,
+         runMerge,
+         true,
+         true,
+         true},
     };
     return table;
 }
@@ -175,7 +184,8 @@ QString helpText() {
         text += (QStringLiteral("  ") + shown).leftJustified(kCommandColumn - 1) + u' ' +
                 QLatin1String(command.summary) + u'\n';
     }
-    text += QStringLiteral("\nOptions (dump takes only --ext to --passwords-from):\n");
+    text += QStringLiteral(
+        "\nOptions (dump takes only --ext to --passwords-from, merge only -0 to --force):\n");
     return text + optionList(~0, true) + QLatin1String(kHelpDetails);
 }
 

@@ -21,12 +21,13 @@ enum CliOption {
     kWorkbooks = 128,  // how the workbooks are read: ahead, with progress, passwords, sheets
     kFileList = 256,   // more FILEs from a list
     kMatch = 512,      // how the search texts match, and what is printed of the matches
+    kShard = 1024,     // one shard of the run, for merge
 };
 // What every command takes: how the files are listed and read.
 inline constexpr int kListOptions = kExtension | kFileList | kWorkbooks;
 // What every command that fills the results list takes.
 inline constexpr int kResultOptions =
-    kShowFilename | kKeepDuplicates | kNull | kSave | kJsonl | kListOptions;
+    kShowFilename | kKeepDuplicates | kNull | kSave | kJsonl | kShard | kListOptions;
 
 // One command of the companion: its name, the arguments it takes before FILE..., the options it
 // takes, and what it does in a session whose files are listed.
@@ -38,6 +39,7 @@ struct CliCommand {
     void (*run)(CliSession& session);
     bool fillsResults = true;     // its output is the results list
     bool testsDuplicates = true;  // it may ask the exact-text test of the results list
+    bool merges = false;          // its FILEs are shard records (merge)
 
     bool takes(CliOption option) const { return (options & option) != 0; }
 };

@@ -34,6 +34,11 @@ void FailureLog::report(const ErrorReport& report) {
                          : report.detail.isEmpty() ? joinedLines(report.description)
                                                    : joinedLines(report.detail);
     if (!told_.insert(file + '\n' + what).second) return;
+    tell(file, what, true);
+}
+
+void FailureLog::replay(const QString& file, const QString& what, bool once) {
+    if (once && !told_.insert(file + '\n' + what).second) return;
     tell(file, what);
 }
 
@@ -48,7 +53,11 @@ void FailureLog::message(const QString& text, const QString& title, bool failure
     tell({}, title.isEmpty() ? joined : joinedLines(title) + QStringLiteral(": ") + joined);
 }
 
-void FailureLog::tell(const QString& file, const QString& what) {
+void FailureLog::tell(const QString& file, const QString& what, bool once) {
+    if (divert_) {
+        divert_(file, what, once);
+        return;
+    }
     progress_.clear();
     err_ << "cellgrain-cli: ";
     if (!file.isEmpty()) err_ << oneLine(host::shownText(file)) << ": ";

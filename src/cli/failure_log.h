@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTextStream>
+#include <functional>
 #include <set>
 
 namespace cellgrain {
@@ -32,16 +33,24 @@ public:
     void message(const QString& text, const QString& title, bool failure);
     // A failure that only follows from one told before (see report): counted, not told.
     void followOn() { ++failures_; }
+    // Hands each line to `divert` instead of telling it, with whether report() tells it only once
+    // in a run: a shard records its failures for the merge.
+    using Divert = std::function<void(const QString& file, const QString& what, bool once)>;
+    void divert(Divert divert) { divert_ = std::move(divert); }
+    // Tells a line a shard recorded, as the run told it (a repeat of a line told once is not);
+    // not counted: the shard counted it.
+    void replay(const QString& file, const QString& what, bool once);
 
     int failures() const { return failures_; }
 
 private:
-    void tell(const QString& file, const QString& what);
+    void tell(const QString& file, const QString& what, bool once = false);
 
     QTextStream& err_;
     ProgressLine& progress_;
     int failures_ = 0;
     std::set<QString> told_;  // file and failure of every failing step told
+    Divert divert_;
 };
 
 // A text of the window's with its line breaks ("\r\n", "\r" or "\n", and any run of them) joined

@@ -63,6 +63,12 @@ Problem sheet(CliOptions& options, const Value& value) {
     return std::nullopt;
 }
 
+Problem shard(CliOptions& options, const Value& value) {
+    options.shard = parseShardSpec(value.value_or(QString()));
+    if (!options.shard) return QStringLiteral("--shard needs K/N, whole numbers with 1 <= K <= N");
+    return std::nullopt;
+}
+
 Problem password(CliOptions& options, const Value& value) {
     // An empty password is tried too: it is what "no password" may stand for.
     if (!value) return QStringLiteral("--password needs a password");
@@ -146,6 +152,10 @@ constexpr CliOptionSpec kOptions[] = {
      assign<&CliOptions::listing, CliOptions::FileListing::WithoutMatch>},
     {kMatch, "-m, --max-count", "N", true, nullptr,
      "stop looking in a workbook after its N-th matching cell", maxCount},
+    {kShard, "--shard", "K/N", true, nullptr,
+     "read only the K-th of every N workbooks of the list and write their\n"
+     "records for merge (JSON Lines)",
+     shard},
     {0, "-h, --help", nullptr, false, nullptr,
      "show this help; after a command, that command's help", nullptr},
     {0, "--version", nullptr, false, nullptr, "show the version", nullptr},

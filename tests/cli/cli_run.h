@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBuffer>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -26,5 +27,11 @@ struct CliRun {
         status = Cli(o, e, &in).run(args);
     }
 };
+
+// The bytes of a file, or "<missing>" when it can't be read.
+inline QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
 
 }  // namespace cellgrain::testing

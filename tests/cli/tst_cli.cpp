@@ -21,11 +21,7 @@ using namespace cellgrain;
 namespace {
 
 using Run = testing::CliRun;
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+using testing::readAll;
 
 }  // namespace
 

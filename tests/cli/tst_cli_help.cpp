@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(help.count("usage:"), 1);
         QVERIFY(help.startsWith("usage: cellgrain-cli COMMAND [OPTIONS] FILE...\n"));
         QCOMPARE(commandNames(), QStringList({"dump", "all", "containing", "without", "location",
-                                              "block", "between", "sets"}));
+                                              "block", "between", "sets", "merge"}));
         for (const QString& line : help.split('\n')) {
             QVERIFY2(line.size() <= 100, qPrintable(line));
         }

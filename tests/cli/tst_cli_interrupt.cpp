@@ -283,6 +283,20 @@ private slots:
         checkFirstRows(rows, bookRows(command), at);
     }
 
+    // A shard stopped by SIGINT says so in its last record, so that no merge takes it for whole.
+    void aStoppedShardSaysSoInItsRecords() {
+        Child child;
+        QVERIFY(child.start({"all", "--shard", "1/2", "--progress", "--files-from", list_}));
+        QVERIFY(child.readUntil([&] { return progressAt(child.err) >= 3; }));
+        child.interrupt();
+        const int status = child.finish();
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 130);
+        QVERIFY2(child.out.endsWith("\n{\"end\":\"stopped\",\"failures\":0}\n"),
+                 child.out.right(200).constData());
+        QVERIFY(child.err.endsWith(" workbooks\n"));
+    }
+
     // With --save-text the file holds the rows found so far, written whole, and nothing goes to
     // standard output.
     void rowsSoFarAreSaved() {

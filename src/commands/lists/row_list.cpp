@@ -24,6 +24,7 @@ void RowList::append(const QString& text, const ResultOrigin& origin, std::uint3
 void RowList::setSink(Sink sink, SinkKeeps keeps) {
     sink_ = std::move(sink);
     sinkKeepsTexts_ = sink_ && keeps == SinkKeeps::TextsForTest;
+    sinkRecordsTests_ = sink_ && keeps == SinkKeeps::TestsAsked;
 }
 
 void RowList::appendRow(const QString& text, const ResultOrigin& origin,
@@ -46,11 +47,19 @@ void RowList::refuseTestOfPassedRows() const {
 }
 
 bool RowList::containsExact(const QString& text) const {
+    if (sinkRecordsTests_) {
+        lastTested_ = text;
+        return false;
+    }
     refuseTestOfPassedRows();
     return rows_.containsExact(QStringView(text));
 }
 
 bool RowList::containsExact(QStringView text, std::uint32_t hash) const {
+    if (sinkRecordsTests_) {
+        lastTested_ = text.toString();
+        return false;
+    }
     if (!rows_.exactTestBegun()) refuseTestOfPassedRows();
     return rows_.containsExact(text, hash);
 }

@@ -6,6 +6,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "commands/lists/result_origin.h"
@@ -61,10 +62,17 @@ public:
     // are only passed on as they come (the companion printing them), so that a large run holds
     // none of them. Such a list must not be asked the exact-text test, unless it keeps the texts
     // for it: then each row's text is kept as a row's would be, and counted, but not the row
-    // (count() stays 0), so the test answers as it would over the rows passed on.
+    // (count() stays 0), so the test answers as it would over the rows passed on. With
+    // TestsAsked the test answers false, keeping nothing, and lastTested() holds the text it was
+    // last asked: one shard of a run passes each row on with the text its rule tested, for the
+    // merge to ask of every row of the whole run.
     using Sink = std::function<void(const QString& text, const ResultOrigin& origin)>;
-    enum class SinkKeeps { Nothing, TextsForTest };
+    enum class SinkKeeps { Nothing, TextsForTest, TestsAsked };
     void setSink(Sink sink, SinkKeeps keeps = SinkKeeps::Nothing);
+    // With TestsAsked: the text of the last exact-text test, none when none was asked since
+    // forgetTested().
+    const std::optional<QString>& lastTested() const { return lastTested_; }
+    void forgetTested() { lastTested_.reset(); }
 
     // While a batch is open, appended rows are the list's at once (count(), text() and the
     // exact-text test see them), but views are told of them in one insertion: when the last
@@ -118,6 +126,8 @@ private:
     RowStore rows_;
     Sink sink_;
     bool sinkKeepsTexts_ = false;
+    bool sinkRecordsTests_ = false;
+    mutable std::optional<QString> lastTested_;
     int batches_ = 0;
     int shown_ = 0;  // the rows the views were told of: the model's row count
     bool showPosted_ = false;
