@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_set>
 
@@ -123,7 +124,16 @@ ZipArchive::ZipArchive(std::span<const std::uint8_t> bytes, std::uint64_t maxInf
         zip_error_fini(&error);
         throw HostError(HostError::Kind::Damaged, "the zip container can't be read (" + text + ")");
     }
-    archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+    {
+        // Opening reads the central directory, whose every entry libzip turns from DOS time with
+        // mktime: glibc then rereads the time zone into state of its own, under a lock of its own
+        // that no thread checker sees. One open at a time, under a lock of ours, orders those
+        // writes where the workers reading ahead can be seen to; an open costs a few
+        // microseconds beside the inflating that follows, which runs unlocked.
+        static std::mutex openingLock;
+        const std::scoped_lock opening(openingLock);
+        archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+    }
     if (archive_ == nullptr) {
         QString text = zipErrorText(&error);
         zip_source_free(source);
