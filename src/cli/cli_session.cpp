@@ -81,6 +81,8 @@ int CliSession::run(const CliCommand& command) {
     // -L the rows stay unsaid: the paths go out as each workbook is searched.
     const bool listsFiles = options_.listing != CliOptions::FileListing::None;
     const bool streamed = command.fillsResults && !options_.saves() && !listsFiles;
+    writer_.reportMatches(command.matchReport == MatchReport::Always ||
+                          (command.matchReport == MatchReport::WithRegex && options_.match.regex));
     if (options_.csv) writer_.writeCsvHeader();
     if (streamed) {
         const bool tested = command.testsDuplicates && !options_.keepDuplicates;

@@ -8,8 +8,8 @@
 #include "commands/extract/extract_by_location.h"
 #include "commands/extract/extract_cell_block.h"
 #include "commands/extract/extract_containing.h"
-#include "commands/extract/extract_without.h"
 #include "commands/extract/extract_text_sets.h"
+#include "commands/extract/extract_without.h"
 #include "commands/names/between_window_names.h"
 #include "commands/names/cell_block_window_names.h"
 #include "commands/names/main_window_names.h"
@@ -121,7 +121,10 @@ const std::vector<CliCommand>& cliCommands() {
          {"TEXT"},
          "the cells whose text contains TEXT (taken literally, unless -E)",
          kResultOptions | kMatch,
-         containing},
+         containing,
+         true,
+         true,
+         MatchReport::WithRegex},
         {"without",
          {"TEXT"},
          "the non-empty cells whose text doesn't contain TEXT",
@@ -146,7 +149,10 @@ const std::vector<CliCommand>& cliCommands() {
          {},
          "the cells containing any of the texts given",
          kResultOptions | kTexts | kMatch,
-         sets},
+         sets,
+         true,
+         true,
+         MatchReport::Always},
     };
     return table;
 }

@@ -28,6 +28,11 @@ inline constexpr int kListOptions = kExtension | kFileList | kWorkbooks;
 inline constexpr int kResultOptions =
     kShowFilename | kKeepDuplicates | kNull | kSave | kJsonl | kListOptions;
 
+// Whether a command's results tell what made each one a result (the "match" of --jsonl and
+// --csv): never, always (the text of a set), or with --regex (the part of the cell the pattern
+// matched).
+enum class MatchReport { Never, Always, WithRegex };
+
 // One command of the companion: its name, the arguments it takes before FILE..., the options it
 // takes, and what it does in a session whose files are listed.
 struct CliCommand {
@@ -38,6 +43,7 @@ struct CliCommand {
     void (*run)(CliSession& session);
     bool fillsResults = true;     // its output is the results list
     bool testsDuplicates = true;  // it may ask the exact-text test of the results list
+    MatchReport matchReport = MatchReport::Never;
 
     bool takes(CliOption option) const { return (options & option) != 0; }
 };

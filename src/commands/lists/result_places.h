@@ -14,8 +14,12 @@ struct WindowFeedback;
 class RowList;
 
 // The columns of the results shown with their places, in the order they stand.
-enum class PlaceColumn { Workbook, Sheet, Cell, Result };
-inline constexpr int kPlaceColumns = 4;
+// Matched, what made each row a result (ResultOrigin::match), stands last and shows only while
+// the results hold a row that tells it (RowList::hasMatches); the copies and the saved file then
+// hold it too, after the row text.
+enum class PlaceColumn { Workbook, Sheet, Cell, Result, Matched };
+inline constexpr int kPlaceColumns = 4;  // those always shown
+inline constexpr int kPlaceColumnsWithMatched = 5;
 
 // How rows `a` and `b` of the results compare on `column`: below zero when `a` comes first,
 // zero when they tie (the caller keeps ties in list order). Workbooks compare by file name, then
@@ -57,7 +61,7 @@ void showResultInFolder(const CommandWorld& world, int row);
 
 // The results with their places, one row per results row in list order: the columns Workbook
 // (the file name; the whole place on hover), Sheet, Cell and the row text under the results'
-// own header. Follows every change of the results.
+// own header, and Matched while a row tells it. Follows every change of the results.
 class ResultPlacesTable : public QAbstractTableModel {
 public:
     explicit ResultPlacesTable(RowList& results, QObject* parent = nullptr);
@@ -70,7 +74,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    // Adds the column Matched once the results hold a row that tells what matched.
+    void showMatched();
+
     RowList& results_;
+    bool matched_ = false;  // Matched shown
 };
 
 // The results rows in the order of `column`, upwards or downwards by comparePlaces, rows that

@@ -56,7 +56,7 @@ ResultOrigin RowList::origin(int index) const {
     const Row& row = rows_[static_cast<std::size_t>(index)];
     if (row.source == ResultOrigin::kNoCell) return {};
     const auto& [file, sheet] = sources_[row.source];
-    return {file, sheet, row.row, row.column};
+    return {file, sheet, row.row, row.column, sourceMatches_[row.source]};
 }
 
 namespace {
@@ -75,6 +75,12 @@ const QString& RowList::originSheet(int index) const {
     return row.source == ResultOrigin::kNoCell ? kNoText : sources_[row.source].second;
 }
 
+const QString& RowList::originMatch(int index) const {
+    if (index < 0 || index >= count()) return kNoText;
+    const Row& row = rows_[static_cast<std::size_t>(index)];
+    return row.source == ResultOrigin::kNoCell ? kNoText : sourceMatches_[row.source];
+}
+
 std::pair<std::uint32_t, std::uint32_t> RowList::originCell(int index) const {
     if (index < 0 || index >= count()) return {ResultOrigin::kNoCell, ResultOrigin::kNoCell};
     const Row& row = rows_[static_cast<std::size_t>(index)];
@@ -85,8 +91,11 @@ std::pair<std::uint32_t, std::uint32_t> RowList::originCell(int index) const {
 std::uint32_t RowList::sourceOf(const ResultOrigin& origin) {
     if (!origin.isKnown()) return ResultOrigin::kNoCell;
     if (sources_.empty() || !sameText(sources_.back().first, origin.file) ||
-        !sameText(sources_.back().second, origin.sheet)) {
+        !sameText(sources_.back().second, origin.sheet) ||
+        !sameText(sourceMatches_.back(), origin.match)) {
         sources_.emplace_back(origin.file, origin.sheet);
+        sourceMatches_.push_back(origin.match);
+        if (!origin.match.isEmpty()) ++matchedSources_;
     }
     return static_cast<std::uint32_t>(sources_.size() - 1);
 }
@@ -269,6 +278,8 @@ void RowList::clear() {
     rows_ = {};
     forgetBlocks();
     sources_.clear();
+    sourceMatches_.clear();
+    matchedSources_ = 0;
     shown_ = 0;
     endResetModel();
 }

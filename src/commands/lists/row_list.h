@@ -30,6 +30,9 @@ struct ResultOrigin {
     QString sheet;
     std::uint32_t row = kNoCell;  // 0-based
     std::uint32_t column = kNoCell;
+    // What made it a result, for the commands that tell it: the text of a set, or the part of the
+    // cell a regular expression matched; empty otherwise.
+    QString match = {};
 
     bool isKnown() const { return !file.isEmpty(); }
     // The cell's address, "C2", or the empty text when there is no cell.
@@ -83,6 +86,10 @@ public:
     const QString& originFile(int index) const;
     const QString& originSheet(int index) const;
     std::pair<std::uint32_t, std::uint32_t> originCell(int index) const;
+    // What made row `index` a result (ResultOrigin::match), valid until the list changes.
+    const QString& originMatch(int index) const;
+    // Whether a row appended since the list was last cleared tells what made it a result.
+    bool hasMatches() const { return matchedSources_ > 0; }
 
     // The row texts as they stood when taken, whatever happens to the list later (an export
     // that yields). Taking them copies no text.
@@ -197,6 +204,8 @@ private:
     static constexpr std::size_t kRecent = 64;
     std::array<Recent, kRecent> recent_{};
     std::vector<std::pair<QString, QString>> sources_;  // file, sheet
+    std::vector<QString> sourceMatches_;                // each source's ResultOrigin::match
+    std::size_t matchedSources_ = 0;                    // those not empty
     // How many rows hold each text (views of the rows' own texts, which stay where they are until
     // the list is cleared or filtered); built on the first exact-text test, so that commands that
     // never test (and the file list) don't pay for it.
