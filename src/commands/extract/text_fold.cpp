@@ -59,7 +59,9 @@ void normalizedInto(const UNormalizer2* form, QStringView from, QString& into) {
     const int32_t done =
         unorm2_spanQuickCheckYes(form, unitsOf(from), static_cast<int32_t>(from.size()), &error);
     if (U_SUCCESS(error) && done == from.size()) {
-        into = from.toString();
+        // Copied into the room `into` has, which a loop over many texts keeps.
+        into.resize(from.size());
+        std::copy(from.begin(), from.end(), into.begin());
         return;
     }
     transformed(from, into,
@@ -147,7 +149,8 @@ void foldText(QStringView text, const FoldRule& rule, QString& into) {
     if (rule.caseBlind) {
         if (mapAscii(text, CaseMapping::Lower, into)) return;
     } else if (isAscii(text)) {
-        into = text.toString();
+        into.resize(text.size());
+        std::copy(text.begin(), text.end(), into.begin());
         return;
     }
     foldNonAscii(text, rule, into);

@@ -168,9 +168,19 @@ private slots:
     // whole folded text comes from a part that folds to it (a leading mark that folds away left
     // out), and each character from whole characters that hold it.
     void originsMapBackToWholeCharacters() {
-        static const QStringList pieces = {
-            u"a"_qs,      u"\u00df"_qs, u"e\u0301"_qs, u"\u0130"_qs, u"\u1112"_qs,    u"\u1161"_qs,
-            u"\u01f0"_qs, u" "_qs,      u"\u00c6"_qs,  u"\u0308"_qs, u"\U0001F600"_qs};
+        static const QStringList pieces = {u"a"_qs,
+                                           u"\u00df"_qs,
+                                           u"e\u0301"_qs,
+                                           u"\u0130"_qs,
+                                           u"\u1112"_qs,
+                                           u"\u1161"_qs,
+                                           u"\u01f0"_qs,
+                                           u" "_qs,
+                                           u"\u00c6"_qs,
+                                           u"\u0308"_qs,
+                                           u"\U0001F600"_qs,
+                                           QString(QChar(0xDC00)),
+                                           QString(QChar(0xD800))};
         QRandomGenerator random(7);
         for (const FoldRule& rule : {kComposed, kCase, kAccents, kBoth}) {
             for (int round = 0; round < 300; ++round) {
