@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "commands/desktop.h"
 #include "commands/names/window_settings.h"
 #include "commands/search_scope.h"
 #include "commands/settings_store.h"
@@ -73,6 +74,20 @@ CommandWorld withStoredMatchOptions(const CommandWorld& world) {
         scoped.search = std::move(scope);
     }
     return scoped;
+}
+
+bool storedMatchOptionsRefuse(const CommandWorld& world, const QStringList& texts) {
+    const WindowMatchOptions options = storedMatchOptions(world.settings);
+    if (!options.rule.regex) return false;
+    for (const QString& text : texts) {
+        if (text.isEmpty()) continue;
+        if (const auto problem = TextMatch::problem(text, options.rule)) {
+            world.desktop.message(*problem, QStringLiteral("Match Options"),
+                                  Desktop::Icon::Warning);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace cellgrain

@@ -71,6 +71,7 @@ void MainWindow::showMatchOptionsLine() {
 
 void MainWindow::onExtractContainingClicked() {
     runFrom(main_window::kExtractContainingButton, [this] {
+        if (storedMatchOptionsRefuse(*world_, {containingTextBox_->text()})) return;
         extractCellsContaining(withStoredMatchOptions(*world_), main_window::kExtractContaining,
                                feedback_, [this] { return containingTextBox_->text(); });
     });
@@ -78,6 +79,7 @@ void MainWindow::onExtractContainingClicked() {
 
 void MainWindow::onExtractWithoutClicked() {
     runFrom(main_window::kExtractWithoutButton, [this] {
+        if (storedMatchOptionsRefuse(*world_, {withoutTextBox_->text()})) return;
         extractCellsWithout(withStoredMatchOptions(*world_), main_window::kExtractWithout,
                             feedback_, withoutTextBox_->text());
     });

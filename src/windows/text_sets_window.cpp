@@ -132,6 +132,7 @@ void TextSetsWindow::onHelpClicked() {
 void TextSetsWindow::onExtractTextSetsClicked() {
     // A click during the run stops it (see runExtraction).
     runExtraction([this] {
+        if (storedMatchOptionsRefuse(world_, textSet())) return;
         extractTextSets(withStoredMatchOptions(world_), kExtract, feedback_, textSet());
     });
 }

@@ -117,6 +117,30 @@ private slots:
         QCOMPARE(stored(main_window::kRegexKey), QString("0"));  // refused: nothing stored
     }
 
+    // A search text that is no regular expression under the stored options is refused before the
+    // run, in a box that says why; it would otherwise find nothing without a word.
+    void aBadPatternAtRunTimeIsTold() {
+        SettingsStore settings;
+        storeMatchOptions(settings, {.rule = {.regex = true}});
+        ScriptedDesktop desktop;
+        host::HostFactory host;
+        MainWindow form(desktop, settings, host, program_.path());
+        desktop.answers << Desktop::Answer::No;
+        form.onLoadSampleFilesClicked();
+        desktop.messages.clear();
+        form.findChild<QLineEdit*>(main_window::kContainingTextBox)->setText("pen(");
+        form.findChild<QPushButton*>(main_window::kExtractContainingButton)->click();
+        QCOMPARE(desktop.messages.size(), std::size_t(1));
+        QCOMPARE(desktop.messages[0].title, QString("Match Options"));
+        QVERIFY2(desktop.messages[0].text.contains("offset 4"),
+                 qPrintable(desktop.messages[0].text));
+        QCOMPARE(form.results().texts(), QStringList());
+        // A good pattern then runs.
+        form.findChild<QLineEdit*>(main_window::kContainingTextBox)->setText("pen\\b");
+        form.findChild<QPushButton*>(main_window::kExtractContainingButton)->click();
+        QVERIFY(!form.results().texts().isEmpty());
+    }
+
     // The frame tells the options in force in a short line; none, no line.
     void theFramesLine() {
         ScriptedDesktop desktop;
