@@ -51,6 +51,10 @@ done
 # Text sets that end in one another (once 15 s) and a 16 MB --texts-from list (once 17 s and
 # 1.5 GB), through the companion.
 "$(dirname "$0")/text_sets.sh" "$dir/../src/cellgrain-cli" || status=1
+# The match options against the same search without them over 20 workbooks: --ignore-accents,
+# -w and both within 1.3 times.
+"$(dirname "$0")/match_options.sh" "$dir/../src/cellgrain-cli" "$dir/make_speed_corpus" ||
+    status=1
 # Password searches: a long list, a header asking for the most rounds, Ctrl+C during the search.
 "$(dirname "$0")/passwords.sh" "$dir/.." || status=1
 # The read-ahead's memory cap with reads under way: eight workbooks whose reading takes more

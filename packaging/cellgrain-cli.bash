@@ -27,7 +27,7 @@ _cellgrain_cli() {
         --no-progress --password --passwords-from --sheet --help"
     local output="-0 --null --jsonl --csv --csv-raw --save-text --save-csv --force"
     local results="--show-filename --keep-duplicates --shard $output $listing"
-    local matching="-i --ignore-case --match-case -w --word -x --whole-cell -E --regex -l
+    local matching="-i --ignore-case --match-case -w --word -x --whole-cell -E --regex --ignore-accents -l
         --files-with-matches -L --files-without-match -m --max-count $results"
     COMPREPLY=()
 

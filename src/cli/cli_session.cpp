@@ -103,6 +103,8 @@ int CliSession::run(const CliCommand& command) {
     // -L the rows stay unsaid: the paths go out as each workbook is searched.
     const bool listsFiles = options_.listing != CliOptions::FileListing::None;
     const bool streamed = command.fillsResults && !options_.saves() && !listsFiles;
+    writer_.reportMatches(options_.merge ? options_.merge->reportsMatches()
+                                         : reportsMatches(command, options_.match.regex));
     if (options_.csv) writer_.writeCsvHeader();
     if (streamed) {
         // A shard's rule asks its test of the merge: each row goes with the text it tested.

@@ -29,6 +29,11 @@ inline constexpr int kListOptions = kExtension | kFileList | kWorkbooks;
 inline constexpr int kResultOptions =
     kShowFilename | kKeepDuplicates | kNull | kSave | kJsonl | kShard | kListOptions;
 
+// Whether a command's results tell what made each one a result (the "match" of --jsonl and
+// --csv): never, always (the text of a set), or with --regex (the part of the cell the pattern
+// matched).
+enum class MatchReport { Never, Always, WithRegex };
+
 // One command of the companion: its name, the arguments it takes before FILE..., the options it
 // takes, and what it does in a session whose files are listed.
 struct CliCommand {
@@ -40,9 +45,16 @@ struct CliCommand {
     bool fillsResults = true;     // its output is the results list
     bool testsDuplicates = true;  // it may ask the exact-text test of the results list
     bool merges = false;          // its FILEs are shard records (merge)
+    MatchReport matchReport = MatchReport::Never;
 
     bool takes(CliOption option) const { return (options & option) != 0; }
 };
+
+// Whether the results of `command` tell what made each one a result, under --regex or not.
+inline bool reportsMatches(const CliCommand& command, bool regex) {
+    return command.matchReport == MatchReport::Always ||
+           (command.matchReport == MatchReport::WithRegex && regex);
+}
 
 // Every command, in the order the usage lists them.
 const std::vector<CliCommand>& cliCommands();

@@ -143,6 +143,9 @@ constexpr CliOptionSpec kOptions[] = {
      matchRule<&MatchRule::wholeCell, true>},
     {kMatch, "-E, --regex", nullptr, false, nullptr,
      "take the text as a Perl-style regular expression", matchRule<&MatchRule::regex, true>},
+    {kMatch, "--ignore-accents", nullptr, false, nullptr,
+     "accents don't matter: letters are compared without their diacritics",
+     matchRule<&MatchRule::ignoreAccents, true>},
     {kMatch, "-l, --files-with-matches", nullptr, false, nullptr,
      "print the path of each workbook with a matching cell instead of\nrows, and stop looking in "
      "it at its first",

@@ -172,13 +172,16 @@ void RecordWriter::writeThroughStream(const QString& text, const ResultOrigin& o
             jsonPrefix_ = "{\"file\":" + jsonString(origin.file) +
                           ",\"sheet\":" + jsonString(origin.sheet) + ",\"cell\":";
         }
-        out_ << jsonPrefix_ << jsonString(origin.cell()) << ",\"row\":" << jsonString(text) << '}'
-             << (format_.nul ? '\0' : '\n');
+        out_ << jsonPrefix_ << jsonString(origin.cell()) << ",\"row\":" << jsonString(text);
+        if (format_.match) out_ << ",\"match\":" << jsonString(origin.match);
+        out_ << '}' << (format_.nul ? '\0' : '\n');
         return;
     }
     if (format_.csv) {
         out_ << csvRecordField(origin.file) << u',' << csvRecordField(origin.sheet) << u','
-             << csvRecordField(origin.cell()) << u',' << csvRecordField(text) << "\r\n";
+             << csvRecordField(origin.cell()) << u',' << csvRecordField(text);
+        if (format_.match) out_ << u',' << csvRecordField(origin.match);
+        out_ << "\r\n";
         return;
     }
     appendRecord(rows_, text, format_.nul);
@@ -193,7 +196,9 @@ QString RecordWriter::csvRecordField(const QString& text) const {
     return csvField(onTerminal_ ? oneLine(field) : field);
 }
 
-void RecordWriter::writeCsvHeader() { out_ << "file,sheet,cell,row\r\n"; }
+void RecordWriter::writeCsvHeader() {
+    out_ << (format_.match ? "file,sheet,cell,row,match\r\n" : "file,sheet,cell,row\r\n");
+}
 
 void RecordWriter::flush() {
     if (device_) {

@@ -39,6 +39,9 @@ public:
         bool jsonl = false;   // JSON objects
         bool csv = false;     // comma-separated file, sheet, cell and row, RFC 4180 quoting
         bool csvRaw = false;  // comma-separated fields as they are, none defused
+        // What made each result one (ResultOrigin::match): a "match" field after the row's in
+        // JSON, a "match" column after the row in comma-separated records.
+        bool match = false;
     };
 
     // On a terminal, each record first clears `progress`.
@@ -46,8 +49,10 @@ public:
 
     // Writes one result as one record.
     void write(const QString& text, const ResultOrigin& origin);
-    // Writes the header line of comma-separated records: "file,sheet,cell,row".
+    // Writes the header line of comma-separated records: "file,sheet,cell,row" (and ",match").
     void writeCsvHeader();
+    // Whether each record tells what made it a result (Format::match), from now on.
+    void reportMatches(bool report) { format_.match = report; }
     // Hands the records written so far to standard output; a failed write marks the stream.
     void flush();
 

@@ -6,8 +6,8 @@ namespace cellgrain {
 
 namespace {
 
-constexpr const char* kNames[] = {"row",  "test", "file", "sheet", "cell",    "path",
-                                  "fail", "once", "w",    "end",   "failures"};
+constexpr const char* kNames[] = {"row",  "test", "file", "sheet", "cell",     "path",
+                                  "fail", "once", "w",    "end",   "failures", "match"};
 
 bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u < 0xDC00; }
 bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u < 0xE000; }

@@ -18,7 +18,20 @@ void appendJsonString(QString& to, QStringView text);
 // or an array of whole numbers (a cell's row and column), its fields found by name.
 class RecordLine {
 public:
-    enum Field { kRow, kTest, kFile, kSheet, kCell, kPath, kFail, kOnce, kW, kEnd, kFailures };
+    enum Field {
+        kRow,
+        kTest,
+        kFile,
+        kSheet,
+        kCell,
+        kPath,
+        kFail,
+        kOnce,
+        kW,
+        kEnd,
+        kFailures,
+        kMatch
+    };
 
     // Reads `line`; false when it isn't such an object (a damaged record).
     bool parse(QByteArrayView line);
@@ -33,7 +46,7 @@ public:
 
 private:
     enum class Kind : std::uint8_t { None, Text, Number, Null, Cell };
-    static constexpr int kFields = kFailures + 1;
+    static constexpr int kFields = kMatch + 1;
 
     std::array<Kind, kFields> kinds_{};
     std::array<QString, kFields> texts_;

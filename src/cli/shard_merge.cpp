@@ -185,6 +185,7 @@ std::shared_ptr<ShardMerge> ShardMerge::open(const QStringList& shards, QString&
     merge->keepDuplicates_ = first->run.value("keepDuplicates").toBool();
     merge->given_ = first->run.value("given").toBool();
     merge->listing_ = first->run.value("listing").toInt();
+    merge->reportsMatches_ = first->run.value("matches").toBool();
     return merge;
 }
 
@@ -214,6 +215,11 @@ std::optional<QString> ShardMerge::stream(const Sink& sink) const {
             if (origin.sheet != record.text(F::kSheet)) origin.sheet = record.text(F::kSheet);
             origin.row = static_cast<std::uint32_t>(record.number(F::kCell));
             origin.column = static_cast<std::uint32_t>(record.cellColumn());
+            if (record.isText(F::kMatch)) {
+                if (origin.match != record.text(F::kMatch)) origin.match = record.text(F::kMatch);
+            } else {
+                origin.match.clear();
+            }
             sink.row(text,
                      record.isText(F::kTest)   ? &record.text(F::kTest)
                      : record.isNull(F::kTest) ? nullptr

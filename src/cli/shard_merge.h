@@ -28,6 +28,8 @@ public:
     const QString& command() const { return command_; }
     bool keepDuplicates() const { return keepDuplicates_; }
     int listing() const { return listing_; }
+    // Whether the run's results tell what made each one a result ("match").
+    bool reportsMatches() const { return reportsMatches_; }
     // Whether the run was given any file (a list may name none: then nothing is written).
     bool given() const { return given_; }
     // The run's workbooks, in the order of its list.
@@ -51,7 +53,7 @@ private:
     struct Shard;
     QStringList files_;  // the shard files, by shard index (0-based)
     QString command_;
-    bool keepDuplicates_ = false, given_ = false, failed_ = false;
+    bool keepDuplicates_ = false, given_ = false, failed_ = false, reportsMatches_ = false;
     int listing_ = 0;
     std::vector<QString> paths_;
 };

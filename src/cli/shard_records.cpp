@@ -74,6 +74,7 @@ QString runCheck(const CliCommand& command, const CliOptions& options, const Row
                       .arg(match.word)
                       .arg(match.wholeCell)
                       .arg(match.regex)
+                      .arg(match.ignoreAccents)
                       .arg(options.showFilename)
                       .arg(options.keepDuplicates));
     addItem(hash, QString::number(options.maxCount));
@@ -91,6 +92,7 @@ void ShardRecorder::begin(const CliCommand& command, const CliOptions& options, 
          << ",\"given\":" << jsonBool(!options.files.isEmpty())
          << ",\"keepDuplicates\":" << jsonBool(options.keepDuplicates)
          << ",\"listing\":" << static_cast<int>(options.listing)
+         << ",\"matches\":" << jsonBool(reportsMatches(command, options.match.regex))
          << ",\"run\":" << jsonString(runCheck(command, options, files)) << "}\n";
     begun_ = true;
     for (const Failure& failure : early_) this->failure(failure.file, failure.what, failure.once);
@@ -137,7 +139,12 @@ void ShardRecorder::row(const QString& text, const ResultOrigin& origin,
     appendNumber(line_, origin.row);
     line_ += u',';
     appendNumber(line_, origin.column);
-    line_ += QLatin1String("]}\n");
+    line_ += u']';
+    if (!origin.match.isEmpty()) {
+        line_ += QLatin1String(",\"match\":");
+        appendJsonString(line_, origin.match);
+    }
+    line_ += QLatin1String("}\n");
     out_ << line_;
 }
 

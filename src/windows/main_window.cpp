@@ -5,9 +5,11 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <utility>
 
 #include "commands/desktop.h"
@@ -79,6 +81,17 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFact
     showFileNameBox_->setObjectName(QString::fromLatin1(kShowFilenameBox));
     place(showFileNameBox_, 3720, 420, 3480, 375);
     connect(showFileNameBox_, &QCheckBox::stateChanged, this, [this] { onShowFileNameToggled(); });
+    // The match options: beside the frame's title, in room it leaves free, a small tool button
+    // (no push button of the classic window) and the line of the options in force.
+    auto* matchOptions = new QToolButton(optionsFrame);
+    matchOptions->setText(QStringLiteral("Match Options\u2026"));
+    matchOptions->setObjectName(QString::fromLatin1(kMatchOptionsButton));
+    place(matchOptions, 5400, 90, 1800, 300);
+    connect(matchOptions, &QToolButton::clicked, this, [this] { onMatchOptionsClicked(); });
+    matchOptionsLine_ = new QLabel(optionsFrame);
+    matchOptionsLine_->setObjectName(QString::fromLatin1(kMatchOptionsLine));
+    place(matchOptionsLine_, 1200, 90, 4080, 300);
+    showMatchOptionsLine();
 
     addButton(kExtractAllButton, "Extract All Cells From File", 120, 3960, 7320);
     addButton(kExtractContainingButton, "Extract All Cells Containing This Text:", 120, 4440, 4215);

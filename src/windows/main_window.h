@@ -19,6 +19,7 @@
 
 class QAction;
 class QCheckBox;
+class QLabel;
 class QGroupBox;
 class QLineEdit;
 class QMimeData;
@@ -65,6 +66,10 @@ public:
     WindowFeedback& feedback() { return feedback_; }
     // How many workbooks the extraction commands read ahead (0: none).
     void setReadAhead(int workbooks) { world_->readAhead = workbooks; }
+
+    // "Match Options…": the dialog, then the frame's line of the options in force.
+    void onMatchOptionsClicked();
+    void showMatchOptionsLine();
 
     // The extraction commands.
     void onExtractAllClicked();
@@ -157,6 +162,7 @@ private:
     QTableView* resultsListView_ = nullptr;
     QCheckBox* keepDuplicatesBox_ = nullptr;
     QCheckBox* showFileNameBox_ = nullptr;
+    QLabel* matchOptionsLine_ = nullptr;
     QLineEdit* containingTextBox_ = nullptr;
     QLineEdit* withoutTextBox_ = nullptr;
     QLineEdit* locationsTextBox_ = nullptr;

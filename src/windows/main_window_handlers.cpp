@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
 #include <algorithm>
@@ -18,10 +19,12 @@
 #include "commands/names/window_settings.h"
 #include "commands/procedure.h"
 #include "commands/settings_store.h"
+#include "commands/window_match_options.h"
 #include "windows/between_window.h"
 #include "windows/cell_block_window.h"
 #include "windows/list_view_events.h"
 #include "windows/main_window.h"
+#include "windows/match_options_dialog.h"
 #include "windows/results_pane.h"
 #include "windows/text_sets_window.h"
 
@@ -51,17 +54,34 @@ void MainWindow::onExtractAllClicked() {
             [this] { extractAllCellsFromFile(*world_, main_window::kExtractAll, feedback_); });
 }
 
+void MainWindow::onMatchOptionsClicked() {
+    MatchOptionsDialog dialog(
+        settings_,
+        [this] {
+            return QStringList{containingTextBox_->text(), withoutTextBox_->text()};
+        },
+        this);
+    dialog.exec();
+    showMatchOptionsLine();
+}
+
+void MainWindow::showMatchOptionsLine() {
+    matchOptionsLine_->setText(matchOptionsLine(storedMatchOptions(settings_)));
+}
+
 void MainWindow::onExtractContainingClicked() {
     runFrom(main_window::kExtractContainingButton, [this] {
-        extractCellsContaining(*world_, main_window::kExtractContaining, feedback_,
-                               [this] { return containingTextBox_->text(); });
+        if (storedMatchOptionsRefuse(*world_, {containingTextBox_->text()})) return;
+        extractCellsContaining(withStoredMatchOptions(*world_), main_window::kExtractContaining,
+                               feedback_, [this] { return containingTextBox_->text(); });
     });
 }
 
 void MainWindow::onExtractWithoutClicked() {
     runFrom(main_window::kExtractWithoutButton, [this] {
-        extractCellsWithout(*world_, main_window::kExtractWithout, feedback_,
-                            withoutTextBox_->text());
+        if (storedMatchOptionsRefuse(*world_, {withoutTextBox_->text()})) return;
+        extractCellsWithout(withStoredMatchOptions(*world_), main_window::kExtractWithout,
+                            feedback_, withoutTextBox_->text());
     });
 }
 

@@ -82,6 +82,10 @@ void ResultsPane::showPlaces(bool on) {
             };
             connect(&results_, &QAbstractItemModel::rowsInserted, this, backToListOrder);
             connect(&results_, &QAbstractItemModel::modelReset, this, backToListOrder);
+            // "Matched" comes when some result tells what made it one.
+            connect(placesOrder_, &QAbstractItemModel::columnsInserted, this, [this, window] {
+                view_.setColumnWidth(int(PlaceColumn::Matched), twipsToPixels(window, 2000));
+            });
         }
         placesOrder_->sort(-1);  // list order at first
         columns->setSortIndicator(-1, Qt::AscendingOrder);
@@ -96,6 +100,7 @@ void ResultsPane::showPlaces(bool on) {
         for (int column = 0; column < kPlaceColumns; ++column) {
             view->setColumnWidth(column, twipsToPixels(window, widths[column]));
         }
+        view->setColumnWidth(int(PlaceColumn::Matched), twipsToPixels(window, 2000));
     } else {
         view->setSortingEnabled(false);
         columns->setSectionsClickable(false);

@@ -9,6 +9,7 @@
 #include "commands/help_messages.h"
 #include "commands/names/text_sets_window_names.h"
 #include "commands/procedure.h"
+#include "commands/window_match_options.h"
 #include "windows/look.h"
 #include "windows/pointer_feedback.h"
 
@@ -130,7 +131,10 @@ void TextSetsWindow::onHelpClicked() {
 
 void TextSetsWindow::onExtractTextSetsClicked() {
     // A click during the run stops it (see runExtraction).
-    runExtraction([this] { extractTextSets(world_, kExtract, feedback_, textSet()); });
+    runExtraction([this] {
+        if (storedMatchOptionsRefuse(world_, textSet())) return;
+        extractTextSets(withStoredMatchOptions(world_), kExtract, feedback_, textSet());
+    });
 }
 
 }  // namespace cellgrain

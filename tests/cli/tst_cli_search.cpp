@@ -204,6 +204,66 @@ private slots:
         QVERIFY(missing.err.contains("can't read the text list"));
     }
 
+    // --ignore-accents over a workbook of names written in both Unicode forms; any option in
+    // force compares composed forms, and ignore-case folds fully.
+    void accentsAndForms() {
+        const QString names = dir_.filePath("names.xlsx");
+        QVERIFY(testing::XlsxFixture(names)
+                    .sheet("People")
+                    .text(0, 0, u"M\u00fcller"_qs)   // precomposed
+                    .text(1, 0, u"Mu\u0308ller"_qs)  // decomposed
+                    .text(2, 0, u"CAF\u00c9 NOIR"_qs)
+                    .text(3, 0, u"Hauptstra\u00dfe"_qs)
+                    .text(4, 0, "Muller")
+                    .close());
+        const auto rows = [&names](QStringList args) { return Run(args << names).out; };
+        QCOMPARE(rows({"containing", "Muller"}), QString("Muller\n"));
+        // The find order: A1 after the others.
+        QCOMPARE(rows({"containing", "Muller", "--ignore-accents"}),
+                 u"Mu\u0308ller\nMuller\nM\u00fcller\n"_qs);
+        QCOMPARE(rows({"containing", "cafe", "-w", "--ignore-accents"}), u"CAF\u00c9 NOIR\n"_qs);
+        QCOMPARE(rows({"containing", "STRASSE", "-w"}), QString());
+        QCOMPARE(rows({"containing", "HAUPTSTRASSE", "-x"}), u"Hauptstra\u00dfe\n"_qs);
+        // Under match case the two forms of Müller are still one text.
+        QCOMPARE(rows({"containing", u"M\u00fcller"_qs, "--match-case"}),
+                 u"Mu\u0308ller\nM\u00fcller\n"_qs);
+        QCOMPARE(rows({"without", "muller", "--ignore-accents"}),
+                 u"CAF\u00c9 NOIR\nHauptstra\u00dfe\n"_qs);
+        QCOMPARE(rows({"sets", "--text", "cafe", "--text", "muller", "--ignore-accents", "-x"}),
+                 u"M\u00fcller\nMu\u0308ller\nMuller\n"_qs);
+        QCOMPARE(rows({"containing", "^mul+er$", "-E", "--ignore-accents"}),
+                 u"Mu\u0308ller\nMuller\nM\u00fcller\n"_qs);
+        QCOMPARE(Run({"all", "--ignore-accents", names}).status, 2);  // only the search commands
+    }
+
+    // What made each result one: the set's text in "match" of --jsonl and the match column of
+    // --csv, the part of the cell with --regex; the other commands and the plain rows keep their
+    // records.
+    void theMatchedText() {
+        const QString joanna = dir_.filePath("joanna.xlsx");
+        QVERIFY(testing::XlsxFixture(joanna)
+                    .sheet("S")
+                    .text(0, 0, "Joanna")
+                    .text(1, 0, "Ann Lee")
+                    .text(2, 0, "INV-1044 paid")
+                    .close());
+        const QString at = "{\"file\":\"" + joanna + "\",\"sheet\":\"S\",\"cell\":";
+        QCOMPARE(Run({"sets", "--text", "ann", "--text", "anna", "--jsonl", joanna}).out,
+                 at + "\"A1\",\"row\":\"Joanna\",\"match\":\"anna\"}\n" + at +
+                     "\"A2\",\"row\":\"Ann Lee\",\"match\":\"ann\"}\n");
+        // With duplicates kept, each text found gives its row, with its own text.
+        QCOMPARE(
+            Run({"sets", "--text", "ann", "--text", "anna", "--keep-duplicates", "--csv", joanna})
+                .out,
+            "file,sheet,cell,row,match\r\n" + joanna + ",S,A1,Joanna,ann\r\n" + joanna +
+                ",S,A1,Joanna,anna\r\n" + joanna + ",S,A2,Ann Lee,ann\r\n");
+        QCOMPARE(Run({"containing", "-E", "inv-\\d+", "--jsonl", joanna}).out,
+                 at + "\"A3\",\"row\":\"INV-1044 paid\",\"match\":\"INV-1044\"}\n");
+        QCOMPARE(Run({"containing", "inv", "--csv", joanna}).out,
+                 "file,sheet,cell,row\r\n" + joanna + ",S,A3,INV-1044 paid\r\n");
+        QCOMPARE(Run({"sets", "--text", "ann", joanna}).out, QString("Joanna\nAnn Lee\n"));
+    }
+
     // A header, then file, sheet, cell and row, quoted as RFC 4180 quotes, lines ended by CR LF.
     void commaSeparatedRecords() {
         const QString quoted = dir_.filePath("a \"b\", c.xlsx");

@@ -128,6 +128,8 @@ private slots:
         for (const QStringList& form : forms) {
             compare({"sets", "--text", "alpha", "--text", "dup"}, 3, form);
             compare({"all", "--show-filename"}, 2, form);
+            // What matched: each set text, and the part a pattern matched, through the merge.
+            compare({"containing", "-E", "d.p", "--ignore-accents"}, 2, form);
         }
     }
 

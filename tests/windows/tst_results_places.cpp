@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "commands/lists/result_places.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
 #include "commands/settings_store.h"
@@ -76,7 +77,7 @@ class TestResultsPlaces : public QObject {
     QStringList shownTexts() {
         QStringList texts;
         QAbstractItemModel* model = results()->model();
-        const int column = model->columnCount() - 1;
+        const int column = int(PlaceColumn::Result);
         for (int row = 0; row < model->rowCount(); ++row) {
             texts << model->index(row, column).data().toString();
         }
@@ -264,6 +265,41 @@ private slots:
     // comma, a quote, a line break and a tab inside a result, and a workbook whose name isn't
     // UTF-8 (written as the replacement character). The workbook opens and its folder shows
     // through the desktop, also by Ctrl+Enter.
+    // A result that tells what made it one (a text set's text) adds "Matched", which sorts and
+    // goes into the copies and the saved file; without such a result the list and they keep
+    // their four columns.
+    void theMatchedColumn() {
+        start();
+        item(names::kShowPlacesItem)->trigger();
+        RowList& list = form_->results();
+        list.clear();
+        QCOMPARE(results()->model()->columnCount(), 4);
+        list.append("Joanna", {"/d/a.xlsx", "S", 0, 0, "anna"});
+        list.append("Ann Lee", {"/d/a.xlsx", "S", 1, 0, "ann"});
+        QCOMPARE(results()->model()->columnCount(), 5);
+        QVERIFY(results()->columnWidth(int(PlaceColumn::Matched)) > 0);
+        QCOMPARE(results()->model()->headerData(4, Qt::Horizontal).toString(), QString("Matched"));
+        clickHeader(int(PlaceColumn::Matched));
+        QCOMPARE(shownTexts(), QStringList({"Ann Lee", "Joanna"}));
+        selectShown({0, 1});
+        item(names::kCopyWithPlacesItem)->trigger();
+        QCOMPARE(desktop_.clipboard, QString("/d/a.xlsx\tS\tA2\tAnn Lee\tann\r\n"
+                                             "/d/a.xlsx\tS\tA1\tJoanna\tanna\r\n"));
+        const QString csv = files_.filePath("matched.csv");
+        desktop_.saveAnswers.enqueue(csv);
+        item(names::kSaveWithPlacesItem)->trigger();
+        QCOMPARE(readAll(csv), QByteArray("Workbook,Sheet,Cell,Result,Matched\r\n"
+                                          "/d/a.xlsx,S,A2,Ann Lee,ann\r\n"
+                                          "/d/a.xlsx,S,A1,Joanna,anna\r\n"));
+        list.clear();
+        list.append("pear", {"/d/a.xlsx", "S", 0, 0});
+        QCOMPARE(results()->model()->columnCount(), 4);
+        QVERIFY(QFile::remove(csv));
+        desktop_.saveAnswers.enqueue(csv);
+        item(names::kSaveWithPlacesItem)->trigger();
+        QCOMPARE(readAll(csv), QByteArray("Workbook,Sheet,Cell,Result\r\n/d/a.xlsx,S,A1,pear\r\n"));
+    }
+
     void copiedSavedAndOpened() {
         start();
         item(names::kShowPlacesItem)->trigger();

@@ -7,6 +7,7 @@
 #include "commands/extract/host_check.h"
 #include "commands/extract/per_file_frame.h"
 #include "commands/extract/result_rule.h"
+#include "commands/extract/text_match.h"
 #include "commands/extract/walks.h"
 #include "commands/lists/row_list.h"
 #include "commands/procedure.h"
@@ -87,6 +88,8 @@ void extractCellsContaining(const CommandWorld& world, HandlerName handler, Wind
     // The box's text the value test last looked for, and that test.
     QString box;
     std::optional<CaseBlindSearch> held;
+    // Under a regular expression, the pattern again, for the part of each value it matched.
+    std::optional<TextMatch> pattern;
 
     frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
     frame.endWith(kSayFillOutText, kFillOutText);
@@ -115,6 +118,11 @@ void extractCellsContaining(const CommandWorld& world, HandlerName handler, Wind
                     collected.place(static_cast<std::size_t>(values.index()));
                 at.cell.valueText(text);
                 placeOrigin(origin, frame.path(), at.sheet, at.cell.row(), at.cell.column());
+                if (world.search && world.search->match.regex) {
+                    if (!pattern) pattern.emplace(searchText(), world.search->match);
+                    QStringView part;
+                    origin.match = pattern->find(text, &part) ? part.toString() : QString();
+                }
                 rule.refer(origin.file, text, text, origin);
                 return kTestValueHoldsText;
             }

@@ -124,6 +124,12 @@ void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedb
             case kAddIfHeld: {
                 // The duplicate test looks for the whole row, path included when shown.
                 const QString row = world.showFilename() ? frame.path() + ' ' + text : text;
+                // Each row a text of the set adds tells that text; the one row asked for, the
+                // text the set reports.
+                const std::uint32_t which = world.keepDuplicates()
+                                                ? found[static_cast<std::size_t>(entries.index())]
+                                                : search.reported(found);
+                origin.match = search.matched(text, which);
                 addResult(world, frame.path(), text, row, origin);
                 return kNextEntry;
             }

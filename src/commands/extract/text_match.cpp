@@ -5,10 +5,9 @@
 
 #include <QChar>
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
 #include <new>
-
-#include "commands/extract/case_blind_search.h"
 
 namespace cellgrain {
 
@@ -142,13 +141,13 @@ char32_t characterAt(QStringView text, qsizetype at) {
 
 TextMatch::TextMatch(const QString& what, const MatchRule& rule) : rule_(rule) {
     if (!rule.regex) {
-        needle_ = rule.matchCase ? what : what.toLower();
+        needle_ = foldedText(what, rule.fold());
         return;
     }
     regex_ = std::make_unique<Compiled>();
     regex_->what = what;
     int error = 0;
-    regex_->code = compiledAsRun(what, rule, &error);
+    regex_->code = compiledAsRun(foldedText(what, rule.fold()), rule, &error);
     // The run checks every pattern first (problem()); one that still doesn't compile matches
     // nothing.
     if (!regex_->code) return;
@@ -173,7 +172,7 @@ std::optional<QString> TextMatch::problem(const QString& what, const MatchRule& 
             .arg(what, errorText(error))
             .arg(offset);
     }
-    if (!compiledAsRun(what, rule, &error)) {
+    if (!compiledAsRun(foldedText(what, rule.fold()), rule, &error)) {
         return QStringLiteral("regular expression \"%1\" can't be held to %2: %3")
             .arg(what, rule.word ? QStringLiteral("whole words") : QStringLiteral("the whole cell"),
                  errorText(error));
@@ -181,37 +180,51 @@ std::optional<QString> TextMatch::problem(const QString& what, const MatchRule& 
     return std::nullopt;
 }
 
-bool TextMatch::operator()(QStringView text) const {
+bool TextMatch::find(QStringView text, QStringView* part) const {
+    const FoldRule fold = rule_.fold();
+    const QStringView mapped = foldView(text, fold, mapped_);
+    qsizetype from = -1, to = -1;
     if (regex_) {
         if (!regex_->code) return false;
         static constexpr char16_t kNothing = 0;
         const auto* subject =
-            text.isEmpty() ? &kNothing : reinterpret_cast<const char16_t*>(text.utf16());
-        const int result =
-            pcre2_match(regex_->code.get(), reinterpret_cast<PCRE2_SPTR>(subject),
-                        static_cast<PCRE2_SIZE>(text.size()), 0, 0, regex_->data, regex_->context);
-        if (result >= 0) return true;  // 0: matched, with captures beyond the one pair asked for
+            mapped.isEmpty() ? &kNothing : reinterpret_cast<const char16_t*>(mapped.utf16());
+        const int result = pcre2_match(regex_->code.get(), reinterpret_cast<PCRE2_SPTR>(subject),
+                                       static_cast<PCRE2_SIZE>(mapped.size()), 0, 0, regex_->data,
+                                       regex_->context);
         if (result == PCRE2_ERROR_NOMATCH) return false;
-        throw GaveUp(QStringLiteral("regular expression \"%1\" gave up on a cell: %2")
-                         .arg(regex_->what, errorText(result))
-                         .toStdString());
+        // 0: matched, with captures beyond the one pair asked for
+        if (result < 0) {
+            throw GaveUp(QStringLiteral("regular expression \"%1\" gave up on a cell: %2")
+                             .arg(regex_->what, errorText(result))
+                             .toStdString());
+        }
+        if (!part) return true;
+        const PCRE2_SIZE* found = pcre2_get_ovector_pointer(regex_->data);
+        from = static_cast<qsizetype>(found[0]);
+        to = std::max(from, static_cast<qsizetype>(found[1]));  // \K can end before the start
+    } else {
+        from = literalIn(mapped);
+        if (from < 0) return false;
+        if (!part) return true;
+        to = from + needle_.size();
     }
-    if (rule_.matchCase) return literalIn(text);
-    if (!mapAscii(text, CaseMapping::Lower, mapped_)) mapped_ = text.toString().toLower();
-    return literalIn(mapped_);
+    *part = mapped.utf16() == text.utf16() ? text.mid(from, to - from)
+                                           : unfoldedPart(text, fold, from, to);
+    return true;
 }
 
-bool TextMatch::literalIn(QStringView mapped) const {
+qsizetype TextMatch::literalIn(QStringView mapped) const {
     // An empty text stands anywhere, but not as a word, and as the whole of an empty text only.
-    if (needle_.isEmpty()) return !rule_.word && (!rule_.wholeCell || mapped.isEmpty());
-    if (rule_.wholeCell) return mapped == needle_;
-    if (!rule_.word) return mapped.contains(needle_);
+    if (needle_.isEmpty()) return !rule_.word && (!rule_.wholeCell || mapped.isEmpty()) ? 0 : -1;
+    if (rule_.wholeCell) return mapped == needle_ ? 0 : -1;
+    if (!rule_.word) return mapped.indexOf(needle_);
     // Every place it stands, until one stands as a word: "cat" in "cats, cat".
     const qsizetype m = needle_.size();
     for (qsizetype at = mapped.indexOf(needle_); at >= 0; at = mapped.indexOf(needle_, at + 1)) {
-        if (standsAsWord(mapped, at, at + m)) return true;
+        if (standsAsWord(mapped, at, at + m)) return at;
     }
-    return false;
+    return -1;
 }
 
 }  // namespace cellgrain

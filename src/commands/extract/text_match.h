@@ -6,17 +6,24 @@
 #include <optional>
 #include <stdexcept>
 
+#include "commands/extract/text_fold.h"
+
 namespace cellgrain {
 
 // How a search text is matched against a cell's text, where the window's commands always look
 // for it literally, anywhere in the text, with letter case ignored (the plain rule).
 struct MatchRule {
-    bool matchCase = false;  // letter case matters
-    bool word = false;       // only where it stands as a whole word
-    bool wholeCell = false;  // only as the whole text
-    bool regex = false;      // the search text is a Perl-style regular expression
+    bool matchCase = false;      // letter case matters
+    bool word = false;           // only where it stands as a whole word
+    bool wholeCell = false;      // only as the whole text
+    bool regex = false;          // the search text is a Perl-style regular expression
+    bool ignoreAccents = false;  // diacritics folded away on both sides (see foldText)
 
-    bool isPlain() const { return !matchCase && !word && !wholeCell && !regex; }
+    bool isPlain() const { return !matchCase && !word && !wholeCell && !regex && !ignoreAccents; }
+    // How both sides are folded under a rule other than the plain one: composed, letter case
+    // folded for a literal text unless case matters (a regular expression ignores case itself),
+    // diacritics dropped when asked.
+    FoldRule fold() const { return {.caseBlind = !matchCase && !regex, .accents = ignoreAccents}; }
 };
 
 // Whether the character `c` belongs to a word: a letter, a number or "_", as "\w" of a regular
@@ -37,11 +44,12 @@ inline bool standsAsWord(QStringView text, qsizetype from, qsizetype to) {
            (to == text.size() || !isWordCharacter(characterAt(text, to)));
 }
 
-// One search text under one rule, tested against many texts. A literal text is compared with
-// each text both lowered by QString::toLower (unless case matters), as the window's commands
-// compare; a regular expression is matched by PCRE2 (the engine of QRegularExpression, with the
-// same options: UTF-16, Unicode character classes, caseless unless case matters), compiled
-// just-in-time. Not for use from two threads at once.
+// One search text under one rule other than the plain one, tested against many texts. Both the
+// search text and each text are folded by the rule (MatchRule::fold): a literal text is then
+// compared unit by unit, whole words and the whole cell judged on the folded texts; a regular
+// expression is matched by PCRE2 (the engine of QRegularExpression, with the same options:
+// UTF-16, Unicode character classes, caseless unless case matters), compiled just-in-time, on the
+// composed text, without its diacritics under ignoreAccents. Not for use from two threads at once.
 class TextMatch {
 public:
     // A regular expression that gave up on a text before it could tell whether it matches: it
@@ -62,17 +70,22 @@ public:
     static std::optional<QString> problem(const QString& what, const MatchRule& rule);
 
     // Whether `text` holds the search text under the rule. Throws GaveUp.
-    bool operator()(QStringView text) const;
+    bool operator()(QStringView text) const { return find(text, nullptr); }
+    // The same, writing into `part`, when it holds the search text, the part of `text` where it
+    // stands first (for a regular expression, the part the pattern matched), whole characters of
+    // `text` for a part that folding changed. Throws GaveUp.
+    bool find(QStringView text, QStringView* part) const;
 
 private:
     struct Compiled;
 
-    bool literalIn(QStringView mapped) const;
+    // Where the folded search text first stands in the folded `mapped` under the rule, or -1.
+    qsizetype literalIn(QStringView mapped) const;
 
     MatchRule rule_;
-    QString needle_;  // the literal search text, lowered unless case matters
+    QString needle_;  // the literal search text, folded
     std::unique_ptr<Compiled> regex_;
-    mutable QString mapped_;  // each text lowered in turn, in one room
+    mutable QString mapped_;  // each text folded in turn, in one room
 };
 
 }  // namespace cellgrain

@@ -22,13 +22,36 @@ std::size_t bytesOf(const std::vector<T>& v) {
 
 }  // namespace
 
-TextSetSearch::TextSetSearch(const QStringList& texts, const MatchRule& rule) : rule_(rule) {
+TextSetSearch::TextSetSearch(const QStringList& texts, const MatchRule& rule)
+    : rule_(rule), texts_(texts) {
     if (rule.regex) {
         regexes_.reserve(static_cast<std::size_t>(texts.size()));
         for (const QString& text : texts) regexes_.emplace_back(text, rule);
         return;
     }
     build(texts);
+}
+
+QStringView TextSetSearch::asMatched(QStringView text, QString& room) const {
+    if (!rule_.isPlain()) return foldView(text, rule_.fold(), room);
+    // The window's rule: lowered as QString::toLower lowers the whole text.
+    if (!mapAscii(text, CaseMapping::Lower, room)) room = text.toString().toLower();
+    return room;
+}
+
+std::uint32_t TextSetSearch::reported(const std::vector<std::uint32_t>& found) const {
+    std::uint32_t best = found.front();
+    for (const std::uint32_t index : found) {
+        if (texts_[index].size() > texts_[best].size()) best = index;
+    }
+    return best;
+}
+
+QString TextSetSearch::matched(QStringView text, std::uint32_t index) const {
+    if (regexes_.empty()) return texts_[index];
+    QStringView part;
+    regexes_[index].find(text, &part);
+    return part.toString();
 }
 
 void TextSetSearch::build(const QStringList& texts) {
@@ -44,11 +67,7 @@ void TextSetSearch::build(const QStringList& texts) {
         QString room;
         for (qsizetype i = 0; i < texts.size(); ++i) {
             const auto index = static_cast<std::uint32_t>(i);
-            QStringView text = texts[i];
-            if (!rule_.matchCase) {
-                if (!mapAscii(text, CaseMapping::Lower, room)) room = texts[i].toLower();
-                text = room;
-            }
+            const QStringView text = asMatched(texts[i], room);
             starts.push_back(chars.size());
             chars.insert(chars.end(), text.utf16(), text.utf16() + text.size());
             if (text.isEmpty()) {
@@ -286,10 +305,7 @@ void TextSetSearch::find(QStringView text, std::vector<std::uint32_t>& found) co
         pass_ = 1;
     }
     const QStringView given = text;
-    if (!rule_.matchCase) {
-        if (!mapAscii(text, CaseMapping::Lower, mapped_)) mapped_ = text.toString().toLower();
-        text = mapped_;
-    }
+    text = asMatched(given, mapped_);
     // An empty text stands anywhere, but not as a word, and as the whole of an empty text only.
     if (!rule_.word && (!rule_.wholeCell || text.isEmpty())) {
         found.insert(found.end(), emptyTexts_.begin(), emptyTexts_.end());

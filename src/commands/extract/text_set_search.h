@@ -12,7 +12,8 @@ namespace cellgrain {
 
 // A set of search texts looked for in many texts: which of them each text holds. Literal texts
 // are found in one pass over the text, however many the set holds (an Aho-Corasick automaton
-// over the texts as matched: lowered by QString::toLower unless case matters), so a set of ten
+// over the texts as matched: lowered by QString::toLower under the plain rule, folded by any
+// other, see MatchRule::fold), so a set of ten
 // thousand costs about what a set of one does. A pass costs one step a character plus one for
 // each text of the set it finds, also when the texts end in one another ("a", "aa", "aaa"...):
 // each is taken the first time it is found and what it ends in is known to be taken then too.
@@ -26,6 +27,14 @@ public:
     // in increasing order, each once. Throws TextMatch::GaveUp.
     void find(QStringView text, std::vector<std::uint32_t>& found) const;
 
+    // Of the texts `found` (not empty) in one text, the one a result reports: the longest, the
+    // earliest in the set among those as long. The longest is the most particular: where "ann"
+    // and "anna" are both found in "Joanna", "anna" tells more, and it holds the other.
+    std::uint32_t reported(const std::vector<std::uint32_t>& found) const;
+    // What a result reports of the set's text `index` found in `text`: the text as the set gives
+    // it; for a regular expression, the part of `text` it matched. Throws TextMatch::GaveUp.
+    QString matched(QStringView text, std::uint32_t index) const;
+
     // The bytes the search holds, to keep it in proportion to the texts.
     std::size_t footprint() const;
 
@@ -33,6 +42,9 @@ private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
     void build(const QStringList& texts);
+    // `text` as the automaton reads it: under the plain rule lowered as the window lowers it,
+    // under any other folded by the rule.
+    QStringView asMatched(QStringView text, QString& room) const;
     // The node the automaton goes to from `node` on `c`.
     std::uint32_t step(std::uint32_t node, char16_t c) const;
     // The child of `node` on `c`, or kNone.
@@ -46,6 +58,7 @@ private:
     void findWhole(QStringView text, std::vector<std::uint32_t>& found) const;
 
     MatchRule rule_;
+    QStringList texts_;               // as given
     std::vector<TextMatch> regexes_;  // for a rule of regular expressions, one a text
 
     // The trie of the texts in breadth-first order, node 0 its root: a node's children are the

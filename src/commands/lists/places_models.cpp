@@ -24,6 +24,8 @@ int compareNumbers(std::uint32_t a, std::uint32_t b) { return a < b ? -1 : (a > 
 int comparePlaces(const RowList& results, PlaceColumn column, int a, int b) {
     if (column == PlaceColumn::Result)
         return compareTexts(results.textView(a), results.textView(b));
+    if (column == PlaceColumn::Matched)
+        return compareTexts(results.originMatch(a), results.originMatch(b));
     // Read in place, without copies: a sort compares millions of times. Rows of one workbook and
     // sheet share their texts, so most comparisons end at the first test.
     const QString& leftFile = results.originFile(a);
@@ -49,6 +51,7 @@ int comparePlaces(const RowList& results, PlaceColumn column, int a, int b) {
             return compareNumbers(leftColumn, rightColumn);
         }
         case PlaceColumn::Result:
+        case PlaceColumn::Matched:
             break;
     }
     return 0;
@@ -59,13 +62,19 @@ ResultPlacesTable::ResultPlacesTable(RowList& results, QObject* parent)
     // The rows are the results' rows one for one, so every change passes on as it is.
     connect(&results_, &QAbstractItemModel::rowsAboutToBeInserted, this,
             [this](const QModelIndex&, int first, int last) { beginInsertRows({}, first, last); });
-    connect(&results_, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+    connect(&results_, &QAbstractItemModel::rowsInserted, this, [this] {
+        endInsertRows();
+        showMatched();
+    });
     connect(&results_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex&, int first, int last) { beginRemoveRows({}, first, last); });
     connect(&results_, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
     connect(&results_, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { beginResetModel(); });
-    connect(&results_, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    connect(&results_, &QAbstractItemModel::modelReset, this, [this] {
+        matched_ = results_.hasMatches();
+        endResetModel();
+    });
     connect(&results_, &QAbstractItemModel::headerDataChanged, this, [this] {
         emit headerDataChanged(Qt::Horizontal, int(PlaceColumn::Result), int(PlaceColumn::Result));
     });
@@ -75,8 +84,16 @@ int ResultPlacesTable::rowCount(const QModelIndex& parent) const {
     return results_.rowCount(parent);
 }
 
+void ResultPlacesTable::showMatched() {
+    if (matched_ || !results_.hasMatches()) return;
+    beginInsertColumns({}, int(PlaceColumn::Matched), int(PlaceColumn::Matched));
+    matched_ = true;
+    endInsertColumns();
+}
+
 int ResultPlacesTable::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kPlaceColumns;
+    if (parent.isValid()) return 0;
+    return matched_ ? kPlaceColumnsWithMatched : kPlaceColumns;
 }
 
 QVariant ResultPlacesTable::data(const QModelIndex& index, int role) const {
@@ -93,12 +110,14 @@ QVariant ResultPlacesTable::data(const QModelIndex& index, int role) const {
             return results_.origin(index.row()).cell();
         case PlaceColumn::Result:
             return results_.data(result, role);
+        case PlaceColumn::Matched:
+            return host::shownText(results_.originMatch(index.row()));
     }
     return {};
 }
 
 QVariant ResultPlacesTable::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kPlaceColumns) return {};
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
     // A header clicked for the first time sorts upwards.
     if (role == Qt::InitialSortOrderRole) return Qt::AscendingOrder;
     if (role != Qt::DisplayRole) return {};
@@ -111,6 +130,8 @@ QVariant ResultPlacesTable::headerData(int section, Qt::Orientation orientation,
             return QStringLiteral("Cell");
         case PlaceColumn::Result:
             return results_.headerData(0, orientation, role);
+        case PlaceColumn::Matched:
+            return QStringLiteral("Matched");
     }
     return {};
 }
@@ -207,6 +228,10 @@ ResultPlacesOrder::ResultPlacesOrder(ResultPlacesTable& table, QObject* parent)
     });
     connect(&table, &QAbstractItemModel::headerDataChanged, this,
             &QAbstractItemModel::headerDataChanged);
+    connect(
+        &table, &QAbstractItemModel::columnsAboutToBeInserted, this,
+        [this](const QModelIndex&, int first, int last) { beginInsertColumns({}, first, last); });
+    connect(&table, &QAbstractItemModel::columnsInserted, this, [this] { endInsertColumns(); });
 }
 
 void ResultPlacesOrder::setOrder(std::vector<int> order) {
@@ -230,7 +255,7 @@ void ResultPlacesOrder::sort(int column, Qt::SortOrder order) {
     const QModelIndexList before = persistentIndexList();
     std::vector<int> rows;
     for (const QModelIndex& index : before) rows.push_back(listRow(index.row()));
-    column_ = column >= 0 && column < kPlaceColumns ? column : -1;
+    column_ = column >= 0 && column < kPlaceColumnsWithMatched ? column : -1;
     setOrder(column_ < 0 ? std::vector<int>()
                          : placesOrder(table_.results(), static_cast<PlaceColumn>(column_), order));
     QModelIndexList after;
@@ -258,7 +283,7 @@ QModelIndex ResultPlacesOrder::mapFromSource(const QModelIndex& sourceIndex) con
 }
 
 QModelIndex ResultPlacesOrder::index(int row, int column, const QModelIndex& parent) const {
-    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= kPlaceColumns) {
+    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
         return {};
     }
     return createIndex(row, column);
@@ -271,7 +296,7 @@ int ResultPlacesOrder::rowCount(const QModelIndex& parent) const {
 }
 
 int ResultPlacesOrder::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kPlaceColumns;
+    return parent.isValid() ? 0 : table_.columnCount();
 }
 
 }  // namespace cellgrain

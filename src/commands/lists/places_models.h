@@ -18,7 +18,7 @@ int comparePlaces(const RowList& results, PlaceColumn column, int a, int b);
 
 // The results with their places, one row per results row in list order: the columns Workbook
 // (the file name; the whole place on hover), Sheet, Cell and the row text under the results'
-// own header. Follows every change of the results.
+// own header, and Matched while a row tells it. Follows every change of the results.
 class ResultPlacesTable : public QAbstractTableModel {
 public:
     explicit ResultPlacesTable(RowList& results, QObject* parent = nullptr);
@@ -31,7 +31,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    // Adds the column Matched once the results hold a row that tells what matched.
+    void showMatched();
+
     RowList& results_;
+    bool matched_ = false;  // Matched shown
 };
 
 // The results rows in the order of `column`, upwards or downwards by comparePlaces, rows that

@@ -19,9 +19,9 @@ void appendField(QString& out, const QString& text, QChar delimiter, Fields fiel
     out += csvField(fields == Fields::Defused ? defusedField(text) : text, delimiter);
 }
 
-void appendLine(QString& out, const QString (&line)[kPlaceColumns], QChar delimiter,
-                Fields fields) {
-    for (int i = 0; i < kPlaceColumns; ++i) {
+void appendLine(QString& out, const QString (&line)[kPlaceColumnsWithMatched], int columns,
+                QChar delimiter, Fields fields) {
+    for (int i = 0; i < columns; ++i) {
         if (i > 0) out += delimiter;
         appendField(out, line[i], delimiter, fields);
     }
@@ -31,11 +31,12 @@ void appendLine(QString& out, const QString (&line)[kPlaceColumns], QChar delimi
 QString delimitedText(const RowList& results, const std::vector<int>& rows, QChar delimiter,
                       Fields fields) {
     QString out;
+    const int columns = results.hasMatches() ? kPlaceColumnsWithMatched : kPlaceColumns;
     for (const int row : rows) {
         const ResultOrigin origin = results.origin(row);
-        const QString line[kPlaceColumns] = {origin.file, origin.sheet, origin.cell(),
-                                             results.text(row)};
-        appendLine(out, line, delimiter, fields);
+        const QString line[kPlaceColumnsWithMatched] = {origin.file, origin.sheet, origin.cell(),
+                                                        results.text(row), origin.match};
+        appendLine(out, line, columns, delimiter, fields);
     }
     return out;
 }
@@ -48,9 +49,11 @@ QString placesTabText(const RowList& results, const std::vector<int>& rows) {
 
 QString placesCsvText(const RowList& results, const std::vector<int>& rows) {
     QString out;
-    const QString header[kPlaceColumns] = {QStringLiteral("Workbook"), QStringLiteral("Sheet"),
-                                           QStringLiteral("Cell"), QStringLiteral("Result")};
-    appendLine(out, header, u',', Fields::AsTheyAre);
+    const QString header[kPlaceColumnsWithMatched] = {
+        QStringLiteral("Workbook"), QStringLiteral("Sheet"), QStringLiteral("Cell"),
+        QStringLiteral("Result"), QStringLiteral("Matched")};
+    appendLine(out, header, results.hasMatches() ? kPlaceColumnsWithMatched : kPlaceColumns, u',',
+               Fields::AsTheyAre);
     return out + delimitedText(results, rows, u',', Fields::Defused);
 }
 

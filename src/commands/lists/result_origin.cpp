@@ -24,8 +24,11 @@ const QString kNoText;
 std::uint32_t OriginTable::sourceOf(const ResultOrigin& origin) {
     if (!origin.isKnown()) return kNoSource;
     if (sources_.empty() || !sameText(sources_.back().first, origin.file) ||
-        !sameText(sources_.back().second, origin.sheet)) {
+        !sameText(sources_.back().second, origin.sheet) ||
+        !sameText(matches_.back(), origin.match)) {
         sources_.emplace_back(origin.file, origin.sheet);
+        matches_.push_back(origin.match);
+        if (!origin.match.isEmpty()) ++matchedSources_;
     }
     return static_cast<std::uint32_t>(sources_.size() - 1);
 }
@@ -36,6 +39,10 @@ const QString& OriginTable::file(std::uint32_t source) const {
 
 const QString& OriginTable::sheet(std::uint32_t source) const {
     return source == kNoSource ? kNoText : sources_[source].second;
+}
+
+const QString& OriginTable::match(std::uint32_t source) const {
+    return source == kNoSource ? kNoText : matches_[source];
 }
 
 }  // namespace cellgrain

@@ -16,6 +16,9 @@ struct ResultOrigin {
     QString sheet;
     std::uint32_t row = kNoCell;  // 0-based
     std::uint32_t column = kNoCell;
+    // What made it a result, for the commands that tell it: the text of a set, or the part of the
+    // cell a regular expression matched; empty otherwise.
+    QString match = {};
 
     bool isKnown() const { return !file.isEmpty(); }
     // The cell's address, "C2", or the empty text when there is no cell.
@@ -24,9 +27,9 @@ struct ResultOrigin {
     QString describe() const;
 };
 
-// The workbooks and sheets that a list's rows came from, each pair kept once for the run of rows
-// that share it: rows arrive grouped by file and sheet, so the table stays short. A row keeps
-// the pair's number (its source) and its own cell.
+// The workbooks and sheets that a list's rows came from, with what made them results, each kept
+// once for the run of rows that share it: rows arrive grouped by file and sheet, so the table
+// stays short. A row keeps the source's number and its own cell.
 class OriginTable {
 public:
     static constexpr std::uint32_t kNoSource = ResultOrigin::kNoCell;
@@ -37,10 +40,20 @@ public:
     // The workbook and sheet of `source`: empty texts for kNoSource.
     const QString& file(std::uint32_t source) const;
     const QString& sheet(std::uint32_t source) const;
-    void clear() { sources_.clear(); }
+    // What made the rows of `source` results (ResultOrigin::match): empty for kNoSource.
+    const QString& match(std::uint32_t source) const;
+    // Whether a source added since the table was last cleared tells what made its rows results.
+    bool hasMatches() const { return matchedSources_ > 0; }
+    void clear() {
+        sources_.clear();
+        matches_.clear();
+        matchedSources_ = 0;
+    }
 
 private:
     std::vector<std::pair<QString, QString>> sources_;  // file, sheet
+    std::vector<QString> matches_;                      // each source's ResultOrigin::match
+    std::size_t matchedSources_ = 0;                    // those whose match is not empty
 };
 
 }  // namespace cellgrain

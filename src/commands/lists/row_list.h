@@ -48,6 +48,10 @@ public:
     std::pair<std::uint32_t, std::uint32_t> originCell(int index) const {
         return rows_.originCell(index);
     }
+    // What made row `index` a result (ResultOrigin::match), valid until the list changes.
+    const QString& originMatch(int index) const { return rows_.originMatch(index); }
+    // Whether a row appended since the list was last cleared tells what made it a result.
+    bool hasMatches() const { return rows_.hasMatches(); }
 
     // The row texts as they stood when taken, whatever happens to the list later (an export
     // that yields). Taking them copies no text.

@@ -23,7 +23,8 @@ ResultOrigin RowStore::origin(int index) const {
     const std::uint32_t source = sourceAt(index);
     if (source == OriginTable::kNoSource) return {};
     const Row& row = rows_[static_cast<std::size_t>(index)];
-    return {origins_.file(source), origins_.sheet(source), row.row, row.column};
+    return {origins_.file(source), origins_.sheet(source), row.row, row.column,
+            origins_.match(source)};
 }
 
 std::pair<std::uint32_t, std::uint32_t> RowStore::originCell(int index) const {

@@ -44,6 +44,10 @@ public:
     const QString& originFile(int index) const { return origins_.file(sourceAt(index)); }
     const QString& originSheet(int index) const { return origins_.sheet(sourceAt(index)); }
     std::pair<std::uint32_t, std::uint32_t> originCell(int index) const;
+    // What made row `index` a result (ResultOrigin::match), valid until the rows change.
+    const QString& originMatch(int index) const { return origins_.match(sourceAt(index)); }
+    // Whether a row appended since the rows were last cleared tells what made it a result.
+    bool hasMatches() const { return origins_.hasMatches(); }
 
     // The row texts as they stood when taken, whatever happens to the rows later. Taking them
     // copies no text.

@@ -59,6 +59,14 @@ inline constexpr const char* kWindowTopKey = "Window Top";
 inline constexpr const char* kWindowWidthKey = "Window Width";
 inline constexpr const char* kWindowHeightKey = "Window Height";
 inline constexpr const char* kWindowMaximizedKey = "Window Maximized";
+// The match options of "containing", "without" and the text sets, each "1" or "0" (absent: off),
+// and the sheets to read, wildcard patterns parted by ";" (absent or empty: every sheet).
+inline constexpr const char* kMatchCaseKey = "Match Case";
+inline constexpr const char* kWholeWordKey = "Whole Word";
+inline constexpr const char* kWholeCellKey = "Whole Cell";
+inline constexpr const char* kRegexKey = "Regular Expression";
+inline constexpr const char* kIgnoreAccentsKey = "Ignore Accents";
+inline constexpr const char* kSheetsToReadKey = "Sheets To Read";
 
 // The lists.
 inline constexpr const char* kFileListView = "ListView1";
@@ -74,6 +82,8 @@ inline constexpr const char* kLoadSampleFilesButton = "PushButton21";
 
 // The options frame and its two check boxes.
 inline constexpr const char* kOptionsFrame = "Frame2";
+inline constexpr const char* kMatchOptionsButton = "MatchOptions";
+inline constexpr const char* kMatchOptionsLine = "MatchOptionsLine";
 inline constexpr const char* kKeepDuplicatesBox = "Check1";
 inline constexpr const char* kShowFilenameBox = "Check14";
 

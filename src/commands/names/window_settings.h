@@ -28,6 +28,13 @@ inline constexpr Setting kWindowHeight{kMain, main_window::kWindowHeightKey, "",
                                        SettingType::Number};
 inline constexpr Setting kWindowMaximized{kMain, main_window::kWindowMaximizedKey, "0",
                                           SettingType::Flag};
+inline constexpr Setting kMatchCase{kMain, main_window::kMatchCaseKey, "0", SettingType::Flag};
+inline constexpr Setting kWholeWord{kMain, main_window::kWholeWordKey, "0", SettingType::Flag};
+inline constexpr Setting kWholeCell{kMain, main_window::kWholeCellKey, "0", SettingType::Flag};
+inline constexpr Setting kRegex{kMain, main_window::kRegexKey, "0", SettingType::Flag};
+inline constexpr Setting kIgnoreAccents{kMain, main_window::kIgnoreAccentsKey, "0",
+                                        SettingType::Flag};
+inline constexpr Setting kSheetsToRead{kMain, main_window::kSheetsToReadKey, "", SettingType::Text};
 
 // The "Extract Between" window.
 inline constexpr Setting kStartText{kMain, between_window::kStartTextKey, "", SettingType::Text};
@@ -47,9 +54,11 @@ inline constexpr Setting kOwner{splash_window::kOwnerSection, splash_window::kOw
 
 // The whole table.
 inline constexpr std::array kAll{
-    &kContainingText, &kWithoutText, &kLocations,    &kShowFilename,    &kShowPlaces, &kWindowLeft,
-    &kWindowTop,      &kWindowWidth, &kWindowHeight, &kWindowMaximized, &kStartText,  &kEndText,
-    &kUpperLeft,      &kBottomRight, &kSheet,        &kHideSplash,      &kOwner,
+    &kContainingText, &kWithoutText,   &kLocations,    &kShowFilename, &kShowPlaces,
+    &kWindowLeft,     &kWindowTop,     &kWindowWidth,  &kWindowHeight, &kWindowMaximized,
+    &kStartText,      &kEndText,       &kUpperLeft,    &kBottomRight,  &kSheet,
+    &kHideSplash,     &kOwner,         &kMatchCase,    &kWholeWord,    &kWholeCell,
+    &kRegex,          &kIgnoreAccents, &kSheetsToRead,
 };
 
 }  // namespace cellgrain::window_settings
