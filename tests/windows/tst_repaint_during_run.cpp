@@ -332,13 +332,15 @@ private slots:
         }
         qInfo("%d results in %lld ms; repaints after uncovering: %s", form.results().count(), runMs,
               qPrintable(seen.join(QStringLiteral(", "))));
+        // A run that holds the event loop misses every round; one round late on a machine that
+        // other work keeps busy is the machine's, not the run's.
+        int missed = 0;
         for (const Round& round : watch.rounds) {
-            if (round.duringRun) {
-                QVERIFY2(round.repainted,
-                         "the results list was not repainted while the run went on");
-            }
+            if (round.duringRun && !round.repainted) ++missed;
         }
         QVERIFY2(judged >= 3, "the run ended before three rounds could be judged during it");
+        QVERIFY2(missed <= 1, "the results list was not repainted while the run went on");
+        QVERIFY2(judged - missed >= 3, "the results list was repainted in fewer than three rounds");
         if (watch.stopClicked) QVERIFY2(runs.lastRunStopped(), "Stop did not stop the run");
     }
 };

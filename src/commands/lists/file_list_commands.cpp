@@ -10,6 +10,7 @@
 #include "commands/lists/folder_walk.h"
 #include "commands/lists/row_list.h"
 #include "commands/names/main_window_names.h"
+#include "commands/names/window_settings.h"
 #include "commands/procedure.h"
 #include "commands/settings_store.h"
 #include "commands/throttled_yield.h"
@@ -105,9 +106,7 @@ void addFilesInFolder(const CommandWorld& world, HandlerName handler, WindowFeed
     });
     if (answer.isEmpty()) return;
     // Remembered even when no folder is chosen next.
-    procedure.step(104, [&] {
-        world.settings.setValue(QString::fromLatin1(main_window::kFolderExtensionKey), answer);
-    });
+    procedure.step(104, [&] { world.settings.setText(window_settings::kFolderExtension, answer); });
     procedure.step(
         106, [&] { folder = world.desktop.browseFolder(QStringLiteral("Please select folder:")); });
     if (folder.isEmpty()) return;

@@ -20,6 +20,9 @@ inline constexpr Setting kWithoutText{kMain, main_window::kWithoutTextKey, "", S
 inline constexpr Setting kLocations{kMain, main_window::kLocationsKey, "", SettingType::Text};
 inline constexpr Setting kShowFilename{kMain, main_window::kShowFilenameKey, "0", SettingType::Flag,
                                        FlagRule::NumberIsOne};
+// The extension last typed at "Add Files In Folder" (written only: the prompt always offers xl*).
+inline constexpr Setting kFolderExtension{kMain, main_window::kFolderExtensionKey, "xl*",
+                                          SettingType::Text};
 inline constexpr Setting kShowPlaces{kMain, main_window::kShowPlacesKey, "0", SettingType::Flag};
 inline constexpr Setting kWindowLeft{kMain, main_window::kWindowLeftKey, "", SettingType::Number};
 inline constexpr Setting kWindowTop{kMain, main_window::kWindowTopKey, "", SettingType::Number};
@@ -54,11 +57,11 @@ inline constexpr Setting kOwner{splash_window::kOwnerSection, splash_window::kOw
 
 // The whole table.
 inline constexpr std::array kAll{
-    &kContainingText, &kWithoutText,   &kLocations,    &kShowFilename, &kShowPlaces,
-    &kWindowLeft,     &kWindowTop,     &kWindowWidth,  &kWindowHeight, &kWindowMaximized,
-    &kStartText,      &kEndText,       &kUpperLeft,    &kBottomRight,  &kSheet,
-    &kHideSplash,     &kOwner,         &kMatchCase,    &kWholeWord,    &kWholeCell,
-    &kRegex,          &kIgnoreAccents, &kSheetsToRead,
+    &kContainingText, &kWithoutText,   &kLocations,    &kShowFilename,    &kShowPlaces,
+    &kWindowLeft,     &kWindowTop,     &kWindowWidth,  &kWindowHeight,    &kWindowMaximized,
+    &kStartText,      &kEndText,       &kUpperLeft,    &kBottomRight,     &kSheet,
+    &kHideSplash,     &kOwner,         &kMatchCase,    &kWholeWord,       &kWholeCell,
+    &kRegex,          &kIgnoreAccents, &kSheetsToRead, &kFolderExtension,
 };
 
 }  // namespace cellgrain::window_settings
