@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -27,6 +28,16 @@ const char* const kWords[] = {"alpha",  "bravo", "charlie", "delta",  "echo",   
                               "golf",   "hotel", "india",   "juliet", "kilo",    "lima",
                               "mike",   "north", "oscar",   "papa",   "quebec",  "romeo",
                               "sierra", "tango", "uniform", "victor", "whiskey", "x-ray"};
+// The same count of words as people write them with accents, some stored decomposed (a letter and
+// a combining mark), for the corpus that weighs the folding of texts beyond ASCII.
+const char* const kAccentedWords[] = {
+    "M\u00fcller", "Mu\u0308ller", "caf\u00e9",   "CAF\u00c9",     "\u00c5ngstr\u00f6m", "S\u00f8ren",
+    "\u0141\u00f3d\u017a",   "na\u00efve",    "cr\u00e8me",  "fa\u00e7ade",   "\u00e9t\u00e9",      "Stra\u00dfe",
+    "Gr\u00e5",     "se\u00f1or",    "\u0161koda",  "\u00c9cole",    "d\u00e9j\u00e0",     "\u00fcber",
+    "\u00e6gir",    "c\u0153ur",     "Dvo\u0159\u00e1k", "Bj\u00f6rk",    "Zo\u00eb",      "S\u00e3o"};
+static_assert(std::size(kAccentedWords) == std::size(kWords));
+// Which words the text cells take: kWords, or kAccentedWords with --accented.
+const char* const* gWords = kWords;
 
 struct Formats {
     lxw_format* money;
@@ -40,7 +51,7 @@ void writeCell(lxw_worksheet* sheet, Random& random, const Formats& formats, lxw
                lxw_col_t col) {
     switch (col % 8) {
         case 0:
-            worksheet_write_string(sheet, row, col, kWords[random.below(24)], nullptr);
+            worksheet_write_string(sheet, row, col, gWords[random.below(24)], nullptr);
             break;
         case 1:
             worksheet_write_number(sheet, row, col, random.below(100000), nullptr);
@@ -55,8 +66,8 @@ void writeCell(lxw_worksheet* sheet, Random& random, const Formats& formats, lxw
             worksheet_write_number(sheet, row, col, random.below(1000) / 1000.0, formats.percent);
             break;
         case 5: {
-            const std::string text = std::string(kWords[random.below(24)]) + " " +
-                                     kWords[random.below(24)] + " " +
+            const std::string text = std::string(gWords[random.below(24)]) + " " +
+                                     gWords[random.below(24)] + " " +
                                      std::to_string(random.below(1000));
             worksheet_write_string(sheet, row, col, text.c_str(), nullptr);
             break;
@@ -98,11 +109,12 @@ bool writeWorkbook(const std::string& path, int sheets, lxw_row_t rows, lxw_col_
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make_speed_corpus FOLDER [WORKBOOKS]\n");
+        std::fprintf(stderr, "usage: make_speed_corpus FOLDER [WORKBOOKS] [--accented]\n");
         return 2;
     }
     const std::string folder = argv[1];
     const int workbooks = argc > 2 ? std::atoi(argv[2]) : 50;
+    if (argc > 3 && std::string(argv[3]) == "--accented") gWords = kAccentedWords;
     std::error_code error;
     std::filesystem::create_directories(folder + "/books", error);
     for (int i = 1; i <= workbooks; ++i) {

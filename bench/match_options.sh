@@ -1,7 +1,9 @@
 #!/bin/bash
 # The cost of the match options over 20 generated workbooks (960,000 cells of ASCII words, codes
 # and numbers): `containing` with --ignore-accents, -w and both, and `sets` with --ignore-accents,
-# each against the same command without options. Target: at most 1.3 times its time.
+# each against the same command without options. Then the same over 20 workbooks whose words carry
+# accents (some decomposed), where every text cell goes through the Unicode folding. Target: at
+# most 1.3 times its time.
 #   bench/match_options.sh CELLGRAIN_CLI MAKE_SPEED_CORPUS [RUNS]
 set -eu
 cli=$1
@@ -14,6 +16,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$make_corpus" "$work" 20 >/dev/null
 books=("$work"/books/*)
+"$make_corpus" "$work/accented" 20 --accented >/dev/null
 
 # The best of $runs wall-clock times of a command, in seconds.
 best() {
@@ -40,4 +43,12 @@ done
 printf '%-26s %10.3f s   (no target)\n' "sets, no option" "$sets"
 took=$(best sets --text alpha --text tango --text K-1 --ignore-accents)
 check "sets --ignore-accents" "$(echo "$took / $sets" | bc -l)" 1.3 x
+
+books=("$work"/accented/books/*)
+plain=$(best containing "müller")
+printf '%-26s %10.3f s   (no target)\n' "accented: containing müller" "$plain"
+took=$(best containing muller --ignore-accents)
+check "accented: --ignore-accents" "$(echo "$took / $plain" | bc -l)" 1.3 x
+took=$(best containing muller -w --ignore-accents)
+check "accented: -w --ignore-acc." "$(echo "$took / $plain" | bc -l)" 1.3 x
 exit $status

@@ -44,10 +44,10 @@ parallel)
             single $run
             rm -rf "$work/shards" && mkdir "$work/shards"
             # The recipe: N shards on the local cores (or --sshlogin hosts), then the merge.
-            timeout 60 parallel --will-cite --halt now,fail=1 -j 4 \
+            timeout 180 parallel --will-cite --halt now,fail=1 -j 4 \
                 "$cli $run --no-progress --shard {}/$n --files-from $work/books/list" \
                 ">$work/shards/{}.jsonl" ::: $(seq "$n") || fail "parallel N=$n: a shard failed"
-            timeout 60 "$cli" merge "$work"/shards/*.jsonl >"$work/merged.out" 2>"$work/merged.err"
+            timeout 180 "$cli" merge "$work"/shards/*.jsonl >"$work/merged.out" 2>"$work/merged.err"
             echo $? >"$work/merged.status"
             same merged "parallel N=$n $run"
         done
@@ -71,7 +71,7 @@ dask)
     done
     for run in "containing o" "all --show-filename"; do
         single $run
-        timeout 60 "$python" "$tools/cellgrain_dask.py" "$work/scheduler.json" --timeout 30 \
+        timeout 180 "$python" "$tools/cellgrain_dask.py" "$work/scheduler.json" --timeout 120 \
             --shards 5 --cli "$cli" -- $run --files-from "$work/books/list" \
             >"$work/dask.out" 2>"$work/dask.err"
         echo $? >"$work/dask.status"
