@@ -178,6 +178,9 @@ private slots:
             const Run block({"block", ahead, "A1", "A1", "Kept", damaged});
             QCOMPARE(block.out, QString("7\n"));
             QCOMPARE(block.status, 0);
+            const Run location({"location", ahead, "--sheet", "Kept", "A1", damaged});
+            QCOMPARE(location.out, QString("Kept!A1 7\n"));
+            QCOMPARE(location.status, 0);
             for (const QStringList& asked : {QStringList{"all", "--sheet", "B*"}, {"all"}}) {
                 const Run failed(QStringList(asked) << ahead << damaged);
                 QCOMPARE(failed.out, QString());
