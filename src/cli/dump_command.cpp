@@ -42,12 +42,14 @@ void runDump(CliSession& s) {
     const RowList& files = s.files();
     const int count = files.count();
     const int readAheadCount = s.world().readAhead;
+    // The sheets --sheet leaves out are listed but not read.
+    const host::SheetWanted wanted = sheetsNamed(s.options().sheets);
     std::unique_ptr<ReadAhead> readAhead;
     if (readAheadCount > 0 && count > 1) {
         const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        readAhead = std::make_unique<ReadAhead>(files.texts(), readAheadCount,
-                                                std::min(readAheadCount, cores),
-                                                ReadAhead::kDefaultMemoryCap, s.world().passwords);
+        readAhead = std::make_unique<ReadAhead>(
+            files.texts(), readAheadCount, std::min(readAheadCount, cores),
+            ReadAhead::kDefaultMemoryCap, s.world().passwords, WalkAhead(), wanted);
     }
     QTextStream& out = s.out();
     bool stopped = false;
@@ -65,7 +67,7 @@ void runDump(CliSession& s) {
         if (readAhead) {
             reader = [&readAhead](const QString& p) { return readAhead->take(p); };
         } else {
-            reader = readerWithPasswords(s.world());
+            reader = readerWithPasswords(s.world(), wanted);
         }
         reader = keepingSheets(s.options().sheets, std::move(reader));
         if (!procedure.step(100, [&] { app = openWorkbook(s.host(), path, std::move(reader)); })) {

@@ -11,6 +11,7 @@
 #include "cli/cli.h"
 #include "cli/cli_run.h"
 #include "support/fixtures.h"
+#include "support/xlsx_parts.h"
 
 using namespace cellgrain;
 
@@ -154,6 +155,39 @@ private slots:
         const Run none({"all", "--sheet", "Q3", totals_});
         QCOMPARE(none.out, QString());
         QCOMPARE(none.status, 0);
+    }
+
+    // The sheets --sheet leaves out are not read: a damaged one fails the workbook only when it
+    // is asked for, whatever the reads ahead.
+    void sheetsLeftOutAreNotRead() {
+        const QString damaged = dir_.filePath("damaged-other.xlsx");
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(testing::xlsxOfSheetParts(
+            {{"Broken", testing::worksheetCutShort()}, {"Kept", testing::worksheetWithNumber(7)}}));
+        file.close();
+        for (const char* ahead : {"--no-read-ahead", "--read-ahead=2"}) {
+            const Run kept({"all", ahead, "--sheet", "kept", damaged, totals_});
+            QCOMPARE(kept.out, QString("7\n"));
+            QCOMPARE(kept.err, QString());
+            QCOMPARE(kept.status, 0);
+            const Run dump({"dump", ahead, "--sheet", "K*", damaged});
+            QCOMPARE(dump.status, 0);
+            QVERIFY2(dump.out.contains("\"sheet\":\"Kept\""), qPrintable(dump.out));
+            QCOMPARE(dump.out.count('\n'), 1);
+            const Run block({"block", ahead, "A1", "A1", "Kept", damaged});
+            QCOMPARE(block.out, QString("7\n"));
+            QCOMPARE(block.status, 0);
+            const Run location({"location", ahead, "--sheet", "Kept", "A1", damaged});
+            QCOMPARE(location.out, QString("Kept!A1 7\n"));
+            QCOMPARE(location.status, 0);
+            for (const QStringList& asked : {QStringList{"all", "--sheet", "B*"}, {"all"}}) {
+                const Run failed(QStringList(asked) << ahead << damaged);
+                QCOMPARE(failed.out, QString());
+                QCOMPARE(failed.status, 1);
+                QVERIFY2(failed.err.contains("damaged workbook"), qPrintable(failed.err));
+            }
+        }
     }
 
     void pathsInsteadOfRows() {

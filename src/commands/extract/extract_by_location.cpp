@@ -99,6 +99,7 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
     if (!run.begun()) return;
     Procedure procedure(world.desktop, handler);
     std::unique_ptr<ReadAhead> readAhead;
+    host::SheetWanted wanted;  // the sheets the run reads the cells of (--sheet)
     RestOfListGone restOfListGone;
     int fileCount = 0;
     bool busy = false;
@@ -153,7 +154,8 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
                 return pieces.next();
             case kFileLoop:
                 fileCount = world.files.count();
-                readAhead = ReadAhead::forRun(world);
+                wanted = sheetsOfRun(world);
+                readAhead = ReadAhead::forRun(world, {}, wanted);
                 return files.start(1, fileCount);
             case kResetFirstCounter:
                 return kResetSecondCounter;
@@ -174,13 +176,13 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
                 workbook = nullptr;
                 app = world.host.createApplication();
                 if (app) {
-                    host::Application::Reader read = readerWithPasswords(world);
+                    host::Application::Reader read = readerWithPasswords(world, wanted);
                     if (readAhead) {
                         read = [&](const QString& file) {
                             return readAhead->take(file, [&] { return run.turnIfDue(); });
                         };
                     }
-                    app->setReader(readerForRun(world, run, std::move(read)));
+                    app->setReader(readerForRun(world, run, std::move(read), wanted));
                 }
                 return kOpenWorkbook;
             case kOpenWorkbook:

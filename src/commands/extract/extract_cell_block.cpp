@@ -97,6 +97,10 @@ void extractCellBlock(const CommandWorld& world, HandlerName handler, WindowFeed
     ResultOrigin origin;
     QString joined;
 
+    // Only the block's sheet is read from each workbook; a workbook without it still lists its
+    // sheets, so its message is the same.
+    frame.readOnly(
+        [sheetName](const QString& name) { return host::sameSheetName(name, sheetName); });
     frame.endWith(kSayHostAlreadyOpen, kHostAlreadyOpen);
     frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
     frame.endWith(kSayFillOutInputs,

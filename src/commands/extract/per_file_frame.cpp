@@ -61,8 +61,8 @@ std::optional<int> PerFileFrame::handle(int step) {
     const Layout& at = steps_;
     if (step == at.fileLoop) {
         fileCount_ = world_.files.count();
-        const bool allSheets = !world_.search || world_.search->sheets.isEmpty();
-        readAhead_ = ReadAhead::forRun(world_, allSheets ? walkAhead_ : WalkAhead());
+        wanted_ = sheetsOfRun(world_, ownSheets_);
+        readAhead_ = ReadAhead::forRun(world_, wanted_ ? WalkAhead() : walkAhead_, wanted_);
         return files_.start(1, fileCount_);
     }
     if (step == at.takePath) {
@@ -104,10 +104,11 @@ std::optional<int> PerFileFrame::handle(int step) {
                 return readAhead_->take(path, [this] { return run_.turnIfDue(); });
             };
         } else {
-            reader = readerWithPasswords(world_);
+            reader = readerWithPasswords(world_, wanted_);
         }
         try {
-            app_ = openWorkbook(world_.host, path_, readerForRun(world_, run_, std::move(reader)));
+            app_ = openWorkbook(world_.host, path_,
+                                readerForRun(world_, run_, std::move(reader), wanted_));
         } catch (const host::HostError& error) {
             if (error.kind() == host::HostError::Kind::PasswordSkipped) {
                 // The person's own choice, no failure: the workbook is passed over unreported,

@@ -173,9 +173,13 @@ public:
     CommandRun& commandRun() { return run_; }
 
     // Has each workbook read ahead walked by `walk` on the thread that read it (see WalkAhead);
-    // given before the run. Not when the search scope keeps only some sheets, which it does after
-    // the read.
+    // given before the run. Not when only some sheets are read (readOnly, or a search scope that
+    // keeps only some, which it does after the read).
     void walkAhead(WalkAhead walk) { walkAhead_ = std::move(walk); }
+    // Reads the cells of only the sheets `wanted` asks for (and of those the search scope keeps),
+    // the reads ahead too; given before the run. The others stay in each workbook's sheets, names
+    // and all, but walking or looking into one is a fault (see host::Workbook::sheetCells).
+    void readOnly(host::SheetWanted wanted) { ownSheets_ = std::move(wanted); }
     // The walk of the open workbook made ahead, once; null when it wasn't, and the command walks
     // the workbook itself.
     std::optional<CollectedTexts> walkedAhead();
@@ -235,7 +239,9 @@ private:
     RestOfListGone restOfListGone_;
     std::unique_ptr<ReadAhead> readAhead_;
     WalkAhead walkAhead_;
-    RowList::Batch batch_;  // the results views catch up in one go, not row by row
+    host::SheetWanted ownSheets_;  // the command's own choice of sheets
+    host::SheetWanted wanted_;     // the sheets each workbook of the run is read with
+    RowList::Batch batch_;         // the results views catch up in one go, not row by row
     QString path_;
     std::unique_ptr<host::Application> app_;
     host::Workbook* workbook_ = nullptr;

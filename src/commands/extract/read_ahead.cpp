@@ -165,6 +165,7 @@ struct ReadAhead::State : std::enable_shared_from_this<ReadAhead::State> {
     std::optional<CollectedTexts> handedWalk;  // the walk of the workbook handed over last
     std::shared_ptr<host::PasswordList> passwords;
     WalkAhead walk;
+    host::SheetWanted wanted;
     // The workers, last: destroyed first, each asked to stop and joined before anything it uses
     // goes, on every path out (the owner stops them first in the ordinary way, see ~ReadAhead).
     std::vector<std::jthread> threads;
@@ -174,7 +175,8 @@ struct ReadAhead::State : std::enable_shared_from_this<ReadAhead::State> {
     }
     // Reads `path` with the session's passwords, telling them which one opened it.
     host::WorkbookData readWithPasswords(const QString& path) const {
-        return passwords ? host::readWorkbookFile(path, *passwords) : host::readWorkbookFile(path);
+        return passwords ? host::readWorkbookFile(path, *passwords, wanted)
+                         : host::readWorkbookFile(path, {}, wanted);
     }
 
     // Under the lock: forgets job `k` and what it holds.
@@ -341,22 +343,25 @@ struct ReadAhead::State : std::enable_shared_from_this<ReadAhead::State> {
     }
 };
 
-std::unique_ptr<ReadAhead> ReadAhead::forRun(const CommandWorld& world, WalkAhead walk) {
+std::unique_ptr<ReadAhead> ReadAhead::forRun(const CommandWorld& world, WalkAhead walk,
+                                             host::SheetWanted wanted) {
     // Even a single workbook is read on another thread, so that a window can wait for it in turns
     // to its event loop.
     if (world.readAhead <= 0 || world.files.isEmpty()) return nullptr;
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     return std::make_unique<ReadAhead>(world.files.texts(), world.readAhead,
                                        std::min(world.readAhead, cores), kDefaultMemoryCap,
-                                       world.passwords, std::move(walk));
+                                       world.passwords, std::move(walk), std::move(wanted));
 }
 
 ReadAhead::ReadAhead(const QStringList& paths, int depth, int threads, std::size_t memoryCap,
-                     std::shared_ptr<host::PasswordList> passwords, WalkAhead walk)
+                     std::shared_ptr<host::PasswordList> passwords, WalkAhead walk,
+                     host::SheetWanted wanted)
     : state_(std::make_shared<State>()) {
     State& s = *state_;
     s.passwords = std::move(passwords);
     s.walk = std::move(walk);
+    s.wanted = std::move(wanted);
     s.jobs.resize(static_cast<std::size_t>(paths.size()));
     s.stops = std::make_unique<std::atomic<bool>[]>(s.jobs.size());
     for (qsizetype i = 0; i < paths.size(); ++i)
@@ -389,7 +394,8 @@ ReadAhead::~ReadAhead() {
 }
 
 host::WorkbookData ReadAhead::readWhileWaiting(const QString& path, const KeepWaiting& keepWaiting,
-                                               std::vector<QString> passwords) {
+                                               std::vector<QString> passwords,
+                                               host::SheetWanted wanted) {
     struct Read {
         std::mutex mutex;
         std::condition_variable done;
@@ -403,7 +409,7 @@ host::WorkbookData ReadAhead::readWhileWaiting(const QString& path, const KeepWa
     // next stop point.
     std::jthread reader;
     try {
-        reader = std::jthread([read, path, passwords](const std::stop_token& token) {
+        reader = std::jthread([read, path, passwords, wanted](const std::stop_token& token) {
             lowerThisThreadsPriority();
             const std::stop_callback onStop(
                 token, [&read] { read->stop.store(true, std::memory_order_relaxed); });
@@ -411,7 +417,7 @@ host::WorkbookData ReadAhead::readWhileWaiting(const QString& path, const KeepWa
             std::exception_ptr failure;
             try {
                 const host::ReadStopScope stoppable(read->stop);
-                data.emplace(host::readWorkbookFile(path, passwords));
+                data.emplace(host::readWorkbookFile(path, passwords, wanted));
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -422,7 +428,8 @@ host::WorkbookData ReadAhead::readWhileWaiting(const QString& path, const KeepWa
             read->done.notify_all();
         });
     } catch (const std::system_error&) {
-        return host::readWorkbookFile(path, passwords);  // no thread to spare: read here
+        // No thread to spare: read here.
+        return host::readWorkbookFile(path, passwords, wanted);
     }
     std::unique_lock lock(read->mutex);
     while (!read->done.wait_for(lock, kWaitSlice, [&] { return read->finished; })) {
@@ -452,8 +459,9 @@ host::WorkbookData ReadAhead::take(const QString& path, const KeepWaiting& keepW
 
 host::WorkbookData ReadAhead::takeOrRead(const QString& path, const KeepWaiting& keepWaiting) {
     const auto readNow = [&] {
-        return keepWaiting ? readWhileWaiting(path, keepWaiting, state_->passwordList())
-                           : state_->readWithPasswords(path);
+        return keepWaiting
+                   ? readWhileWaiting(path, keepWaiting, state_->passwordList(), state_->wanted)
+                   : state_->readWithPasswords(path);
     };
     State& s = *state_;
     std::unique_lock lock(s.mutex);

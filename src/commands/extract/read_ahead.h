@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "commands/extract/walks.h"
+#include "host/core/workbook_data.h"
 #include "host/open/password_list.h"
 
 namespace cellgrain {
 
 struct CommandWorld;
-namespace host {
-struct WorkbookData;
-}
 
 // Reads the workbooks a run is expected to open next on worker threads while the run works on
 // the current one, and hands each over when its turn comes. It is only a cache keyed by path:
@@ -39,15 +37,19 @@ public:
 
     // The reads ahead of a run over the world's file list as the world asks for them: up to its
     // read-ahead count, on as many threads as there are cores, each workbook walked by `walk`
-    // when given. Null when it asks for none.
-    static std::unique_ptr<ReadAhead> forRun(const CommandWorld& world, WalkAhead walk = {});
+    // when given and read only as far as `wanted` asks (see host::readWorkbook). Null when it asks
+    // for none.
+    static std::unique_ptr<ReadAhead> forRun(const CommandWorld& world, WalkAhead walk = {},
+                                             host::SheetWanted wanted = {});
 
     // Starts reading `paths`, in order, on up to `threads` threads; an encrypted workbook is
     // opened with the passwords of `passwords` as they stand when its read starts. With `walk`,
-    // each workbook read is walked by it there and then, and the walk handed over with it.
+    // each workbook read is walked by it there and then, and the walk handed over with it. Only
+    // the sheets `wanted` asks for have their cells read.
     ReadAhead(const QStringList& paths, int depth, int threads,
               std::size_t memoryCap = kDefaultMemoryCap,
-              std::shared_ptr<host::PasswordList> passwords = {}, WalkAhead walk = {});
+              std::shared_ptr<host::PasswordList> passwords = {}, WalkAhead walk = {},
+              host::SheetWanted wanted = {});
     // Stops: no read starts any more, and the reads under way are told to stop, waited for and
     // dropped.
     ~ReadAhead();
@@ -79,9 +81,11 @@ public:
     static std::size_t footprint(const host::WorkbookData& data);
 
     // Reads the workbook at `path` on a thread of its own, calling `keepWaiting` while it waits
-    // (see take). Throws what reading the file throws, or RunStopped.
+    // (see take), only the sheets `wanted` asks for with their cells. Throws what reading the file
+    // throws, or RunStopped.
     static host::WorkbookData readWhileWaiting(const QString& path, const KeepWaiting& keepWaiting,
-                                               std::vector<QString> passwords = {});
+                                               std::vector<QString> passwords = {},
+                                               host::SheetWanted wanted = {});
 
 private:
     // take() without keeping what the run then holds.

@@ -16,13 +16,38 @@
 
 namespace cellgrain {
 
-host::Application::Reader readerWithPasswords(const CommandWorld& world) {
-    return [passwords = world.passwords, runs = world.runs](const QString& path) {
+host::SheetWanted sheetsNamed(const QStringList& sheets) {
+    if (sheets.isEmpty()) return {};
+    std::vector<QRegularExpression> patterns;
+    for (const QString& glob : sheets) patterns.push_back(sheetPattern(glob));
+    return [patterns = std::move(patterns)](const QString& name) {
+        return std::any_of(patterns.begin(), patterns.end(), [&name](const QRegularExpression& p) {
+            // A copy of its own for each match: the reads ahead ask from several threads at
+            // once, and one expression is only reentrant, not shared between threads.
+            const QRegularExpression own(p.pattern(), p.patternOptions());
+            return own.match(name).hasMatch();
+        });
+    };
+}
+
+host::SheetWanted sheetsOfRun(const CommandWorld& world, host::SheetWanted own) {
+    host::SheetWanted named =
+        world.search ? sheetsNamed(world.search->sheets) : host::SheetWanted();
+    if (!named) return own;
+    if (!own) return named;
+    return [named = std::move(named), own = std::move(own)](const QString& name) {
+        return named(name) && own(name);
+    };
+}
+
+host::Application::Reader readerWithPasswords(const CommandWorld& world, host::SheetWanted wanted) {
+    return [passwords = world.passwords, runs = world.runs,
+            wanted = std::move(wanted)](const QString& path) {
         // Read on the run's own thread: a stop request ends a long search for the password, or a
         // long read, at once, as it ends the waits for the reads ahead.
         const host::ReadStopScope stoppable(runs->stopFlag());
         try {
-            return host::readWorkbookFile(path, *passwords);
+            return host::readWorkbookFile(path, *passwords, wanted);
         } catch (const host::ReadStopped&) {
             throw RunStopped{};
         }
@@ -30,8 +55,10 @@ host::Application::Reader readerWithPasswords(const CommandWorld& world) {
 }
 
 host::Application::Reader askingForPasswords(const CommandWorld& world, CommandRun& run,
-                                             host::Application::Reader read) {
-    return [&world, &run, read = std::move(read)](const QString& path) -> host::WorkbookData {
+                                             host::Application::Reader read,
+                                             host::SheetWanted wanted) {
+    return [&world, &run, read = std::move(read),
+            wanted = std::move(wanted)](const QString& path) -> host::WorkbookData {
         try {
             return read(path);
         } catch (const host::HostError& refusal) {
@@ -41,7 +68,7 @@ host::Application::Reader askingForPasswords(const CommandWorld& world, CommandR
         // A password given at an earlier prompt, which a read ahead of time may not have had.
         if (const std::vector<QString> known = world.passwords->passwords(); !known.empty()) {
             try {
-                return ReadAhead::readWhileWaiting(path, keepWaiting, known);
+                return ReadAhead::readWhileWaiting(path, keepWaiting, known, wanted);
             } catch (const host::HostError& refusal) {
                 if (!refusal.passwordWouldOpen()) throw;
             }
@@ -58,7 +85,7 @@ host::Application::Reader askingForPasswords(const CommandWorld& world, CommandR
             }
             try {
                 host::WorkbookData data =
-                    ReadAhead::readWhileWaiting(path, keepWaiting, {answer.password});
+                    ReadAhead::readWhileWaiting(path, keepWaiting, {answer.password}, wanted);
                 if (answer.forOtherWorkbooks) world.passwords->add(answer.password);
                 return data;
             } catch (const host::HostError& refusal) {
@@ -69,21 +96,17 @@ host::Application::Reader askingForPasswords(const CommandWorld& world, CommandR
 }
 
 host::Application::Reader readerForRun(const CommandWorld& world, CommandRun& run,
-                                       host::Application::Reader read) {
-    read = askingForPasswords(world, run, std::move(read));
+                                       host::Application::Reader read, host::SheetWanted wanted) {
+    read = askingForPasswords(world, run, std::move(read), std::move(wanted));
     return world.search ? keepingSheets(world.search->sheets, std::move(read)) : read;
 }
 
 host::Application::Reader keepingSheets(const QStringList& sheets, host::Application::Reader read) {
     if (sheets.isEmpty()) return read;
-    std::vector<QRegularExpression> patterns;
-    for (const QString& glob : sheets) patterns.push_back(sheetPattern(glob));
-    return [patterns = std::move(patterns), read = std::move(read)](const QString& path) {
+    return [kept = sheetsNamed(sheets), read = std::move(read)](const QString& path) {
         host::WorkbookData data = read(path);
-        std::erase_if(data.sheets, [&patterns](const host::SheetData& sheet) {
-            return std::none_of(patterns.begin(), patterns.end(),
-                                [&sheet](const auto& p) { return p.match(sheet.name).hasMatch(); });
-        });
+        std::erase_if(data.sheets,
+                      [&kept](const host::SheetData& sheet) { return !kept(sheet.name); });
         return data;
     };
 }

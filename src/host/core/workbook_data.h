@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,10 +15,20 @@ constexpr std::uint32_t kNoShownText = 0xFFFFFFFFu;
 
 enum class SheetKind { Worksheet, Chart, Macro, Dialog };
 
+// Which sheets a reading parses the cells of, asked with each sheet's name as the workbook
+// stores it; empty: every sheet. A sheet not wanted keeps its name, kind and place in the
+// workbook, and its part (or stream, or table) is passed over unread.
+using SheetWanted = std::function<bool(const QString& name)>;
+
+inline bool wanted(const SheetWanted& which, const QString& name) { return !which || which(name); }
+
 struct SheetData {
     QString name;
     SheetKind kind = SheetKind::Worksheet;
     bool hidden = false;
+    // False for a sheet the reading was asked to pass over: it has no cells because none were
+    // read, and the object model refuses to walk or look into it.
+    bool cellsRead = true;
     std::vector<CellRecord> cells;  // row-major, at most one record per position
     // Formats that store the text a cell displays (OpenDocument) give it here: either empty, or
     // one string-pool index per cell in `cells`, kNoShownText where the file stores none.

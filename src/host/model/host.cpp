@@ -1,6 +1,7 @@
 #include "host/model/host.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "host/numfmt/date_text.h"
 #include "host/numfmt/number_format.h"
@@ -163,13 +164,13 @@ QStringView Workbook::textOf(const SheetData& sheet, std::size_t index, QString&
 // --- Cell ------------------------------------------------------------------------------------
 
 Value Cell::value() const {
-    const CellRecord* rec = findRecord(book_->sheetData(sheet_), row_, col_);
+    const CellRecord* rec = findRecord(book_->sheetCells(sheet_), row_, col_);
     return rec != nullptr ? book_->valueOf(*rec) : Value();
 }
 
 QString Cell::text() const {
     std::size_t index = 0;
-    const SheetData& sheet = book_->sheetData(sheet_);
+    const SheetData& sheet = book_->sheetCells(sheet_);
     if (findRecord(sheet, row_, col_, &index) == nullptr) return {};
     return book_->textOf(sheet, index);
 }
@@ -219,7 +220,7 @@ QString Range::address() const {
 }
 
 void Range::forEachStoredCell(const std::function<void(const Cell&)>& visit) const {
-    const SheetData& sheet = book_->sheetData(sheet_);
+    const SheetData& sheet = book_->sheetCells(sheet_);
     auto it = std::lower_bound(sheet.cells.begin(), sheet.cells.end(), top_,
                                [](const CellRecord& c, std::uint32_t row) { return c.row < row; });
     for (; it != sheet.cells.end() && it->row <= bottom_; ++it) {
@@ -231,7 +232,7 @@ void Range::forEachStoredCell(const std::function<void(const Cell&)>& visit) con
 
 QString Worksheet::name() const { return book_->sheetData(sheet_).name; }
 
-StoredCells Worksheet::storedCells() const { return {book_, &book_->sheetData(sheet_)}; }
+StoredCells Worksheet::storedCells() const { return {book_, &book_->sheetCells(sheet_)}; }
 
 bool Worksheet::isWorksheet() const {
     return book_->sheetData(sheet_).kind == SheetKind::Worksheet;
@@ -258,7 +259,7 @@ Range Worksheet::range(const QString& corner1, const QString& corner2) const {
 }
 
 std::optional<Cell> Worksheet::findNext(const QString& what, const Cell& after) const {
-    const SheetData& sheet = book_->sheetData(sheet_);
+    const SheetData& sheet = book_->sheetCells(sheet_);
     const auto& cells = sheet.cells;
     if (cells.empty()) return std::nullopt;
     const QString pattern = '*' + what.toCaseFolded() + '*';
@@ -327,9 +328,18 @@ Worksheet Workbook::worksheet(int index) const {
     return {this, worksheets_[static_cast<std::size_t>(index - 1)]};
 }
 
+void Workbook::cellsNotRead(const SheetData& sheet) {
+    throw std::logic_error("the cells of the sheet \"" + sheet.name.toStdString() +
+                           "\" were not read: the workbook was opened without them");
+}
+
+bool sameSheetName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 Worksheet Workbook::sheet(const QString& name) const {
     for (std::size_t i = 0; i < data_.sheets.size(); ++i) {
-        if (data_.sheets[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+        if (sameSheetName(data_.sheets[i].name, name)) {
             return {this, static_cast<int>(i)};
         }
     }

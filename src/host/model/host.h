@@ -213,7 +213,8 @@ public:
     // `Worksheets`: the sheets with cells, in workbook order, hidden ones included.
     int worksheetCount() const { return static_cast<int>(worksheets_.size()); }
     Worksheet worksheet(int index) const;  // 1-based, throws when out of range
-    // `Sheets`(name): any sheet by name, letter case ignored; throws when there is none.
+    // `Sheets`(name): any sheet by name, letter case ignored (see sameSheetName); throws when
+    // there is none.
     Worksheet sheet(const QString& name) const;
 
     // `Date1904`: whether the workbook counts its date serials from 1904 rather than 1900.
@@ -237,6 +238,15 @@ private:
     const SheetData& sheetData(int sheet) const {
         return data_.sheets[static_cast<std::size_t>(sheet)];
     }
+    // The sheet whose cells are to be looked at. A sheet whose cells were not read (the workbook
+    // was opened for other sheets) has none to give: asking is a fault of the caller, thrown as
+    // std::logic_error, never answered as an empty sheet.
+    const SheetData& sheetCells(int sheet) const {
+        const SheetData& data = sheetData(sheet);
+        if (!data.cellsRead) cellsNotRead(data);
+        return data;
+    }
+    [[noreturn]] static void cellsNotRead(const SheetData& sheet);
     // What every way of reading a stored cell gives: its value, and the text it shows.
     Value valueOf(const CellRecord& rec) const;
     QString textOf(const SheetData& sheet, std::size_t index) const;
@@ -259,6 +269,9 @@ inline const QString* StoredCell::storedText() const {
     const CellRecord& rec = record();
     return rec.type == CellRecord::String ? &book_->data().strings[rec.string] : nullptr;
 }
+
+// Whether two sheet names name one sheet, as `Sheets`(name) compares them: letter case ignored.
+bool sameSheetName(const QString& a, const QString& b);
 
 // A host application object: its own set of open workbooks.
 class Application {

@@ -69,8 +69,8 @@ public:
     };
 
     ContentHandler(WorkbookData& data, OdsNumberStyles& styles, OdsTextFigures* figures,
-                   Placed& placed)
-        : data_(data), styles_(styles), figures_(figures), placed_(placed) {}
+                   Placed& placed, const SheetWanted& wanted)
+        : data_(data), styles_(styles), figures_(figures), placed_(placed), wanted_(wanted) {}
 
     // Most cells are `<table:table-cell office:value-type="float" office:value="7"><text:p>7
     // </text:p></table:table-cell>`, which the plain reader takes in one go.
@@ -194,6 +194,8 @@ private:
                 v.data() != nullptr && trimmedOdsSpace(v).substr(0, 10) == "1904-01-01";
         } else if (is(name, "table")) {
             if (tableDepth_ == 0) startTable(attrs);
+        } else if (tableDepth_ != 0 && passingOver_) {
+            // A table not wanted: its columns, rows and cells are scanned past, not read.
         } else if (tableDepth_ != 0 && rowDepth_ == 0 && is(name, "table-column")) {
             addColumns(attrs);
         } else if (tableDepth_ != 0 && rowDepth_ == 0 && is(name, "table-row")) {
@@ -218,6 +220,8 @@ private:
         if (const std::string_view v = attrs["style-name"]; v.data() != nullptr) {
             sheet.hidden = hiddenStyles_.contains(QString::fromUtf8(v.data(), qsizetype(v.size())));
         }
+        sheet.cellsRead = wanted(wanted_, sheet.name);
+        passingOver_ = !sheet.cellsRead;
         data_.sheets.push_back(std::move(sheet));
         row_ = 0;
         columns_ = 0;
@@ -226,6 +230,7 @@ private:
 
     void endTable() {
         tableDepth_ = 0;
+        passingOver_ = false;
         // A sheet whose cells all show through their styles keeps no stored texts.
         std::vector<std::uint32_t>& shown = data_.sheets.back().shownTexts;
         if (std::all_of(shown.begin(), shown.end(),
@@ -547,8 +552,10 @@ private:
     OdsNumberStyles& styles_;
     OdsTextFigures* figures_;
     Placed& placed_;
+    const SheetWanted& wanted_;
     int depth_ = 0;
     int tableDepth_ = 0;
+    bool passingOver_ = false;  // inside a table whose cells are not wanted
     int rowDepth_ = 0;
     int cellDepth_ = 0;
     int paragraphDepth_ = 0;
@@ -601,11 +608,12 @@ private:
 }  // namespace
 
 void readOdsContent(const ZipArchive& zip, const PartBytes* decrypted, WorkbookData& data,
-                    OdsTextFigures* figures, const std::function<OdsNumberStyles&()>& freshStyles) {
+                    OdsTextFigures* figures, const std::function<OdsNumberStyles&()>& freshStyles,
+                    const SheetWanted& wanted) {
     OdsNumberStyles* styles = &freshStyles();
     ContentHandler::Placed placed;
     const OdsTextFigures figuresBefore = figures != nullptr ? *figures : OdsTextFigures{};
-    const auto makeHandler = [&] { return ContentHandler(data, *styles, figures, placed); };
+    const auto makeHandler = [&] { return ContentHandler(data, *styles, figures, placed, wanted); };
     const auto undo = [&] {
         data.undoAdded(0, placed.cells);
         placed = {};

@@ -35,7 +35,7 @@ private:
 }  // namespace
 
 WorkbookData readOds(const ZipArchive& zip, std::span<const QString> passwords,
-                     OdsTextFigures* figures) {
+                     OdsTextFigures* figures, const SheetWanted& wanted) {
     // A package saved with a password has its parts encrypted, each described by the manifest.
     OdsEncryption encryption = OdsEncryption::ofPackage(zip);
     const bool encrypted = encryption.encrypts("content.xml");
@@ -67,7 +67,7 @@ WorkbookData readOds(const ZipArchive& zip, std::span<const QString> passwords,
         }
         return *styles;
     };
-    readOdsContent(zip, encrypted ? &content : nullptr, data, figures, freshStyles);
+    readOdsContent(zip, encrypted ? &content : nullptr, data, figures, freshStyles, wanted);
     return data;
 }
 

@@ -24,8 +24,8 @@ struct OdsTextFigures {
 // Excel format code the classic host gives it, so the cell shows what the host shows; a cell whose
 // style has no such code keeps the text the file says it displays. `figures`, when given, counts
 // the cells of each kind. A package saved with a password opens with the first of `passwords`
-// that fits.
+// that fits. The cells of a table `wanted` passes over are not read.
 WorkbookData readOds(const ZipArchive& zip, std::span<const QString> passwords = {},
-                     OdsTextFigures* figures = nullptr);
+                     OdsTextFigures* figures = nullptr, const SheetWanted& wanted = {});
 
 }  // namespace cellgrain::host

@@ -46,19 +46,20 @@ Container sniffContainer(std::span<const std::uint8_t> bytes) {
 namespace {
 
 // A zip package: an OpenDocument spreadsheet, an xlsb or an Office Open XML workbook.
-WorkbookData readPackage(std::span<const std::uint8_t> bytes, std::span<const QString> passwords) {
+WorkbookData readPackage(std::span<const std::uint8_t> bytes, std::span<const QString> passwords,
+                         const SheetWanted& wanted) {
     ZipArchive zip(bytes);
     // An OpenDocument package names its type in the "mimetype" entry.
     if (zip.contains("mimetype") && zip.contains("content.xml")) {
         const std::string mime = zip.read("mimetype", 4096);
         if (mime.find("opendocument.spreadsheet") != std::string::npos) {
-            return readOds(zip, passwords);
+            return readOds(zip, passwords, nullptr, wanted);
         }
         throw HostError(HostError::Kind::NotAWorkbook,
                         "it is an OpenDocument file but not a spreadsheet");
     }
-    if (zip.contains("xl/workbook.bin")) return readXlsb(zip);
-    if (zip.contains("_rels/.rels")) return readXlsx(zip);
+    if (zip.contains("xl/workbook.bin")) return readXlsb(zip, wanted);
+    if (zip.contains("_rels/.rels")) return readXlsx(zip, wanted);
     if (zip.contains("Index/Document.iwa")) {
         throw HostError(HostError::Kind::Unsupported, "it is an Apple Numbers document");
     }
@@ -67,29 +68,33 @@ WorkbookData readPackage(std::span<const std::uint8_t> bytes, std::span<const QS
 
 // Reads a workbook from `bytes`; `release`, when given, frees them, and is called when an
 // encrypted package has been decrypted, so that the package takes the place of the file's bytes
-// in memory instead of joining them.
+// in memory instead of joining them. Only the sheets `wanted` asks for have their cells read; an
+// Excel 2 to 4 file, whose one sheet takes its name from the file only once it is read, is read
+// whole.
 WorkbookData readBytes(std::span<const std::uint8_t> bytes, std::span<const QString> passwords,
-                       const std::function<void()>& release) {
+                       const std::function<void()>& release, const SheetWanted& wanted) {
     // One search for the password over every layer of the workbook, unless the caller began it.
     std::optional<PasswordSearch> search;
     if (PasswordSearch::current() == nullptr) search.emplace();
     switch (sniffContainer(bytes)) {
         case Container::Zip:
-            return readPackage(bytes, passwords);
+            return readPackage(bytes, passwords, wanted);
         case Container::Compound: {
             std::vector<std::uint8_t> package;
             {
                 const cfb::CompoundFile file(bytes);
                 // An encrypted Office Open XML workbook is a compound file holding its package
                 // encrypted; the package, decrypted in memory, is read as any other.
-                if (!file.hasStream(u"EncryptedPackage")) return readCompound(file, passwords);
+                if (!file.hasStream(u"EncryptedPackage")) {
+                    return readCompound(file, passwords, wanted);
+                }
                 package = cfb::decryptOfficePackage(file, passwords, release);
             }
             if (release) release();
             if (sniffContainer(package) != Container::Zip) {
                 throw HostError::damaged("the decrypted package is not a zip package");
             }
-            return readPackage(package, passwords);
+            return readPackage(package, passwords, wanted);
         }
         case Container::Unknown:
             break;
@@ -99,7 +104,7 @@ WorkbookData readBytes(std::span<const std::uint8_t> bytes, std::span<const QStr
     if (earlyBiffVersion(bytes) != 0) return readEarlyBiff(bytes);
     // So do a few writers of Excel 5 and later workbooks: the globals' BOF comes first.
     if (bytes.size() >= 8 && le16(bytes, 0) == xls::kRecordBof && le16(bytes, 6) == 0x0005) {
-        return xls::readWorkbookStream(bytes, passwords);
+        return xls::readWorkbookStream(bytes, passwords, wanted);
     }
     if (auto refusal = otherFormatOf(bytes)) throw *refusal;
     throw HostError(HostError::Kind::NotAWorkbook,
@@ -109,8 +114,9 @@ WorkbookData readBytes(std::span<const std::uint8_t> bytes, std::span<const QStr
 
 }  // namespace
 
-WorkbookData readWorkbook(std::span<const std::uint8_t> bytes, std::span<const QString> passwords) {
-    return readBytes(bytes, passwords, {});
+WorkbookData readWorkbook(std::span<const std::uint8_t> bytes, std::span<const QString> passwords,
+                          const SheetWanted& wanted) {
+    return readBytes(bytes, passwords, {}, wanted);
 }
 
 namespace {
@@ -186,7 +192,8 @@ QByteArray readWhole(int fd, const struct stat& before) {
 
 }  // namespace
 
-WorkbookData readWorkbookFile(const QString& path, std::span<const QString> passwords) {
+WorkbookData readWorkbookFile(const QString& path, std::span<const QString> passwords,
+                              const SheetWanted& wanted) {
     // Opened by its bytes, so that a name that isn't valid UTF-8 opens too; without waiting, so
     // that a pipe can't hold the run.
     const int fd = ::open(fileNameToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -203,9 +210,10 @@ WorkbookData readWorkbookFile(const QString& path, std::span<const QString> pass
     }
     try {
         QByteArray bytes = readWhole(fd, status);
-        WorkbookData data = readBytes({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                       static_cast<std::size_t>(bytes.size())},
-                                      passwords, [&bytes] { bytes = QByteArray(); });
+        WorkbookData data = readBytes(
+            {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+             static_cast<std::size_t>(bytes.size())},
+            passwords, [&bytes] { bytes = QByteArray(); }, wanted);
         // A format without sheet names: the classic host names the one sheet after the file.
         const QString base = QFileInfo(path).completeBaseName().left(31);
         if (data.sheetNamedAfterFile && data.sheets.size() == 1 && !base.isEmpty()) {
@@ -218,10 +226,11 @@ WorkbookData readWorkbookFile(const QString& path, std::span<const QString> pass
     }
 }
 
-WorkbookData readWorkbookFile(const QString& path, PasswordList& passwords) {
+WorkbookData readWorkbookFile(const QString& path, PasswordList& passwords,
+                              const SheetWanted& wanted) {
     const std::vector<QString> tried = passwords.passwords();
     const PasswordSearch search;
-    WorkbookData data = readWorkbookFile(path, tried);
+    WorkbookData data = readWorkbookFile(path, tried, wanted);
     if (const auto found = search.found()) passwords.opened(tried[*found]);
     return data;
 }

@@ -35,10 +35,12 @@ inline void strideStopPoint(std::size_t position, std::size_t& due) {
 // to BIFF5; windows-1252 for values it does not know.
 QByteArray codePageName(std::uint16_t codePage);
 
-// Reads a workbook stream ("Workbook" for BIFF8, "Book" for BIFF5): the globals, then every
-// sheet's substream. A stream protected with the default password is decrypted first.
+// Reads a workbook stream ("Workbook" for BIFF8, "Book" for BIFF5): the globals, then the
+// substream of every sheet `wanted` asks for. A stream protected with the default password is
+// decrypted first.
 WorkbookData readWorkbookStream(std::span<const std::uint8_t> stream,
-                                std::span<const QString> passwords = {});
+                                std::span<const QString> passwords = {},
+                                const SheetWanted& wanted = {});
 
 // Refuses a cell record shorter than its value, as damage at the row and column it names when it
 // holds them: the workbook is refused rather than read without that cell.

@@ -257,7 +257,8 @@ struct SheetEntry {
 
 class BiffReader {
 public:
-    explicit BiffReader(std::span<const std::uint8_t> stream) : stream_(stream) {}
+    BiffReader(std::span<const std::uint8_t> stream, const SheetWanted& wanted)
+        : stream_(stream), wanted_(wanted) {}
 
     WorkbookData read() {
         // The format holds to no memory limit; the budget only counts what the workbook holds.
@@ -275,6 +276,7 @@ public:
             sheet.kind = entry.type == 1   ? SheetKind::Macro
                          : entry.type == 2 ? SheetKind::Chart
                                            : SheetKind::Worksheet;
+            sheet.cellsRead = wanted(wanted_, sheet.name);
             // The sheet's substream is where BOUNDSHEET says; writers that get the offset wrong
             // still write the substreams in sheet order.
             std::optional<std::size_t> found;
@@ -288,7 +290,10 @@ public:
             if (found) {
                 used[*found] = true;
                 // A chart sheet's number and label records are its series' cached data, not cells.
-                if (sheet.kind != SheetKind::Chart) readSheet(substreams[*found], sheet);
+                // A sheet not wanted: its substream is passed over unread.
+                if (sheet.kind != SheetKind::Chart && sheet.cellsRead) {
+                    readSheet(substreams[*found], sheet);
+                }
             }
             normalizeCells(sheet.cells);
             data_.sheets.push_back(std::move(sheet));
@@ -569,6 +574,7 @@ private:
     std::uint32_t styleOf(std::uint32_t xf) const { return xf < data_.formatCodes.size() ? xf : 0; }
 
     std::span<const std::uint8_t> stream_;
+    const SheetWanted& wanted_;
     WorkbookData data_;
     bool biff8_ = true;
     QStringDecoder decoder_;
@@ -594,7 +600,7 @@ std::optional<Record> findFilePass(std::span<const std::uint8_t> stream) {
 }  // namespace
 
 WorkbookData readWorkbookStream(std::span<const std::uint8_t> stream,
-                                std::span<const QString> passwords) {
+                                std::span<const QString> passwords, const SheetWanted& wanted) {
     if (const auto filePass = findFilePass(stream)) {
         std::vector<std::uint8_t> plain(stream.begin(), stream.end());
         // BIFF5 protects only with XOR obfuscation, whose FILEPASS has no encryption type.
@@ -607,9 +613,9 @@ WorkbookData readWorkbookStream(std::span<const std::uint8_t> stream,
         } else {
             decryptWorkbookStream(plain, filePass->data, passwords);
         }
-        return BiffReader(plain).read();
+        return BiffReader(plain, wanted).read();
     }
-    return BiffReader(stream).read();
+    return BiffReader(stream, wanted).read();
 }
 
 [[noreturn]] void cellCutShort(std::span<const std::uint8_t> record) {
@@ -624,7 +630,8 @@ WorkbookData readCompound(std::span<const std::uint8_t> bytes) {
     return readCompound(cfb::CompoundFile(bytes));
 }
 
-WorkbookData readCompound(const cfb::CompoundFile& file, std::span<const QString> passwords) {
+WorkbookData readCompound(const cfb::CompoundFile& file, std::span<const QString> passwords,
+                          const SheetWanted& wanted) {
     // An encrypted Office Open XML file is a compound file holding the encrypted package
     // (MS-OFFCRYPTO 2.3.4).
     if (file.hasStream(u"EncryptedPackage")) {
@@ -636,7 +643,7 @@ WorkbookData readCompound(const cfb::CompoundFile& file, std::span<const QString
     for (const char16_t* name : {u"Workbook", u"Book"}) {
         if (file.hasStream(QStringView(name))) {
             const std::vector<std::uint8_t> stream = file.readStream(QStringView(name));
-            return xls::readWorkbookStream(stream, passwords);
+            return xls::readWorkbookStream(stream, passwords, wanted);
         }
     }
     if (file.hasStream(u"WordDocument")) {

@@ -12,8 +12,10 @@ namespace cellgrain::host {
 // files, an encrypted Office Open XML package among them, are refused with what they are.
 WorkbookData readCompound(std::span<const std::uint8_t> bytes);
 // The same over a compound file already opened; an encrypted workbook is decrypted with Excel's
-// default password or one of `passwords`.
-WorkbookData readCompound(const cfb::CompoundFile& file, std::span<const QString> passwords = {});
+// default password or one of `passwords`. The substream of a sheet `wanted` passes over is not
+// read.
+WorkbookData readCompound(const cfb::CompoundFile& file, std::span<const QString> passwords = {},
+                          const SheetWanted& wanted = {});
 
 // The BIFF version (2, 3 or 4) of a file that starts as an Excel 2.x, 3.0 or 4.0 file does: a
 // BOF record of one of those versions announcing a worksheet, chart, macro sheet or workbook, or

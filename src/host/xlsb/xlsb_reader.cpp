@@ -204,7 +204,7 @@ struct SheetEntry {
 
 class XlsbReader {
 public:
-    explicit XlsbReader(const ZipArchive& zip) : zip_(zip) {}
+    XlsbReader(const ZipArchive& zip, const SheetWanted& wanted) : zip_(zip), wanted_(wanted) {}
 
     WorkbookData read() {
         data_.budget = zip_.budget();
@@ -330,7 +330,8 @@ private:
         const auto rel = rels_.find(entry.relId);
         const bool hasRel = rel != rels_.end();
         sheet.kind = hasRel ? sheetKindOf(rel->second) : SheetKind::Worksheet;
-        if (hasRel && zip_.contains(rel->second.target) &&
+        sheet.cellsRead = wanted(wanted_, sheet.name);
+        if (sheet.cellsRead && hasRel && zip_.contains(rel->second.target) &&
             (sheet.kind == SheetKind::Worksheet || sheet.kind == SheetKind::Macro)) {
             readCells(rel->second.target, sheet.cells);
             normalizeCells(sheet.cells);
@@ -453,6 +454,7 @@ private:
     }
 
     const ZipArchive& zip_;
+    const SheetWanted& wanted_;
     WorkbookData data_;
     std::unordered_map<std::string, Relationship> rels_;
     std::vector<SheetEntry> entries_;
@@ -463,6 +465,8 @@ private:
 
 }  // namespace
 
-WorkbookData readXlsb(const ZipArchive& zip) { return XlsbReader(zip).read(); }
+WorkbookData readXlsb(const ZipArchive& zip, const SheetWanted& wanted) {
+    return XlsbReader(zip, wanted).read();
+}
 
 }  // namespace cellgrain::host

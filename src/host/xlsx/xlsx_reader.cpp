@@ -172,7 +172,7 @@ std::uint32_t readSharedStrings(const ZipArchive& zip, const std::string& path,
     return static_cast<std::uint32_t>(book.strings.size());
 }
 
-WorkbookData readXlsx(const ZipArchive& zip) {
+WorkbookData readXlsx(const ZipArchive& zip, const SheetWanted& wanted) {
     const std::string workbookPath = officeDocumentPath(zip);
     if (!zip.contains(workbookPath)) {
         throw HostError::damaged(
@@ -224,7 +224,9 @@ WorkbookData readXlsx(const ZipArchive& zip) {
         // relationship's type, when there is one, still says what kind of sheet it is.
         const bool hasPart = rel != nullptr && !rel->external && zip.contains(rel->target);
         sheet.kind = rel != nullptr ? sheetKindOf(*rel) : SheetKind::Worksheet;
-        if (hasPart && (sheet.kind == SheetKind::Worksheet || sheet.kind == SheetKind::Macro)) {
+        sheet.cellsRead = host::wanted(wanted, sheet.name);
+        if (sheet.cellsRead && hasPart &&
+            (sheet.kind == SheetKind::Worksheet || sheet.kind == SheetKind::Macro)) {
             readWorksheetPart(zip, rel->target, sharedCount, book, sheet, cellCount);
         }
         book.sheets.push_back(std::move(sheet));

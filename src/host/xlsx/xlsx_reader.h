@@ -6,7 +6,8 @@ namespace cellgrain::host {
 
 class ZipArchive;
 
-// Reads an Office Open XML workbook (xlsx, xlsm, xltx, xltm) from its package.
-WorkbookData readXlsx(const ZipArchive& zip);
+// Reads an Office Open XML workbook (xlsx, xlsm, xltx, xltm) from its package; the part of a
+// sheet `wanted` passes over is not inflated.
+WorkbookData readXlsx(const ZipArchive& zip, const SheetWanted& wanted = {});
 
 }  // namespace cellgrain::host

@@ -13,6 +13,7 @@
 #include "support/command_world.h"
 #include "support/fixtures.h"
 #include "support/scripted_desktop.h"
+#include "support/xlsx_parts.h"
 
 using namespace cellgrain;
 using testing::XlsxFixture;
@@ -139,6 +140,41 @@ private slots:
         QCOMPARE(running.desktop.messages.back().text,
                  QString("Excel is already open, please close and try again. Use CTRL+ALT+DEL if "
                          "necessary."));
+    }
+
+    // The block's sheet alone is read: another sheet's damage no longer fails the workbook, with
+    // or without reads ahead, and a workbook lacking the sheet is told so as before.
+    void blockReadsItsSheetAlone() {
+        const QString path = dir_.filePath("damaged-other.xlsx");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(testing::xlsxOfSheetParts({{"Broken", testing::worksheetCutShort()},
+                                              {"Sheet1", testing::worksheetWithNumber(7)}}));
+        file.close();
+        for (const int readAhead : {0, 2}) {
+            World w;
+            w.world.readAhead = readAhead;
+            w.files.append(path);
+            w.files.append(block_);
+            extractCellBlock(w.world, cell_block_window::kExtract, w.window, "A1", "B2", "sheet1");
+            QCOMPARE(w.results.texts(), QStringList({"7", "x, y, z"}));
+            QVERIFY(w.desktop.messages.empty());
+
+            World missing;
+            missing.world.readAhead = readAhead;
+            missing.files.append(path);
+            extractCellBlock(missing.world, cell_block_window::kExtract, missing.window, "A1", "B2",
+                             "Sheet2");
+            QCOMPARE(missing.desktop.texts(), QStringList({"Sheet does not exist"}));
+
+            World broken;  // the damaged sheet asked for: the workbook fails at its open
+            broken.world.readAhead = readAhead;
+            broken.files.append(path);
+            extractCellBlock(broken.world, cell_block_window::kExtract, broken.window, "A1", "B2",
+                             "Broken");
+            QCOMPARE(testing::reportedSteps(broken.desktop).value(0), 114);
+            QVERIFY(broken.results.isEmpty());
+        }
     }
 
     void blockReportsBadCornersAndGoesOn() {

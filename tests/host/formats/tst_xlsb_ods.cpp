@@ -5,12 +5,15 @@
 #include <QTest>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "host/core/host_error.h"
 #include "host/formats/zip_entries.h"
+#include "host/model/host.h"
 #include "host/numfmt/number_format.h"
 #include "host/open/workbook_file.h"
 #include "host/refused_or_sound.h"
+#include "support/xlsx_parts.h"
 
 using namespace cellgrain::host;
 using cellgrain::test::zipEntries;
@@ -152,6 +155,38 @@ QByteArray table(const QByteArray& rows, const char* name = "T") {
 }
 QByteArray row(const QByteArray& cells, const QByteArray& attrs = {}) {
     return "<table:table-row " + attrs + ">" + cells + "</table:table-row>";
+}
+
+// ---- three sheets, the second damaged: "One" holds 1 in A1, "Three" 3 in A1 ----
+
+QByteArray threeSheetsXlsx() {
+    return cellgrain::testing::xlsxOfSheetParts(
+        {{"One", cellgrain::testing::worksheetWithNumber(1)},
+         {"Two", cellgrain::testing::worksheetCutShort()},
+         {"Three", cellgrain::testing::worksheetWithNumber(3)}});
+}
+QByteArray threeSheetsXlsb() {
+    const auto number = [](double v) { return rowHeader(0) + record(5, cell(0) + f64(v)); };
+    return zipEntries({{"xl/workbook.bin", bundle(0, "rId1", "One") + bundle(0, "rId2", "Two") +
+                                               bundle(0, "rId3", "Three")},
+                       {"xl/_rels/workbook.bin.rels",
+                        relationships({"worksheets/sheet1.bin", "worksheets/sheet2.bin",
+                                       "worksheets/sheet3.bin"})},
+                       {"xl/worksheets/sheet1.bin", sheetPart(number(1))},
+                       // Its records end before BrtEndSheetData.
+                       {"xl/worksheets/sheet2.bin", record(129) + record(145) + number(2)},
+                       {"xl/worksheets/sheet3.bin", sheetPart(number(3))}});
+}
+QByteArray threeSheetsOds() {
+    const auto number = [](const char* v) {
+        return row("<table:table-cell office:value-type=\"float\" office:value=\"" + QByteArray(v) +
+                   "\"/>");
+    };
+    // A row repeated past the cap on repeated cells: the workbook is too large.
+    const QByteArray repeated =
+        row("<table:table-cell office:value-type=\"float\" office:value=\"2\"/>",
+            "table:number-rows-repeated=\"2000000\"");
+    return ods(table(number("1"), "One") + table(repeated, "Two") + table(number("3"), "Three"));
 }
 
 }  // namespace
@@ -432,6 +467,56 @@ private slots:
             QCOMPARE(error.kind(), HostError::Kind::TooLarge);
             QCOMPARE(error.detail(), QString("the workbook has more than 10000 sheets"));
         }
+    }
+
+    // A read asked for some sheets lists every sheet and parses only those: the damage of a sheet
+    // left out no longer refuses the workbook, and its cells are nowhere to be had, not empty.
+    void sheetsNotWantedAreListedNotRead_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("xlsx") << threeSheetsXlsx();
+        QTest::newRow("xlsb") << threeSheetsXlsb();
+        QTest::newRow("ods") << threeSheetsOds();
+    }
+    void sheetsNotWantedAreListedNotRead() {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(refusal(bytes) != -1);  // read whole, the second sheet refuses it
+        const std::span<const std::uint8_t> file(
+            reinterpret_cast<const std::uint8_t*>(bytes.data()), std::size_t(bytes.size()));
+        std::vector<QString> asked;
+        WorkbookData data = readWorkbook(file, {}, [&asked](const QString& name) {
+            asked.push_back(name);
+            return name == "Three";
+        });
+        QCOMPARE(asked, (std::vector<QString>{"One", "Two", "Three"}));
+        QCOMPARE(data.sheets.size(), std::size_t(3));
+        QStringList listed;
+        for (const SheetData& sheet : data.sheets) {
+            listed << sheet.name + (sheet.cellsRead ? "+" : "-");
+            QCOMPARE(sheet.kind, SheetKind::Worksheet);
+            QCOMPARE(sheet.cells.empty(), !sheet.cellsRead);
+        }
+        QCOMPARE(listed, QStringList({"One-", "Two-", "Three+"}));
+        QCOMPARE(data.sheets[2].cells.at(0).number, 3.0);
+        // Every sheet but the damaged one: read as when read whole.
+        const WorkbookData both =
+            readWorkbook(file, {}, [](const QString& n) { return n != "Two"; });
+        QCOMPARE(both.sheets[0].cells.at(0).number, 1.0);
+        QCOMPARE(both.sheets[2].cells.at(0).number, 3.0);
+
+        // The object model names and counts the sheets left out, and refuses their cells.
+        const Workbook book("three", std::move(data));
+        QCOMPARE(book.worksheetCount(), 3);
+        QCOMPARE(book.worksheet(1).name(), QString("One"));
+        QCOMPARE(book.sheet("two").name(), QString("Two"));
+        QCOMPARE(book.sheet("three").storedCells().size(), std::size_t(1));
+        QCOMPARE(book.sheet("three").range("A1").value().toText(), QString("3"));
+        const Worksheet one = book.sheet("One");
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, one.storedCells());
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, one.range("A1").value());
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, one.cell(0, 0).text());
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, one.find("1"));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                                 one.range("A1:B2").forEachStoredCell([](const Cell&) {}));
     }
 
     // Every corpus file opens with its cells sorted and in bounds. Only

@@ -360,6 +360,32 @@ private slots:
         }
     }
 
+    // A read asked for one sheet passes over the substreams of the others, which keep their names,
+    // kinds and places: a damaged one no longer refuses the workbook.
+    void sheetsNotWantedAreListedNotRead() {
+        const QByteArray number = rec(0x0203, cell(0, 0, 0) + f64(3));
+        const QByteArray beyondTheTable = rec(0x00FD, cell(0, 0, 0) + le32(5));  // no SST at all
+        const std::vector<Sheet> sheets = {{"One", 0, 0, rec(0x0203, cell(0, 0, 0) + f64(1))},
+                                           {"Two", 0, 0, beyondTheTable},
+                                           {"Chart", 2, 0, number},
+                                           {"Three", 0, 0, number}};
+        const QByteArray file = buildCompound({{"Workbook", workbook({}, sheets)}}).bytes;
+        try {
+            readWorkbook(span(file));
+            QFAIL("a workbook with a damaged sheet opened whole");
+        } catch (const HostError& error) {
+            QCOMPARE(error.kind(), HostError::Kind::Damaged);
+        }
+        const auto wb = readWorkbook(span(file), {}, [](const QString& n) { return n == "Three"; });
+        QStringList listed;
+        for (const SheetData& sheet : wb.sheets) {
+            listed << QString("%1 %2 %3").arg(sheet.name).arg(int(sheet.kind)).arg(sheet.cellsRead);
+        }
+        QCOMPARE(listed, QStringList({"One 0 0", "Two 0 0", "Chart 1 0", "Three 0 1"}));
+        QCOMPARE(dump(wb, 3), QStringList{"A1=3"});
+        QVERIFY(wb.sheets[0].cells.empty());
+    }
+
     void readsSheetKindsAndBiff5() {
         const QByteArray number = rec(0x0203, cell(0, 0, 0) + f64(1));
         const std::vector<Sheet> sheets = {{"Data", 0, 0, number},
