@@ -31,10 +31,11 @@ const char* const kWords[] = {"alpha",  "bravo", "charlie", "delta",  "echo",   
 // The same count of words as people write them with accents, some stored decomposed (a letter and
 // a combining mark), for the corpus that weighs the folding of texts beyond ASCII.
 const char* const kAccentedWords[] = {
-    "M\u00fcller", "Mu\u0308ller", "caf\u00e9",   "CAF\u00c9",     "\u00c5ngstr\u00f6m", "S\u00f8ren",
-    "\u0141\u00f3d\u017a",   "na\u00efve",    "cr\u00e8me",  "fa\u00e7ade",   "\u00e9t\u00e9",      "Stra\u00dfe",
-    "Gr\u00e5",     "se\u00f1or",    "\u0161koda",  "\u00c9cole",    "d\u00e9j\u00e0",     "\u00fcber",
-    "\u00e6gir",    "c\u0153ur",     "Dvo\u0159\u00e1k", "Bj\u00f6rk",    "Zo\u00eb",      "S\u00e3o"};
+    "M\u00fcller",      "Mu\u0308ller",        "caf\u00e9",  "CAF\u00c9",  "\u00c5ngstr\u00f6m",
+    "S\u00f8ren",       "\u0141\u00f3d\u017a", "na\u00efve", "cr\u00e8me", "fa\u00e7ade",
+    "\u00e9t\u00e9",    "Stra\u00dfe",         "Gr\u00e5",   "se\u00f1or", "\u0161koda",
+    "\u00c9cole",       "d\u00e9j\u00e0",      "\u00fcber",  "\u00e6gir",  "c\u0153ur",
+    "Dvo\u0159\u00e1k", "Bj\u00f6rk",          "Zo\u00eb",   "S\u00e3o"};
 static_assert(std::size(kAccentedWords) == std::size(kWords));
 // Which words the text cells take: kWords, or kAccentedWords with --accented.
 const char* const* gWords = kWords;
