@@ -87,10 +87,15 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, host::HostFact
     matchOptions->setText(QStringLiteral("Match Options\u2026"));
     matchOptions->setObjectName(QString::fromLatin1(kMatchOptionsButton));
     place(matchOptions, 5400, 90, 1800, 300);
+    // Both stand on the frame's top line, as its title does: flat, over the window's own
+    // background, so the line breaks around them instead of running through them.
+    matchOptions->setAutoRaise(true);
+    matchOptions->setAutoFillBackground(true);
     connect(matchOptions, &QToolButton::clicked, this, [this] { onMatchOptionsClicked(); });
     matchOptionsLine_ = new QLabel(optionsFrame);
     matchOptionsLine_->setObjectName(QString::fromLatin1(kMatchOptionsLine));
     place(matchOptionsLine_, 1200, 90, 4080, 300);
+    matchOptionsLine_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     showMatchOptionsLine();
 
     addButton(kExtractAllButton, "Extract All Cells From File", 120, 3960, 7320);
