@@ -69,7 +69,7 @@ QString runCheck(const CliCommand& command, const CliOptions& options, const Row
     addItems(hash, options.sheets);
     addItem(hash, options.extension);
     const MatchRule& match = options.match;
-    addItem(hash, QStringLiteral("%1%2%3%4%5%6")
+    addItem(hash, QStringLiteral("%1%2%3%4%5%6%7")
                       .arg(match.matchCase)
                       .arg(match.word)
                       .arg(match.wholeCell)

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -69,6 +70,9 @@ class TestCliShards : public QObject {
     }
 
 private slots:
+    // A shard's run check is a text made of its options: a piece missing from it warns.
+    void init() { QTest::failOnWarning(QRegularExpression("QString::arg")); }
+
     void initTestCase() {
         qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
         const auto book = [this](const QString& name, const QStringList& first,

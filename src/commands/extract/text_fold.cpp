@@ -5,6 +5,8 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <stdexcept>
 
 #include "commands/extract/case_blind_search.h"
@@ -143,7 +145,74 @@ bool isAscii(QStringView text) {
     return seen < 0x80;
 }
 
+// Below the combining marks (U+0300) every character is composed and a starter that composes with
+// nothing after it, and its case folding and accent folding depend on it alone: a text of such
+// characters folds character by character, each as it folds alone. The folds of the Latin-1 and
+// Latin Extended letters, worked out by ICU once, make the texts people write in most European
+// languages cost a table lookup a character instead of four passes of ICU.
+constexpr char16_t kTableEnd = 0x0300;
+
+class FoldTable {
+public:
+    FoldTable() {
+        QString folded;
+        for (int r = 0; r < kRules; ++r) {
+            const FoldRule rule{.caseBlind = (r & 1) != 0, .accents = (r & 2) != 0};
+            for (char16_t c = 0; c < kTableEnd; ++c) {
+                foldNonAscii(QStringView(&c, 1), rule, folded);
+                Entry& entry = entries_[r][c];
+                if (folded.size() > qsizetype(std::size(entry.units))) {
+                    fits_ = false;  // a fold longer than the room: the table isn't used
+                    continue;
+                }
+                entry.size = static_cast<std::uint8_t>(folded.size());
+                for (qsizetype k = 0; k < folded.size(); ++k) entry.units[k] = folded[k].unicode();
+            }
+        }
+    }
+
+    // `text` (every character below kTableEnd) folded under `rule` into `into`; false, leaving
+    // `into` of no use, when the table can't be used.
+    bool fold(QStringView text, const FoldRule& rule, QString& into) const {
+        if (!fits_) return false;
+        const Entry* entries = entries_[(rule.caseBlind ? 1 : 0) | (rule.accents ? 2 : 0)];
+        into.resize(text.size() * qsizetype(std::size(entries->units)));
+        QChar* out = into.data();
+        for (const QChar c : text) {
+            const Entry& entry = entries[c.unicode()];
+            for (std::uint8_t k = 0; k < entry.size; ++k) *out++ = QChar(entry.units[k]);
+        }
+        into.resize(out - into.constData());
+        return true;
+    }
+
+private:
+    static constexpr int kRules = 4;
+    struct Entry {
+        char16_t units[3];
+        std::uint8_t size = 0;
+    };
+    Entry entries_[kRules][kTableEnd];
+    bool fits_ = true;
+};
+
+const FoldTable& foldTable() {
+    static const FoldTable table;
+    return table;
+}
+
+bool belowTableEnd(QStringView text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= kTableEnd) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void foldTextThroughIcu(QStringView text, const FoldRule& rule, QString& into) {
+    foldNonAscii(text, rule, into);
+}
 
 void foldText(QStringView text, const FoldRule& rule, QString& into) {
     if (rule.caseBlind) {
@@ -153,6 +222,7 @@ void foldText(QStringView text, const FoldRule& rule, QString& into) {
         std::copy(text.begin(), text.end(), into.begin());
         return;
     }
+    if (belowTableEnd(text) && foldTable().fold(text, rule, into)) return;
     foldNonAscii(text, rule, into);
 }
 

@@ -27,6 +27,9 @@ struct FoldRule {
 // of their own stay: þ, ð, ı, ß (which the case folding makes "ss").
 void foldText(QStringView text, const FoldRule& rule, QString& into);
 QString foldedText(QStringView text, const FoldRule& rule);
+// foldText without its shortcuts (the ASCII lowering, the table of the characters below U+0300):
+// every text through ICU, against which the shortcuts are tested.
+void foldTextThroughIcu(QStringView text, const FoldRule& rule, QString& into);
 // The same without a copy where folding leaves the text as it is (ASCII with case kept): `text`
 // itself, or `room` holding the folded text.
 QStringView foldView(QStringView text, const FoldRule& rule, QString& room);

@@ -91,6 +91,33 @@ private slots:
 
     // Under any match option both sides are folded: forms, case and (when asked) accents, with
     // whole words and whole cells judged on the folded texts.
+    // The shortcuts (ASCII lowered, the table of the characters below U+0300) fold every text
+    // as ICU folds it: each such character alone, and texts of them mixed with ASCII, where a
+    // character folded alone must fold as it does beside others.
+    void theShortcutsFoldAsIcuDoes() {
+        QRandomGenerator random(20261209);
+        QString fast, slow;
+        for (const FoldRule& rule : {kComposed, kCase, kAccents, kBoth}) {
+            for (char16_t c = 0; c < 0x300; ++c) {
+                const QStringView one(&c, 1);
+                foldText(one, rule, fast);
+                foldTextThroughIcu(one, rule, slow);
+                QVERIFY2(fast == slow, qPrintable(QString("U+%1").arg(int(c), 4, 16, QChar('0'))));
+            }
+            for (int n = 0; n < 2000; ++n) {
+                QString text;
+                const int length = int(random.bounded(1, 12));
+                for (int k = 0; k < length; ++k) {
+                    text += QChar(char16_t(random.bounded(2) ? random.bounded(0x20, 0x80)
+                                                             : random.bounded(0x80, 0x300)));
+                }
+                foldText(text, rule, fast);
+                foldTextThroughIcu(text, rule, slow);
+                QCOMPARE(fast, slow);
+            }
+        }
+    }
+
     void matching_data() {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("text");
