@@ -190,6 +190,58 @@ private slots:
         }
     }
 
+    // Under -l, -L and -m "containing" reads a workbook's sheets as its search reaches them: a
+    // damaged sheet after the limit fails nothing, while one the search reaches fails the
+    // workbook as the whole reading did, in the same words, whatever the reads ahead.
+    void sheetsPastTheLimitAreNotRead() {
+        using testing::worksheetCutShort;
+        using testing::worksheetWithNumber;
+        const auto write = [this](const QString& name,
+                                  const std::vector<std::pair<QByteArray, QByteArray>>& sheets) {
+            QFile file(dir_.filePath(name));
+            if (!file.open(QIODevice::WriteOnly)) return QString();
+            file.write(testing::xlsxOfSheetParts(sheets));
+            return file.fileName();
+        };
+        const QString late = write("damaged-third.xlsx", {{"One", worksheetWithNumber(7)},
+                                                          {"Two", worksheetWithNumber(8)},
+                                                          {"Three", worksheetCutShort()}});
+        const QString early = write(
+            "damaged-first.xlsx", {{"One", worksheetCutShort()}, {"Two", worksheetWithNumber(7)}});
+        QVERIFY(!late.isEmpty() && !early.isEmpty());
+        for (const char* ahead : {"--no-read-ahead", "--read-ahead=2"}) {
+            const auto run = [ahead](QStringList args) {
+                args.insert(1, ahead);
+                return Run(args);
+            };
+            const Run listed = run({"containing", "-l", "7", late});
+            QCOMPARE(listed.out, late + '\n');
+            QCOMPARE(listed.err, QString());
+            QCOMPARE(listed.status, 0);
+            QCOMPARE(run({"containing", "-L", "7", late}).out, QString());
+            QCOMPARE(run({"containing", "-L", "7", late}).status, 0);
+            for (const char* text : {"7", "8"}) {
+                const Run one = run({"containing", "-m", "1", text, late});
+                QCOMPARE(one.out, QString(text) + '\n');
+                QCOMPARE(one.status, 0);
+            }
+            // Short of the limit, the damaged sheet is read and the workbook fails as before.
+            const Run lateWhole = run({"containing", "7", late});
+            const Run earlyWhole = run({"containing", "7", early});
+            QVERIFY2(lateWhole.err.contains("damaged workbook"), qPrintable(lateWhole.err));
+            QVERIFY2(earlyWhole.err.contains("damaged workbook"), qPrintable(earlyWhole.err));
+            for (const QStringList& asked : {QStringList{"containing", "-m", "2", "7", late},
+                                             {"containing", "-l", "9", late},
+                                             {"containing", "-L", "9", late},
+                                             {"containing", "-l", "7", early}}) {
+                const Run failed = run(asked);
+                QCOMPARE(failed.out, QString());
+                QCOMPARE(failed.status, 1);
+                QCOMPARE(failed.err, asked.last() == late ? lateWhole.err : earlyWhole.err);
+            }
+        }
+    }
+
     void pathsInsteadOfRows() {
         const QStringList both{totals_, empty_};
         QCOMPARE(Run(QStringList{"containing", "-w", "-l", "total"} + both).out, totals_ + '\n');

@@ -91,6 +91,8 @@ void extractCellsContaining(const CommandWorld& world, HandlerName handler, Wind
     // Under a regular expression, the pattern again, for the part of each value it matched.
     std::optional<TextMatch> pattern;
 
+    // Under -l and -m the walk stops early: the sheets it does not reach are not read.
+    frame.readOnDemand();
     frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
     frame.endWith(kSayFillOutText, kFillOutText);
 

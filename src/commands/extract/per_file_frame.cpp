@@ -1,6 +1,7 @@
 #include "commands/extract/per_file_frame.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "commands/command_world.h"
 #include "commands/extract/open_workbook.h"
@@ -62,7 +63,10 @@ std::optional<int> PerFileFrame::handle(int step) {
     if (step == at.fileLoop) {
         fileCount_ = world_.files.count();
         wanted_ = sheetsOfRun(world_, ownSheets_);
-        readAhead_ = ReadAhead::forRun(world_, wanted_ ? WalkAhead() : walkAhead_, wanted_);
+        wanted_.onDemand = onDemand_ && world_.search && world_.search->maxMatches != 0;
+        // A workbook read ahead is walked there only when every sheet is read with it.
+        const bool someSheets = wanted_ || wanted_.onDemand;
+        readAhead_ = ReadAhead::forRun(world_, someSheets ? WalkAhead() : walkAhead_, wanted_);
         return files_.start(1, fileCount_);
     }
     if (step == at.takePath) {
@@ -92,8 +96,11 @@ std::optional<int> PerFileFrame::handle(int step) {
                                           : at.body;
     }
     if (step == at.openWorkbook) {
-        // The turn at each workbook, with the hourglass showing.
-        if (!run_.atWorkbook(static_cast<int>(files_.index()), fileCount_)) return stopped();
+        // The turn at each workbook, with the hourglass showing; taken once, not again when a
+        // sheet read late takes the run back here.
+        if (!lateFailure_ && !run_.atWorkbook(static_cast<int>(files_.index()), fileCount_)) {
+            return stopped();
+        }
         // A failed open leaves no application and no workbook for this file.
         app_.reset();
         workbook_ = nullptr;
@@ -107,6 +114,8 @@ std::optional<int> PerFileFrame::handle(int step) {
             reader = readerWithPasswords(world_, wanted_);
         }
         try {
+            // A sheet read late failed: the opening fails with it, as the whole reading did.
+            if (lateFailure_) std::rethrow_exception(std::exchange(lateFailure_, nullptr));
             app_ = openWorkbook(world_.host, path_,
                                 readerForRun(world_, run_, std::move(reader), wanted_));
         } catch (const host::HostError& error) {

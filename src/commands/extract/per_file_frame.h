@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "commands/procedure.h"
 #include "commands/step_table.h"
 #include "commands/window_feedback.h"
+#include "host/core/read_stop.h"
+#include "host/model/host.h"
 
 namespace cellgrain {
 
@@ -180,6 +183,14 @@ public:
     // the reads ahead too; given before the run. The others stay in each workbook's sheets, names
     // and all, but walking or looking into one is a fault (see host::Workbook::sheetCells).
     void readOnly(host::SheetWanted wanted) { ownSheets_ = std::move(wanted); }
+    // Reads each workbook's sheets one at a time, in workbook order, as the command's walk
+    // reaches them, when the search scope stops looking in a workbook after some matching cells
+    // (-l, -m): a workbook whose first sheets give them costs only those sheets. Given before the
+    // run, by a command whose first own step walks the workbook and counts its matches
+    // (countMatches). What a run shows stays as it was: a walk that took fewer cells than it may
+    // reads the sheets it did not reach after it, and a sheet whose reading fails fails the
+    // workbook's opening, as it did when the workbook was read whole (see lateSheets).
+    void readOnDemand() { onDemand_ = true; }
     // The walk of the open workbook made ahead, once; null when it wasn't, and the command walks
     // the workbook itself.
     std::optional<CollectedTexts> walkedAhead();
@@ -211,7 +222,30 @@ private:
             }
         }
         if (rule && rule->holds(step)) return rule->run(step, &procedure_);
-        return body(step);
+        if (!wanted_.onDemand || workbook_ == nullptr) return body(step);
+        return lateSheets(step, body);
+    }
+
+    // A command's step over a workbook whose sheets are read as it looks at them. The reading,
+    // on the run's thread, ends at once when the run is asked to stop. The failure of a sheet's
+    // reading takes the run back to the open step, which fails with it (see handle): the
+    // workbook then fails as it did when read whole, its reports, their steps and what follows
+    // them alike, and the walk that met it adds nothing.
+    template <typename Body>
+    int lateSheets(int step, Body& body) {
+        const host::ReadStopScope stoppable(world_.runs->stopFlag());
+        try {
+            const int next = body(step);
+            if (step == steps_.body && !matchesFull() && !run_.stopRequested()) {
+                workbook_->readEverySheet();
+            }
+            return next;
+        } catch (const host::LateSheetFailure& failure) {
+            lateFailure_ = failure.failure();
+            return steps_.openWorkbook;
+        } catch (const host::ReadStopped&) {
+            throw RunStopped{};
+        }
     }
 
     // Ends the run because it was asked to stop; answers the step runner's end.
@@ -241,7 +275,11 @@ private:
     WalkAhead walkAhead_;
     host::SheetWanted ownSheets_;  // the command's own choice of sheets
     host::SheetWanted wanted_;     // the sheets each workbook of the run is read with
-    RowList::Batch batch_;         // the results views catch up in one go, not row by row
+    bool onDemand_ = false;        // see readOnDemand
+    // The failure of a sheet read late, which the open step fails with when the run is taken
+    // back to it.
+    std::exception_ptr lateFailure_;
+    RowList::Batch batch_;  // the results views catch up in one go, not row by row
     QString path_;
     std::unique_ptr<host::Application> app_;
     host::Workbook* workbook_ = nullptr;

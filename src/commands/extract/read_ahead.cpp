@@ -121,6 +121,29 @@ struct ReadAhead::State : std::enable_shared_from_this<ReadAhead::State> {
         bool gauged = false;
     };
 
+    // Tells the read-ahead how the workbook handed over at turn `turn` grows as its sheets left
+    // for later are read, while it is the run's: it counts against the cap as when read whole.
+    class CurrentGauge final : public host::MemoryGauge {
+    public:
+        CurrentGauge(std::weak_ptr<State> state, std::uint64_t turn)
+            : state_(std::move(state)), turn_(turn) {}
+        void grew(std::uint64_t bytes) noexcept override { moved(bytes, true); }
+        void shrank(std::uint64_t bytes) noexcept override { moved(bytes, false); }
+
+    private:
+        void moved(std::uint64_t bytes, bool grew) const noexcept {
+            const auto s = state_.lock();
+            if (!s) return;
+            std::unique_lock lock(s->mutex);
+            if (s->turn != turn_) return;
+            s->current = grew ? s->current + bytes : s->current - std::min(bytes, s->current);
+            lock.unlock();
+            s->changed.notify_all();  // room for a read held back
+        }
+        std::weak_ptr<State> state_;
+        std::uint64_t turn_;
+    };
+
     // Tells the read-ahead what the budgets of one read hold as they grow, and holds the read
     // back while it is ahead of its turn and there is no room.
     class Gauge final : public host::MemoryGauge {
@@ -157,6 +180,7 @@ struct ReadAhead::State : std::enable_shared_from_this<ReadAhead::State> {
     // What the workbook handed over last holds, from its hand-over until the run asks for the
     // next one (the run lets it go first).
     std::uint64_t current = 0;
+    std::uint64_t turn = 0;      // how many workbooks were asked for
     std::uint64_t mostHeld = 0;  // the most `held` and `inFlight` came to together
     std::size_t depth = 0, memoryCap = 0;
     static constexpr std::size_t kNone = ~std::size_t(0);
@@ -296,9 +320,11 @@ struct ReadAhead::State : std::enable_shared_from_this<ReadAhead::State> {
                     const host::MemoryGauge::Scope gauged(
                         std::make_shared<Gauge>(weak_from_this(), k));
                     data.emplace(readWithPasswords(path));
-                    // Its budget counts nothing once the workbook is read, and is let go here,
-                    // where the gauge may take the lock, never where the data dies under it.
-                    data->budget.reset();
+                    // Its budget counts nothing once the workbook is read, and leaves the gauge
+                    // here, where the gauge may take the lock, never where the data dies under
+                    // it; the package kept for the sheets read later keeps it, for them.
+                    if (data->budget) data->budget->leaveGauge();
+                    if (data->heldForLater == 0) data->budget.reset();
                     bytes = footprint(*data);
                 } catch (...) {
                     data.reset();
@@ -449,11 +475,17 @@ host::WorkbookData ReadAhead::take(const QString& path, const KeepWaiting& keepW
     {
         const std::lock_guard lock(s.mutex);
         s.current = 0;  // the run is done with the workbook it had
+        ++s.turn;
     }
     s.changed.notify_all();
     host::WorkbookData data = takeOrRead(path, keepWaiting);
-    const std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     s.current = footprint(data) + (s.handedWalk ? s.handedWalk->footprint() : 0);
+    const std::uint64_t turn = s.turn;
+    lock.unlock();
+    if (data.heldForLater != 0 && data.budget) {
+        data.budget->watchBy(std::make_shared<State::CurrentGauge>(state_, turn));
+    }
     return data;
 }
 
@@ -554,7 +586,7 @@ std::size_t ReadAhead::footprint(const host::WorkbookData& data) {
     const auto text = [](const QString& s) {
         return sizeof(QString) + (s.isEmpty() ? 0 : 32 + 2 * static_cast<std::size_t>(s.size()));
     };
-    std::size_t bytes = sizeof(data);
+    std::size_t bytes = sizeof(data) + static_cast<std::size_t>(data.heldForLater);
     for (const host::SheetData& sheet : data.sheets) {
         bytes += sizeof(sheet) + text(sheet.name) +
                  sheet.cells.capacity() * sizeof(host::CellRecord) +

@@ -148,6 +148,21 @@ public:
     }
     std::uint64_t used() const { return used_; }
     std::uint64_t limit() const { return limit_; }
+    // Stops telling the gauge, which hears that everything it was told of is given back: for a
+    // budget that outlives the reading its gauge watched (a workbook whose sheets are read
+    // later), so that it never reports where the gauge's owner is not ready for it.
+    void leaveGauge() {
+        if (gauge_ && reported_ > 0) gauge_->shrank(reported_);
+        gauge_.reset();
+        reported_ = 0;
+        nextReport_ = ~std::uint64_t(0);
+    }
+    // Tells `gauge`, from now on, how far what is held moves from what it holds now.
+    void watchBy(std::shared_ptr<MemoryGauge> gauge) {
+        gauge_ = std::move(gauge);
+        reported_ = used_ + noted_;
+        nextReport_ = reported_ + MemoryGauge::kGaugeStep;
+    }
 
     // Charges `bytes` for as long as it lives, as a buffer's owner holds it.
     class Hold {

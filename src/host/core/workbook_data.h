@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "host/core/caps.h"
@@ -18,9 +19,38 @@ enum class SheetKind { Worksheet, Chart, Macro, Dialog };
 // Which sheets a reading parses the cells of, asked with each sheet's name as the workbook
 // stores it; empty: every sheet. A sheet not wanted keeps its name, kind and place in the
 // workbook, and its part (or stream, or table) is passed over unread.
-using SheetWanted = std::function<bool(const QString& name)>;
+//
+// With `onDemand`, a reading that can leaves the cells of the sheets wanted unread too, keeping
+// the workbook's package in memory, and each such sheet is read the first time its cells are
+// asked for (see SheetData::readLater): a run that stops looking in a workbook early reads only
+// the sheets it looked at. xlsx and xlsb packages read from a file do; every other reading
+// reads the sheets wanted at once.
+class SheetWanted {
+public:
+    SheetWanted() = default;
+    // Any test of a sheet's name stands for the choice it makes.
+    template <typename Test,
+              typename = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<Test>, SheetWanted> &&
+                                          std::is_invocable_r_v<bool, Test&, const QString&>>>
+    SheetWanted(Test test) : test_(std::move(test)) {}
+
+    // Whether only some sheets are wanted.
+    explicit operator bool() const { return static_cast<bool>(test_); }
+    bool operator()(const QString& name) const { return test_(name); }
+
+    bool onDemand = false;
+
+private:
+    std::function<bool(const QString& name)> test_;
+};
 
 inline bool wanted(const SheetWanted& which, const QString& name) { return !which || which(name); }
+
+struct WorkbookData;
+struct SheetData;
+// Reads the cells of a sheet left for later into it, adding to `book`'s strings as the reading
+// at once would have; throws as that reading would have.
+using SheetReader = std::function<void(WorkbookData& book, SheetData& sheet)>;
 
 struct SheetData {
     QString name;
@@ -29,6 +59,9 @@ struct SheetData {
     // False for a sheet the reading was asked to pass over: it has no cells because none were
     // read, and the object model refuses to walk or look into it.
     bool cellsRead = true;
+    // For a sheet wanted but left for later (SheetWanted::onDemand): what reads its cells, once.
+    // Such a sheet's cellsRead is false until then.
+    SheetReader readLater;
     std::vector<CellRecord> cells;  // row-major, at most one record per position
     // Formats that store the text a cell displays (OpenDocument) give it here: either empty, or
     // one string-pool index per cell in `cells`, kNoShownText where the file stores none.
@@ -49,6 +82,8 @@ struct WorkbookData {
     // container's, for a workbook read from a zip package; one without a limit, which only
     // counts, for an Excel 97 to 2003 or an earlier workbook.
     std::shared_ptr<MemoryBudget> budget;
+    // The bytes of the package kept in memory for the sheets left for later; 0 when none is.
+    std::uint64_t heldForLater = 0;
 
     // Appends a string to the pool and returns its index. Every reader adds its strings here, so
     // the pool's cap and the budget are held to in this one place.

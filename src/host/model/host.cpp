@@ -328,6 +328,24 @@ Worksheet Workbook::worksheet(int index) const {
     return {this, worksheets_[static_cast<std::size_t>(index - 1)]};
 }
 
+void Workbook::readSheetsUpTo(std::size_t count) const {
+    for (std::size_t i = 0; i < count && i < data_.sheets.size(); ++i) {
+        SheetData& sheet = data_.sheets[i];
+        if (sheet.cellsRead || !sheet.readLater) continue;
+        const SheetReader read = std::exchange(sheet.readLater, {});
+        // Told as the reading of the file tells its failures: a refusal names the file.
+        try {
+            read(data_, sheet);
+        } catch (HostError& failure) {
+            failure.inFile(path_);
+            throw LateSheetFailure(std::current_exception());
+        } catch (const std::exception&) {
+            throw LateSheetFailure(std::current_exception());
+        }
+        sheet.cellsRead = true;
+    }
+}
+
 void Workbook::cellsNotRead(const SheetData& sheet) {
     throw std::logic_error("the cells of the sheet \"" + sheet.name.toStdString() +
                            "\" were not read: the workbook was opened without them");

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -210,6 +211,10 @@ public:
     // Hands back what was read, for a workbook opened only to be looked at before its data goes
     // on to be opened again; the workbook is empty after.
     WorkbookData takeData() && { return std::move(data_); }
+    // Reads every sheet still left for later (SheetWanted::onDemand), in workbook order: a run
+    // that looked at fewer sheets than it could have stopped early; one that did not reads the
+    // rest, so that it fails where the reading of the whole workbook would have.
+    void readEverySheet() const { readSheetsUpTo(data_.sheets.size()); }
     // `Worksheets`: the sheets with cells, in workbook order, hidden ones included.
     int worksheetCount() const { return static_cast<int>(worksheets_.size()); }
     Worksheet worksheet(int index) const;  // 1-based, throws when out of range
@@ -238,22 +243,32 @@ private:
     const SheetData& sheetData(int sheet) const {
         return data_.sheets[static_cast<std::size_t>(sheet)];
     }
-    // The sheet whose cells are to be looked at. A sheet whose cells were not read (the workbook
-    // was opened for other sheets) has none to give: asking is a fault of the caller, thrown as
-    // std::logic_error, never answered as an empty sheet.
+    // The sheet whose cells are to be looked at. A sheet left for later is read now, after
+    // every sheet before it left for later too, so that a reading fails where and as the reading
+    // of the whole workbook would have (see readSheetsUpTo). A sheet whose cells were not read
+    // (the workbook was opened for other sheets) has none to give: asking is a fault of the
+    // caller, thrown as std::logic_error, never answered as an empty sheet.
     const SheetData& sheetCells(int sheet) const {
         const SheetData& data = sheetData(sheet);
-        if (!data.cellsRead) cellsNotRead(data);
+        if (!data.cellsRead) {
+            if (!data.readLater) cellsNotRead(data);
+            readSheetsUpTo(static_cast<std::size_t>(sheet) + 1);
+        }
         return data;
     }
     [[noreturn]] static void cellsNotRead(const SheetData& sheet);
+    // Reads the sheets left for later among the first `count`, in workbook order.
+    void readSheetsUpTo(std::size_t count) const;
     // What every way of reading a stored cell gives: its value, and the text it shows.
     Value valueOf(const CellRecord& rec) const;
     QString textOf(const SheetData& sheet, std::size_t index) const;
     QStringView textOf(const SheetData& sheet, std::size_t index, QString& room) const;
 
     QString path_;
-    WorkbookData data_;
+    // What was read; its sheets left for later are read into it when first looked at, the only
+    // change it sees while open. Positions stay where they are, but the string pool may grow:
+    // what points into it (storedText) is valid until the next sheet is read.
+    mutable WorkbookData data_;
     std::vector<int> worksheets_;  // indices into data_.sheets
     // The compiled format of each cell format, once asked. Each distinct code is compiled once,
     // however many cell formats share it: cell formats that only differ in font or border are
@@ -269,6 +284,21 @@ inline const QString* StoredCell::storedText() const {
     const CellRecord& rec = record();
     return rec.type == CellRecord::String ? &book_->data().strings[rec.string] : nullptr;
 }
+
+// The failure of a sheet's reading left for later: the failure the workbook's reading would have
+// met, in the workbook's file, thrown where its cells were first asked for. A reader that opened
+// the workbook can take it for the failure of the opening (see readEverySheet).
+class LateSheetFailure : public std::exception {
+public:
+    explicit LateSheetFailure(std::exception_ptr failure) : failure_(std::move(failure)) {}
+    const char* what() const noexcept override { return "a sheet read late failed"; }
+    // Throws the failure of the reading itself.
+    [[noreturn]] void rethrow() const { std::rethrow_exception(failure_); }
+    const std::exception_ptr& failure() const { return failure_; }
+
+private:
+    std::exception_ptr failure_;
+};
 
 // Whether two sheet names name one sheet, as `Sheets`(name) compares them: letter case ignored.
 bool sameSheetName(const QString& a, const QString& b);

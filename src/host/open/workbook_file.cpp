@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "host/cfb/office_encryption.h"
@@ -45,10 +46,35 @@ Container sniffContainer(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
-// A zip package: an OpenDocument spreadsheet, an xlsb or an Office Open XML workbook.
+// A package kept in memory with the bytes it is read from, for the sheets read later.
+struct HeldPackage {
+    HeldPackage(std::shared_ptr<const void> owner, std::span<const std::uint8_t> bytes)
+        : owner(std::move(owner)), zip(bytes) {}
+    std::shared_ptr<const void> owner;  // keeps `bytes` alive
+    ZipArchive zip;
+};
+
+// A zip package: an OpenDocument spreadsheet, an xlsb or an Office Open XML workbook. With
+// `owner`, which keeps `bytes` alive, the sheets of an xlsx or xlsb workbook may be left for
+// later (SheetWanted::onDemand); the package is then kept in memory for as long as they are.
 WorkbookData readPackage(std::span<const std::uint8_t> bytes, std::span<const QString> passwords,
-                         const SheetWanted& wanted) {
-    ZipArchive zip(bytes);
+                         const SheetWanted& wanted, std::shared_ptr<const void> owner = {}) {
+    std::shared_ptr<const ZipArchive> later;
+    std::optional<ZipArchive> own;
+    if (wanted.onDemand && owner) {
+        const auto held = std::make_shared<const HeldPackage>(std::move(owner), bytes);
+        later = std::shared_ptr<const ZipArchive>(held, &held->zip);
+    } else {
+        own.emplace(bytes);
+    }
+    const ZipArchive& zip = later ? *later : *own;
+    const auto keptFor = [&](WorkbookData data) {
+        if (std::any_of(data.sheets.begin(), data.sheets.end(),
+                        [](const SheetData& sheet) { return bool(sheet.readLater); })) {
+            data.heldForLater = bytes.size();
+        }
+        return data;
+    };
     // An OpenDocument package names its type in the "mimetype" entry.
     if (zip.contains("mimetype") && zip.contains("content.xml")) {
         const std::string mime = zip.read("mimetype", 4096);
@@ -58,8 +84,8 @@ WorkbookData readPackage(std::span<const std::uint8_t> bytes, std::span<const QS
         throw HostError(HostError::Kind::NotAWorkbook,
                         "it is an OpenDocument file but not a spreadsheet");
     }
-    if (zip.contains("xl/workbook.bin")) return readXlsb(zip, wanted);
-    if (zip.contains("_rels/.rels")) return readXlsx(zip, wanted);
+    if (zip.contains("xl/workbook.bin")) return keptFor(readXlsb(zip, wanted, later));
+    if (zip.contains("_rels/.rels")) return keptFor(readXlsx(zip, wanted, later));
     if (zip.contains("Index/Document.iwa")) {
         throw HostError(HostError::Kind::Unsupported, "it is an Apple Numbers document");
     }
@@ -70,15 +96,16 @@ WorkbookData readPackage(std::span<const std::uint8_t> bytes, std::span<const QS
 // encrypted package has been decrypted, so that the package takes the place of the file's bytes
 // in memory instead of joining them. Only the sheets `wanted` asks for have their cells read; an
 // Excel 2 to 4 file, whose one sheet takes its name from the file only once it is read, is read
-// whole.
+// whole. `owner`, when given, keeps `bytes` alive, for the sheets of a package read later.
 WorkbookData readBytes(std::span<const std::uint8_t> bytes, std::span<const QString> passwords,
-                       const std::function<void()>& release, const SheetWanted& wanted) {
+                       const std::function<void()>& release, const SheetWanted& wanted,
+                       std::shared_ptr<const void> owner = {}) {
     // One search for the password over every layer of the workbook, unless the caller began it.
     std::optional<PasswordSearch> search;
     if (PasswordSearch::current() == nullptr) search.emplace();
     switch (sniffContainer(bytes)) {
         case Container::Zip:
-            return readPackage(bytes, passwords, wanted);
+            return readPackage(bytes, passwords, wanted, std::move(owner));
         case Container::Compound: {
             std::vector<std::uint8_t> package;
             {
@@ -209,11 +236,11 @@ WorkbookData readWorkbookFile(const QString& path, std::span<const QString> pass
             .inFile(path);
     }
     try {
-        QByteArray bytes = readWhole(fd, status);
+        const auto bytes = std::make_shared<QByteArray>(readWhole(fd, status));
         WorkbookData data = readBytes(
-            {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-             static_cast<std::size_t>(bytes.size())},
-            passwords, [&bytes] { bytes = QByteArray(); }, wanted);
+            {reinterpret_cast<const std::uint8_t*>(bytes->constData()),
+             static_cast<std::size_t>(bytes->size())},
+            passwords, [&bytes] { *bytes = QByteArray(); }, wanted, bytes);
         // A format without sheet names: the classic host names the one sheet after the file.
         const QString base = QFileInfo(path).completeBaseName().left(31);
         if (data.sheetNamedAfterFile && data.sheets.size() == 1 && !base.isEmpty()) {

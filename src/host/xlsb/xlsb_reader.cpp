@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <span>
 #include <unordered_map>
 
@@ -202,9 +203,13 @@ struct SheetEntry {
     bool hidden = false;
 };
 
-class XlsbReader {
+class XlsbReader : public std::enable_shared_from_this<XlsbReader> {
 public:
-    XlsbReader(const ZipArchive& zip, const SheetWanted& wanted) : zip_(zip), wanted_(wanted) {}
+    // With `later` (`zip` itself, kept in memory), the sheets wanted are read when their cells
+    // are first asked for, by this reader, which they keep.
+    XlsbReader(const ZipArchive& zip, const SheetWanted& wanted,
+               std::shared_ptr<const ZipArchive> later = {})
+        : zip_(zip), wanted_(wanted), later_(std::move(later)) {}
 
     WorkbookData read() {
         data_.budget = zip_.budget();
@@ -333,10 +338,36 @@ private:
         sheet.cellsRead = wanted(wanted_, sheet.name);
         if (sheet.cellsRead && hasRel && zip_.contains(rel->second.target) &&
             (sheet.kind == SheetKind::Worksheet || sheet.kind == SheetKind::Macro)) {
-            readCells(rel->second.target, sheet.cells);
-            normalizeCells(sheet.cells);
+            if (later_) {
+                sheet.cellsRead = false;
+                sheet.readLater = [self = shared_from_this(), part = rel->second.target](
+                                      WorkbookData& into, SheetData& cells) {
+                    self->readLater(part, into, cells);
+                };
+            } else {
+                readCells(rel->second.target, sheet.cells);
+                normalizeCells(sheet.cells);
+            }
         }
         data_.sheets.push_back(std::move(sheet));
+    }
+
+    // A sheet left for later, into the workbook read: its strings join the workbook's, and what
+    // a failed reading added is taken back, so that the workbook stays as it was.
+    void readLater(const std::string& part, WorkbookData& into, SheetData& sheet) {
+        if (!into.budget) into.budget = later_->budget();
+        book_ = &into;
+        const std::size_t strings = into.strings.size();
+        const std::size_t cells = totalCells_;
+        try {
+            readCells(part, sheet.cells);
+        } catch (...) {
+            into.undoAdded(strings, 0);
+            sheet.cells.clear();
+            totalCells_ = cells;
+            throw;
+        }
+        normalizeCells(sheet.cells);
     }
 
     // The cell records of a worksheet or macro sheet part (MS-XLSB 2.1.7.62): each row starts
@@ -385,7 +416,7 @@ private:
             if (!readValue(valueType, f, cell)) return;
             checkCap(WorkbookCap::Cells, ++totalCells_);
             cells.push_back(cell);
-            data_.noteCells(1);
+            book_->noteCells(1);
         });
         // A part that stops at a record boundary inside its sheet data has lost the cells after
         // the cut.
@@ -433,19 +464,19 @@ private:
             }
             case BrtCellSt:
                 cell.type = CellRecord::String;
-                cell.string = data_.addString(f.wideString());
+                cell.string = book_->addString(f.wideString());
                 return true;
             case BrtCellRString:
                 f.u8();  // RichStr flags; the text comes first
                 cell.type = CellRecord::String;
-                cell.string = data_.addString(f.wideString());
+                cell.string = book_->addString(f.wideString());
                 return true;
             case BrtFmlaString: {
                 // A formula whose result is the empty string shows nothing: it is not stored.
                 QString text = f.wideString();
                 if (text.isEmpty()) return false;
                 cell.type = CellRecord::String;
-                cell.string = data_.addString(std::move(text));
+                cell.string = book_->addString(std::move(text));
                 return true;
             }
             default:  // BrtCellBlank: formatting only
@@ -454,8 +485,10 @@ private:
     }
 
     const ZipArchive& zip_;
-    const SheetWanted& wanted_;
+    const SheetWanted wanted_;
+    std::shared_ptr<const ZipArchive> later_;
     WorkbookData data_;
+    WorkbookData* book_ = &data_;  // the workbook the cells read go into
     std::unordered_map<std::string, Relationship> rels_;
     std::vector<SheetEntry> entries_;
     std::vector<std::uint32_t> xfToStyle_;
@@ -465,7 +498,9 @@ private:
 
 }  // namespace
 
-WorkbookData readXlsb(const ZipArchive& zip, const SheetWanted& wanted) {
+WorkbookData readXlsb(const ZipArchive& zip, const SheetWanted& wanted,
+                      std::shared_ptr<const ZipArchive> later) {
+    if (later) return std::make_shared<XlsbReader>(zip, wanted, std::move(later))->read();
     return XlsbReader(zip, wanted).read();
 }
 

@@ -172,7 +172,8 @@ std::uint32_t readSharedStrings(const ZipArchive& zip, const std::string& path,
     return static_cast<std::uint32_t>(book.strings.size());
 }
 
-WorkbookData readXlsx(const ZipArchive& zip, const SheetWanted& wanted) {
+WorkbookData readXlsx(const ZipArchive& zip, const SheetWanted& wanted,
+                      std::shared_ptr<const ZipArchive> later) {
     const std::string workbookPath = officeDocumentPath(zip);
     if (!zip.contains(workbookPath)) {
         throw HostError::damaged(
@@ -213,7 +214,8 @@ WorkbookData readXlsx(const ZipArchive& zip, const SheetWanted& wanted) {
     relById.reserve(rels.size());
     for (const Relationship& r : rels) relById.insert_or_assign(r.id, &r);
 
-    std::size_t cellCount = 0;
+    // The cells of every sheet read count together against the cap, those read later too.
+    const auto cellCount = std::make_shared<std::size_t>(0);
     for (const WorkbookPart::Sheet& entry : part.sheets) {
         const auto found = relById.find(entry.relationshipId);
         const Relationship* rel = found != relById.end() ? found->second : nullptr;
@@ -227,7 +229,17 @@ WorkbookData readXlsx(const ZipArchive& zip, const SheetWanted& wanted) {
         sheet.cellsRead = host::wanted(wanted, sheet.name);
         if (sheet.cellsRead && hasPart &&
             (sheet.kind == SheetKind::Worksheet || sheet.kind == SheetKind::Macro)) {
-            readWorksheetPart(zip, rel->target, sharedCount, book, sheet, cellCount);
+            if (later) {
+                sheet.cellsRead = false;
+                sheet.readLater = [later, target = rel->target, sharedCount, cellCount](
+                                      WorkbookData& into, SheetData& cells) {
+                    // The budget of the package's reading, which a reader may have let go.
+                    if (!into.budget) into.budget = later->budget();
+                    readWorksheetPart(*later, target, sharedCount, into, cells, *cellCount);
+                };
+            } else {
+                readWorksheetPart(zip, rel->target, sharedCount, book, sheet, *cellCount);
+            }
         }
         book.sheets.push_back(std::move(sheet));
     }

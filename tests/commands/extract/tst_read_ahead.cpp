@@ -356,6 +356,29 @@ private slots:
         }
     }
 
+    // Read ahead with its sheets left for later, a workbook counts the package kept for them;
+    // handed over, it reads them on the run's thread, telling the read-ahead as they grow, while
+    // the next read goes on and is handed over whole.
+    void sheetsReadLaterAreCounted() {
+        const QStringList books = bigBooks();
+        QVERIFY(!books.isEmpty());
+        host::SheetWanted later;
+        later.onDemand = true;
+        ReadAhead ahead(books.mid(0, 2), 2, 2, ReadAhead::kDefaultMemoryCap, {}, WalkAhead(),
+                        later);
+        host::WorkbookData data = ahead.take(books[0]);
+        QVERIFY(data.heldForLater >= std::uint64_t(QFileInfo(books[0]).size()));
+        QVERIFY(ReadAhead::footprint(data) > data.heldForLater);
+        QVERIFY(data.sheets.at(0).readLater && data.sheets[0].cells.empty());
+        const host::Workbook book(books[0], std::move(data));
+        QCOMPARE(book.worksheet(1).storedCells().size(), std::size_t(kBigBookStrings));
+        host::WorkbookData next = ahead.take(books[1]);
+        QCOMPARE(next.strings.size(), std::size_t(kBigBookStrings));
+        const host::Workbook second(books[1], std::move(next));
+        second.readEverySheet();
+        QCOMPARE(second.worksheet(1).storedCells().size(), std::size_t(kBigBookStrings));
+    }
+
     // A caller's keepWaiting that throws while a read is under way on a thread of its own: the
     // read is stopped and waited for, and the exception comes through.
     void aThrowingKeepWaitingEndsTheRead() {

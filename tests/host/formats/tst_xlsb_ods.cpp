@@ -2,6 +2,7 @@
 // the shared corpus, and damaged copies of both.
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <cstring>
@@ -517,6 +518,69 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::logic_error, one.find("1"));
         QVERIFY_THROWS_EXCEPTION(std::logic_error,
                                  one.range("A1:B2").forEachStoredCell([](const Cell&) {}));
+    }
+
+    // A read on demand lists every sheet and reads a wanted one when its cells are first asked
+    // for, every one before it first, so that the damaged second sheet fails the third's walk as
+    // it failed the whole read, in the same words; the sheets before it stay readable.
+    void sheetsOnDemandAreReadWhenWalked_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("xlsx") << threeSheetsXlsx();
+        QTest::newRow("xlsb") << threeSheetsXlsb();
+    }
+    void sheetsOnDemandAreReadWhenWalked() {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("three.bin");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        QString whole;
+        try {
+            readWorkbookFile(path);
+        } catch (const HostError& refusal) {
+            whole = refusal.message();
+        }
+        QVERIFY(!whole.isEmpty());
+
+        SheetWanted onDemand([](const QString& name) { return name != "Three"; });
+        onDemand.onDemand = true;
+        WorkbookData data = readWorkbookFile(path, {}, onDemand);
+        QVERIFY(data.heldForLater >= std::uint64_t(bytes.size()));
+        QStringList listed;
+        for (const SheetData& sheet : data.sheets) {
+            listed << sheet.name + (sheet.readLater ? "~" : sheet.cellsRead ? "+" : "-");
+            QVERIFY(sheet.cells.empty());
+        }
+        QCOMPARE(listed, QStringList({"One~", "Two~", "Three-"}));
+
+        const Workbook book(path, std::move(data));
+        QCOMPARE(book.worksheet(1).range("A1").value().toText(), QString("1"));
+        for (int round = 0; round < 2; ++round) {
+            QString late;
+            try {
+                book.worksheet(2).storedCells();
+            } catch (const LateSheetFailure& failure) {
+                try {
+                    failure.rethrow();
+                } catch (const HostError& refusal) {
+                    late = refusal.message();
+                }
+            } catch (const std::logic_error&) {
+                late = "asked again";  // a sheet whose reading failed is not read twice
+            }
+            QCOMPARE(late, round == 0 ? whole : QString("asked again"));
+        }
+        QCOMPARE(book.worksheet(1).storedCells().size(), std::size_t(1));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, book.worksheet(3).storedCells());
+
+        // Without the damaged sheet, reading the rest reads every sheet left for later.
+        SheetWanted notTwo([](const QString& name) { return name != "Two"; });
+        notTwo.onDemand = true;
+        const Workbook rest(path, readWorkbookFile(path, {}, notTwo));
+        rest.readEverySheet();
+        QCOMPARE(rest.worksheet(3).range("A1").value().toText(), QString("3"));
+        QCOMPARE(rest.worksheet(1).range("A1").value().toText(), QString("1"));
     }
 
     // Every corpus file opens with its cells sorted and in bounds. Only
