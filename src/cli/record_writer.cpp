@@ -121,7 +121,10 @@ QString jsonString(const QString& text) {
             out += QLatin1String("\\r");
         } else if (u == '\t') {
             out += QLatin1String("\\t");
-        } else if (u < 0x20) {
+        } else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) {
+            // The C0 controls that JSON requires escaped, and DEL, the C1 controls and the line
+            // and paragraph separators, which a terminal takes for control sequences and some
+            // programs for line ends: escaped alike, the same text to any JSON reader.
             out += QString::asprintf("\\u%04x", u);
         } else {
             out += c;

@@ -158,6 +158,11 @@ private slots:
                     .close());
         QCOMPARE(Run({"all", wide}).out,
                  QString("next\\x85csi\\x9Bend\nline\\u2028para\\u2029é\n"));
+        // JSON records escape them as \u escapes, which any JSON reader reads back as they were.
+        const QString json = Run({"all", "--jsonl", wide}).out;
+        QVERIFY2(
+            json.contains("next\\u0085csi\\u009bend") && json.contains("line\\u2028para\\u2029é"),
+            qPrintable(json));
         QCOMPARE(Run({"all", "-0", wide}).out, QString("next") + QChar(0x85) + "csi" + QChar(0x9B) +
                                                    "end" + QChar(0) + "line" + QChar(0x2028) +
                                                    "para" + QChar(0x2029) + "é" + QChar(0));
