@@ -9,6 +9,7 @@
 #include <array>
 
 #include "cli/progress_line.h"
+#include "cli/shard_json.h"
 #include "commands/lists/csv_text.h"
 #include "commands/lists/results_export.h"
 #include "commands/lists/row_list.h"
@@ -109,28 +110,9 @@ QString oneLine(QStringView text) {
 }
 
 QString jsonString(const QString& text) {
-    QString out = QStringLiteral("\"");
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == '"' || u == '\\') {
-            out += u'\\';
-            out += c;
-        } else if (u == '\n') {
-            out += QLatin1String("\\n");
-        } else if (u == '\r') {
-            out += QLatin1String("\\r");
-        } else if (u == '\t') {
-            out += QLatin1String("\\t");
-        } else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) {
-            // The C0 controls that JSON requires escaped, and DEL, the C1 controls and the line
-            // and paragraph separators, which a terminal takes for control sequences and some
-            // programs for line ends: escaped alike, the same text to any JSON reader.
-            out += QString::asprintf("\\u%04x", u);
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
+    QString out;
+    appendJsonString(out, text);
+    return out;
 }
 
 RecordWriter::RecordWriter(QTextStream& out, Format format, bool onTerminal, ProgressLine& progress)

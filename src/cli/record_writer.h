@@ -16,7 +16,7 @@ struct ResultOrigin;
 // a line, or reach the terminal as a control sequence.
 QString oneLine(QStringView text);
 
-// A text as a JSON string, quotes included.
+// A text as a JSON string, quotes included (see appendJsonString).
 QString jsonString(const QString& text);
 
 // Writes results to standard output, one record each: the row as one line (or NUL-ended), or a

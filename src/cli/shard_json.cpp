@@ -112,7 +112,8 @@ void appendJsonString(QString& to, QStringView text) {
             continue;
         }
         const bool lone = isHighSurrogate(u) || isLowSurrogate(u);
-        if (u != '"' && u != '\\' && u >= 0x20 && !lone) continue;
+        const bool control = u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+        if (u != '"' && u != '\\' && !control && !lone) continue;
         to.append(chars + run, i - run);
         run = i + 1;
         if (u == '"' || u == '\\') {
@@ -120,6 +121,10 @@ void appendJsonString(QString& to, QStringView text) {
             to += QChar(u);
         } else if (u == '\n') {
             to += QLatin1String("\\n");
+        } else if (u == '\r') {
+            to += QLatin1String("\\r");
+        } else if (u == '\t') {
+            to += QLatin1String("\\t");
         } else {
             to += QString::asprintf("\\u%04x", unsigned(u));
         }

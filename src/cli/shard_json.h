@@ -8,10 +8,13 @@
 
 namespace cellgrain {
 
-// The JSON of shard records, written and read fast: a shard of a large run holds millions of
-// rows. A text is written as a JSON string whose every UTF-16 unit reads back as it was: a
-// quote, a backslash and every control character escaped, and so is a surrogate that isn't half
-// of a pair (which UTF-8 can't carry), so that a row that holds one merges as the run wrote it.
+// The JSON the companion writes (its --jsonl records, dump's, shard records) and the shard
+// records' reading, fast: a shard of a large run holds millions of rows. A text is written as a
+// JSON string whose every UTF-16 unit reads back as it was: a quote, a backslash and every
+// control character escaped (DEL, the C1 controls and the line and paragraph separators too,
+// which a terminal takes for control sequences and some programs for line ends), and so is a
+// surrogate that isn't half of a pair (which UTF-8 can't carry), so that a row that holds one
+// merges as the run wrote it.
 void appendJsonString(QString& to, QStringView text);
 
 // One record line: a flat JSON object whose values are texts, whole numbers, true, false, null

@@ -77,17 +77,11 @@ CommandWorld withStoredMatchOptions(const CommandWorld& world) {
 }
 
 bool storedMatchOptionsRefuse(const CommandWorld& world, const QStringList& texts) {
-    const WindowMatchOptions options = storedMatchOptions(world.settings);
-    if (!options.rule.regex) return false;
-    for (const QString& text : texts) {
-        if (text.isEmpty()) continue;
-        if (const auto problem = TextMatch::problem(text, options.rule)) {
-            world.desktop.message(*problem, QStringLiteral("Match Options"),
-                                  Desktop::Icon::Warning);
-            return true;
-        }
+    const auto problem = matchOptionsProblem(storedMatchOptions(world.settings), texts);
+    if (problem) {
+        world.desktop.message(*problem, QStringLiteral("Match Options"), Desktop::Icon::Warning);
     }
-    return false;
+    return problem.has_value();
 }
 
 }  // namespace cellgrain

@@ -40,9 +40,10 @@ std::optional<QString> matchOptionsProblem(const WindowMatchOptions& options,
 // search scope when any is in force, as it is otherwise.
 CommandWorld withStoredMatchOptions(const CommandWorld& world);
 
-// Whether the stored options refuse one of `texts` (the search texts a command is about to use):
-// a text that is no regular expression under them. The person is told which and why, in a
-// warning box titled "Match Options", and the command is not to run: without the check such a
+// Whether the stored options refuse one of `texts` (the search texts a command is about to use),
+// as matchOptionsProblem finds: a text that is no regular expression under them, or a sheet
+// pattern edited into the settings by hand that can't be read. The person is told which and why, in
+// a warning box titled "Match Options", and the command is not to run: without the check such a
 // text would silently find nothing.
 bool storedMatchOptionsRefuse(const CommandWorld& world, const QStringList& texts);
 

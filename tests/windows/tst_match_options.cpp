@@ -40,24 +40,33 @@ class TestMatchOptions : public QObject {
         dialog.findChild<QPushButton*>("OK")->click();
     }
 
-    QStringList viaWindow(const char* button, const char* box, const QString& text) {
+    // The main window over the stored settings, with the sample workbooks in its list.
+    struct SampleWindow {
         ScriptedDesktop desktop;
         SettingsStore settings;
         host::HostFactory host;
-        MainWindow form(desktop, settings, host, program_.path());
-        desktop.answers << Desktop::Answer::No;  // don't open the samples folder
-        form.onLoadSampleFilesClicked();
-        form.findChild<QLineEdit*>(box)->setText(text);
-        form.findChild<QPushButton*>(button)->click();
-        return form.results().texts();
+        MainWindow form;
+
+        explicit SampleWindow(const QString& programFolder)
+            : form(desktop, settings, host, programFolder) {
+            desktop.answers << Desktop::Answer::No;  // don't open the samples folder
+            form.onLoadSampleFilesClicked();
+            desktop.messages.clear();
+        }
+        QStringList run(const char* button, const char* box, const QString& text) {
+            form.findChild<QLineEdit*>(box)->setText(text);
+            form.findChild<QPushButton*>(button)->click();
+            return form.results().texts();
+        }
+    };
+
+    QStringList viaWindow(const char* button, const char* box, const QString& text) {
+        return SampleWindow(program_.path()).run(button, box, text);
     }
     QStringList viaSetsWindow(const QStringList& set) {
-        ScriptedDesktop desktop;
-        SettingsStore settings;
-        host::HostFactory host;
-        MainWindow form(desktop, settings, host, program_.path());
-        desktop.answers << Desktop::Answer::No;
-        form.onLoadSampleFilesClicked();
+        SampleWindow sample(program_.path());
+        ScriptedDesktop& desktop = sample.desktop;
+        MainWindow& form = sample.form;
         form.onShowTextSetsWindowClicked();
         auto* window = form.findChild<QWidget*>(text_sets_window::kObjectName);
         for (const QString& text : set) {
@@ -122,23 +131,16 @@ private slots:
     void aBadPatternAtRunTimeIsTold() {
         SettingsStore settings;
         storeMatchOptions(settings, {.rule = {.regex = true}});
-        ScriptedDesktop desktop;
-        host::HostFactory host;
-        MainWindow form(desktop, settings, host, program_.path());
-        desktop.answers << Desktop::Answer::No;
-        form.onLoadSampleFilesClicked();
-        desktop.messages.clear();
-        form.findChild<QLineEdit*>(main_window::kContainingTextBox)->setText("pen(");
-        form.findChild<QPushButton*>(main_window::kExtractContainingButton)->click();
+        SampleWindow sample(program_.path());
+        const ScriptedDesktop& desktop = sample.desktop;
+        using namespace main_window;
+        QCOMPARE(sample.run(kExtractContainingButton, kContainingTextBox, "pen("), QStringList());
         QCOMPARE(desktop.messages.size(), std::size_t(1));
         QCOMPARE(desktop.messages[0].title, QString("Match Options"));
         QVERIFY2(desktop.messages[0].text.contains("offset 4"),
                  qPrintable(desktop.messages[0].text));
-        QCOMPARE(form.results().texts(), QStringList());
         // A good pattern then runs.
-        form.findChild<QLineEdit*>(main_window::kContainingTextBox)->setText("pen\\b");
-        form.findChild<QPushButton*>(main_window::kExtractContainingButton)->click();
-        QVERIFY(!form.results().texts().isEmpty());
+        QVERIFY(!sample.run(kExtractContainingButton, kContainingTextBox, "pen\\b").isEmpty());
     }
 
     // The frame tells the options in force in a short line; none, no line.

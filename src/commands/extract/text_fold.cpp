@@ -171,14 +171,15 @@ public:
         }
     }
 
-    // `text` (every character below kTableEnd) folded under `rule` into `into`; false, leaving
-    // `into` of no use, when the table can't be used.
+    // `text` folded under `rule` into `into`; false, leaving `into` of no use, when the table
+    // can't be used or `text` holds a character from kTableEnd on.
     bool fold(QStringView text, const FoldRule& rule, QString& into) const {
         if (!fits_) return false;
         const Entry* entries = entries_[(rule.caseBlind ? 1 : 0) | (rule.accents ? 2 : 0)];
         into.resize(text.size() * qsizetype(std::size(entries->units)));
         QChar* out = into.data();
         for (const QChar c : text) {
+            if (c.unicode() >= kTableEnd) return false;
             const Entry& entry = entries[c.unicode()];
             for (std::uint8_t k = 0; k < entry.size; ++k) *out++ = QChar(entry.units[k]);
         }
@@ -201,13 +202,6 @@ const FoldTable& foldTable() {
     return table;
 }
 
-bool belowTableEnd(QStringView text) {
-    for (const QChar c : text) {
-        if (c.unicode() >= kTableEnd) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void foldTextThroughIcu(QStringView text, const FoldRule& rule, QString& into) {
@@ -222,7 +216,7 @@ void foldText(QStringView text, const FoldRule& rule, QString& into) {
         std::copy(text.begin(), text.end(), into.begin());
         return;
     }
-    if (belowTableEnd(text) && foldTable().fold(text, rule, into)) return;
+    if (foldTable().fold(text, rule, into)) return;
     foldNonAscii(text, rule, into);
 }
 
