@@ -1,8 +1,9 @@
 // Writes the speed corpus, the same cells on every run (only time stamps differ):
 // books/book_01.xlsx … books/book_50.xlsx, each of three sheets of 2,000 rows by 8 columns of mixed
 // text, numbers and dates with a few empty cells, and million.xlsx, one sheet of 1,000,000
-// non-empty cells.
-//   make_speed_corpus FOLDER [WORKBOOKS]
+// non-empty cells; with --full-height, full_height.xlsx as well: one sheet as tall as a sheet can
+// be, 1,048,576 rows by 20 columns, every cell filled (20,971,520 cells).
+//   make_speed_corpus FOLDER [WORKBOOKS] [--accented] [--full-height]
 #include <xlsxwriter.h>
 
 #include <cstdint>
@@ -110,12 +111,18 @@ bool writeWorkbook(const std::string& path, int sheets, lxw_row_t rows, lxw_col_
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make_speed_corpus FOLDER [WORKBOOKS] [--accented]\n");
+        std::fprintf(stderr,
+                     "usage: make_speed_corpus FOLDER [WORKBOOKS] [--accented] [--full-height]\n");
         return 2;
     }
     const std::string folder = argv[1];
     const int workbooks = argc > 2 ? std::atoi(argv[2]) : 50;
-    if (argc > 3 && std::string(argv[3]) == "--accented") gWords = kAccentedWords;
+    bool fullHeight = false;
+    for (int i = 3; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--accented") gWords = kAccentedWords;
+        if (flag == "--full-height") fullHeight = true;
+    }
     std::error_code error;
     std::filesystem::create_directories(folder + "/books", error);
     for (int i = 1; i <= workbooks; ++i) {
@@ -129,6 +136,11 @@ int main(int argc, char** argv) {
     // 1,000,000 non-empty cells: 100,000 rows by 10 columns.
     if (!writeWorkbook(folder + "/million.xlsx", 1, 100000, 10, 0, 7)) {
         std::fprintf(stderr, "make_speed_corpus: can't write %s/million.xlsx\n", folder.c_str());
+        return 1;
+    }
+    if (fullHeight && !writeWorkbook(folder + "/full_height.xlsx", 1, 1048576, 20, 0, 11)) {
+        std::fprintf(stderr, "make_speed_corpus: can't write %s/full_height.xlsx\n",
+                     folder.c_str());
         return 1;
     }
     return 0;

@@ -194,8 +194,8 @@ std::string sheetPart(const SheetData& sheet) {
     r.end(BrtBeginSheet);
     std::uint32_t lastRow = 0, lastCol = 0;
     for (const CellRecord& c : sheet.cells) {
-        lastRow = std::max(lastRow, c.row);
-        lastCol = std::max(lastCol, c.col);
+        lastRow = std::max(lastRow, std::uint32_t(c.row));
+        lastCol = std::max(lastCol, std::uint32_t(c.col));
     }
     r.u32(0);
     r.u32(lastRow);

@@ -23,17 +23,18 @@ struct CollectedCell {
     ResultOrigin origin(const QString& file) const;
 };
 
-// The cells the used-range walk collected, kept compactly (4 bytes a cell, where a cell of a
-// walk's own list takes 80): the place of each among its worksheet's stored cells. Each is read
-// again from the workbook when asked for, which gives the very value the walk saw, so the
-// workbook must stay open while the list is used. Asking in order, as the commands' loops do,
-// costs no search.
+// The cells a walk collected, kept compactly: the place of each among its worksheet's stored
+// cells, 4 bytes a cell where a cell of a walk's own list takes 80; and for the used-range walk,
+// which takes nearly every stored cell, only the places it passed over, so that the cells of a
+// sheet of twenty million cost next to nothing beside the sheet. Each is read again from the
+// workbook when asked for, which gives the very value the walk saw, so the workbook must stay
+// open while the list is used. Asking in order, as the commands' loops do, costs no search.
 class CollectedCells {
 public:
     using size_type = std::size_t;
 
-    size_type size() const { return cells_.size(); }
-    bool empty() const { return cells_.empty(); }
+    size_type size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     void clear();
     CollectedCell operator[](size_type index) const;
 
@@ -45,10 +46,13 @@ public:
     };
     Place place(size_type index) const {
         // The cell after the last one asked for, or another further on in the same sheet.
-        if (atValid_ && index >= sheetBegin_ && index < sheetEnd_ && cells_[index] >= atPlace_) {
-            at_ += cells_[index] - atPlace_;
-            atPlace_ = cells_[index];
-            return {*at_, sheets_[sheet_].name};
+        if (atValid_ && index >= sheetBegin_ && index < sheetEnd_) {
+            const std::uint32_t place = placeInSheet(index);
+            if (place >= atPlace_) {
+                at_ += place - atPlace_;
+                atPlace_ = place;
+                return {*at_, sheets_[sheet_].name};
+            }
         }
         return search(index);
     }
@@ -60,20 +64,49 @@ private:
                                        std::size_t limit, Test& test);
     // place() for a cell of another sheet, or one before the last asked for.
     Place search(size_type index) const;
+    // The place among its sheet's stored cells of the list's cell `index`, of the sheet the last
+    // cell asked for stands in.
+    std::uint32_t placeInSheet(size_type index) const {
+        if (!passedOver_) return cells_[index];
+        // Every stored cell from the sheet's first on, but those passed over: the cell's place is
+        // its offset in the sheet's list and the count of those passed over before it.
+        const auto offset = static_cast<std::uint32_t>(index - sheetBegin_);
+        if (offset < atOffset_) skipsBefore_ = 0;
+        const Sheet& sheet = sheets_[sheet_];
+        while (sheet.firstSkipped + skipsBefore_ < sheet.endSkipped &&
+               cells_[sheet.firstSkipped + skipsBefore_] <= offset + skipsBefore_) {
+            ++skipsBefore_;
+        }
+        atOffset_ = offset;
+        return offset + static_cast<std::uint32_t>(skipsBefore_);
+    }
+    // Makes the sheet whose list spans `index` the one cells are looked for in.
+    void enterSheetOf(size_type index) const;
+
     struct Sheet {
         QString name;
         host::StoredCells cells;
         size_type first;  // the list's index of the sheet's first collected cell
+        // With passedOver_: the stored cells the walk passed over, cells_[firstSkipped] up to
+        // cells_[endSkipped].
+        size_type firstSkipped = 0, endSkipped = 0;
     };
-    std::vector<Sheet> sheets_;         // only those with a collected cell
-    std::vector<std::uint32_t> cells_;  // the place among its sheet's stored cells
+    std::vector<Sheet> sheets_;  // only those with a collected cell
+    // The place among its sheet's stored cells of each cell; with passedOver_, the places of the
+    // stored cells passed over instead, each sheet's in rising order.
+    std::vector<std::uint32_t> cells_;
+    bool passedOver_ = false;
+    size_type size_ = 0;
     // Where the last cell asked for was found, so that the next one in order is found from there:
-    // its sheet, the list's indices that sheet spans, and the place among its stored cells.
+    // its sheet, the list's indices that sheet spans, and the place among its stored cells; with
+    // passedOver_, its offset in the sheet's list and how many cells passed over lie before it.
     mutable std::size_t sheet_ = 0;
     mutable size_type sheetBegin_ = 0, sheetEnd_ = 0;
     mutable host::StoredCells::Iterator at_;
     mutable std::uint32_t atPlace_ = 0;
     mutable bool atValid_ = false;
+    mutable std::uint32_t atOffset_ = 0;
+    mutable size_type skipsBefore_ = 0;
 };
 
 // The cells of the without-text walk: for each, the text it shows and where it stands. The texts

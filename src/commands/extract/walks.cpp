@@ -12,25 +12,30 @@
 namespace cellgrain {
 
 CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run) {
+    // Nearly every stored cell is taken: the list keeps the few it passes over (those holding
+    // the empty text) instead of the many it takes.
     CollectedCells collected;
-    std::size_t stored = 0;
-    for (int k = 1; k <= workbook.worksheetCount(); ++k)
-        stored += workbook.worksheet(k).storedCells().size();
-    collected.cells_.reserve(stored);
+    collected.passedOver_ = true;
     for (int k = 1; k <= workbook.worksheetCount(); ++k) {
         // The walk visits stored cells only, row by row; positions never written are empty.
         const host::Worksheet sheet = workbook.worksheet(k);
-        QString name = sheet.name();
         const host::StoredCells cells = sheet.storedCells();
-        const std::size_t first = collected.cells_.size();
+        const std::size_t first = collected.size_, firstSkipped = collected.cells_.size();
         std::uint32_t place = 0;
         for (const host::StoredCell& cell : cells) {
             if (run != nullptr && !run->pace()) break;  // the run ends after this step
-            if (!cell.isEmptyText()) collected.cells_.push_back(place);
+            if (cell.isEmptyText()) {
+                collected.cells_.push_back(place);
+            } else {
+                ++collected.size_;
+            }
             ++place;
         }
-        if (collected.cells_.size() > first) {
-            collected.sheets_.push_back({std::move(name), cells, first});
+        if (collected.size_ > first) {
+            collected.sheets_.push_back(
+                {sheet.name(), cells, first, firstSkipped, collected.cells_.size()});
+        } else {
+            collected.cells_.resize(firstSkipped);
         }
     }
     return collected;
@@ -71,6 +76,7 @@ CollectedCells findWalkWith(const host::Workbook& workbook, CommandRun& run, std
             collected.cells_.push_back(0);
             full = limit != 0 && collected.cells_.size() >= limit;
         }
+        collected.size_ = collected.cells_.size();
         if (collected.cells_.size() > first) {
             collected.sheets_.push_back({sheet.name(), cells, first});
         }

@@ -13,8 +13,9 @@
 namespace cellgrain::host {
 
 // Held low enough that a workbook at its caps stays well under a gigabyte of memory (a cell takes
-// 24 bytes, a string some 60), and high enough for a sheet of millions of distinct cells.
-constexpr std::size_t kMaxCellsPerWorkbook = 16'000'000;
+// 16 bytes, a string some 60), and high enough for a sheet of millions of distinct cells: the
+// tallest sheet there is (1,048,576 rows) thirty columns wide.
+constexpr std::size_t kMaxCellsPerWorkbook = 32'000'000;
 constexpr std::size_t kMaxStrings = 8'000'000;
 constexpr std::size_t kMaxSheets = 10'000;
 // Cell formats a style sheet may list; workbooks use a few hundred at most.
@@ -68,7 +69,7 @@ constexpr std::uint64_t kStringOverhead = 48;
 // caller reading several workbooks at once can weigh their readings together and hold one back
 // while memory is short. Set for a thread by a MemoryGauge::Scope; a budget made while a scope
 // lives reports to its gauge for the whole of its own life, from whatever thread, in steps of
-// about kGaugeStep bytes (one report per 24-byte cell would cost more than the cell).
+// about kGaugeStep bytes (one report per 16-byte cell would cost more than the cell).
 class MemoryGauge {
 public:
     static constexpr std::uint64_t kGaugeStep = std::uint64_t(1) << 20;

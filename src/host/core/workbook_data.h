@@ -14,6 +14,8 @@ namespace cellgrain::host {
 
 constexpr std::uint32_t kNoShownText = 0xFFFFFFFFu;
 
+static_assert(kMaxCellFormats <= (1u << 24), "a cell format's index must fit a cell's record");
+
 enum class SheetKind { Worksheet, Chart, Macro, Dialog };
 
 // Which sheets a reading parses the cells of, asked with each sheet's name as the workbook

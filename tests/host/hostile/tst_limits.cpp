@@ -111,8 +111,8 @@ class TestLimits : public QObject {
     Q_OBJECT
 private slots:
     void storedCellsPastTheirCap() {
-        QCOMPARE(readStreamRefusal(workbookStream({}, mulRkCells(16'000'001))),
-                 QString("workbook too large: the workbook has more than 16000000 cells"));
+        QCOMPARE(readStreamRefusal(workbookStream({}, mulRkCells(32'000'001))),
+                 QString("workbook too large: the workbook has more than 32000000 cells"));
     }
 
     void stringsPastTheirCap() {
