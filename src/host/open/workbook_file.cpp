@@ -49,7 +49,9 @@ namespace {
 // A package kept in memory with the bytes it is read from, for the sheets read later.
 struct HeldPackage {
     HeldPackage(std::shared_ptr<const void> owner, std::span<const std::uint8_t> bytes)
-        : owner(std::move(owner)), zip(bytes) {}
+        : owner(std::move(owner)),
+          zip(bytes, kMaxInflatedPerPackage, kMaxWorkbookMemory, ZipArchive::SpentBytes::GivenBack) {
+    }
     std::shared_ptr<const void> owner;  // keeps `bytes` alive
     ZipArchive zip;
 };
@@ -57,15 +59,17 @@ struct HeldPackage {
 // A zip package: an OpenDocument spreadsheet, an xlsb or an Office Open XML workbook. With
 // `owner`, which keeps `bytes` alive, the sheets of an xlsx or xlsb workbook may be left for
 // later (SheetWanted::onDemand); the package is then kept in memory for as long as they are.
+// `spent` says whether the bytes are the reading's own, which it gives back as it inflates them.
 WorkbookData readPackage(std::span<const std::uint8_t> bytes, std::span<const QString> passwords,
-                         const SheetWanted& wanted, std::shared_ptr<const void> owner = {}) {
+                         const SheetWanted& wanted, ZipArchive::SpentBytes spent,
+                         std::shared_ptr<const void> owner = {}) {
     std::shared_ptr<const ZipArchive> later;
     std::optional<ZipArchive> own;
     if (wanted.onDemand && owner) {
         const auto held = std::make_shared<const HeldPackage>(std::move(owner), bytes);
         later = std::shared_ptr<const ZipArchive>(held, &held->zip);
     } else {
-        own.emplace(bytes);
+        own.emplace(bytes, kMaxInflatedPerPackage, kMaxWorkbookMemory, spent);
     }
     const ZipArchive& zip = later ? *later : *own;
     const auto keptFor = [&](WorkbookData data) {
@@ -104,8 +108,12 @@ WorkbookData readBytes(std::span<const std::uint8_t> bytes, std::span<const QStr
     std::optional<PasswordSearch> search;
     if (PasswordSearch::current() == nullptr) search.emplace();
     switch (sniffContainer(bytes)) {
-        case Container::Zip:
-            return readPackage(bytes, passwords, wanted, std::move(owner));
+        case Container::Zip: {
+            // Bytes with an owner are the file's, read for this reading alone.
+            const auto spent =
+                owner ? ZipArchive::SpentBytes::GivenBack : ZipArchive::SpentBytes::Kept;
+            return readPackage(bytes, passwords, wanted, spent, std::move(owner));
+        }
         case Container::Compound: {
             std::vector<std::uint8_t> package;
             {
@@ -121,7 +129,7 @@ WorkbookData readBytes(std::span<const std::uint8_t> bytes, std::span<const QStr
             if (sniffContainer(package) != Container::Zip) {
                 throw HostError::damaged("the decrypted package is not a zip package");
             }
-            return readPackage(package, passwords, wanted);
+            return readPackage(package, passwords, wanted, ZipArchive::SpentBytes::GivenBack);
         }
         case Container::Unknown:
             break;

@@ -3,6 +3,9 @@
 #include <libdeflate.h>
 #include <zip.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -111,14 +114,101 @@ void ZipArchive::FreeDecompressor::operator()(libdeflate_decompressor* d) const 
     libdeflate_free_decompressor(d);
 }
 
+std::int64_t ZipArchive::readSource(void* state, void* data, std::uint64_t length, int command) {
+    const ZipArchive& zip = *static_cast<const ZipArchive*>(state);
+    const std::uint64_t size = zip.bytes_.size();
+    switch (command) {
+        case ZIP_SOURCE_OPEN:
+            zip.position_ = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const std::uint64_t n = std::min(length, size - std::min(zip.position_, size));
+            if (n != 0) std::memcpy(data, zip.bytes_.data() + zip.position_, n);
+            zip.position_ += n;
+            // What libzip has read of the entry it inflates, it never reads again: a read goes
+            // forward, and every entry is read once.
+            const Spent& spent = zip.spent_;
+            if (spent.to != 0 && zip.position_ > spent.from) {
+                zip.giveBack(spent.givenUpTo, std::min(zip.position_, spent.to));
+            }
+            return static_cast<std::int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            if (length < sizeof(zip_stat_t)) return -1;
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = size;
+            st->valid = ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR: {
+            // Only a seek or a stat outside the bytes fails, which is libzip's own fault.
+            if (length < 2 * sizeof(int)) return -1;
+            const int codes[2] = {ZIP_ER_INVAL, 0};
+            std::memcpy(data, codes, sizeof codes);
+            return sizeof codes;
+        }
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SEEK: {
+            zip_error_t error;
+            zip_error_init(&error);
+            const zip_int64_t to = zip_source_seek_compute_offset(
+                zip.position_, size, data, static_cast<zip_uint64_t>(length), &error);
+            zip_error_fini(&error);
+            if (to < 0) return -1;
+            zip.position_ = static_cast<std::uint64_t>(to);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return static_cast<std::int64_t>(zip.position_);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(
+                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                ZIP_SOURCE_SUPPORTS, -1);
+        default:
+            return -1;
+    }
+}
+
+void ZipArchive::giveBack(std::uint64_t from, std::uint64_t to) const {
+    // In steps of a megabyte at least: a call for each read of libzip's would cost more than
+    // the pages are worth.
+    constexpr std::uint64_t kStep = 1u << 20;
+    if (to < from + kStep && to < spent_.to) return;
+    static const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const auto base = reinterpret_cast<std::uintptr_t>(bytes_.data());
+    // Whole pages only: the bytes around the body, in the pages it shares, belong to others.
+    const std::uint64_t first = (base + from + page - 1) / page * page;
+    const std::uint64_t last = (base + to) / page * page;
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), static_cast<std::size_t>(last - first),
+                  MADV_DONTNEED);
+        // The next call goes on from the page boundary, so that no page is passed over between
+        // two calls.
+        spent_.givenUpTo = last - base;
+    }
+}
+
 ZipArchive::ZipArchive(std::span<const std::uint8_t> bytes, std::uint64_t maxInflated,
-                       std::uint64_t memoryLimit)
+                       std::uint64_t memoryLimit, SpentBytes spent)
     : maxInflated_(maxInflated),
       budget_(std::make_shared<MemoryBudget>(memoryLimit)),
-      bytes_(bytes) {
+      bytes_(bytes),
+      givesBack_(spent == SpentBytes::GivenBack) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_source_t* source =
+        givesBack_ ? zip_source_function_create(
+                         [](void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+                             return static_cast<zip_int64_t>(readSource(
+                                 state, data, static_cast<std::uint64_t>(length), command));
+                         },
+                         this, &error)
+                   : zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (source == nullptr) {
         QString text = zipErrorText(&error);
         zip_error_fini(&error);
@@ -292,6 +382,15 @@ void ZipArchive::readChunks(const std::string& name, std::int64_t index, std::ui
         throw HostError::damaged(QString("the part %1 can't be read (%2)")
                                      .arg(QString::fromStdString(name), zipErrorText(error)));
     }
+    // The entry's compressed body is given back as libzip reads past it.
+    struct SpentScope {
+        const ZipArchive& zip;
+        ~SpentScope() { zip.spent_ = {}; }
+    } spentScope{*this};
+    if (givesBack_) {
+        const auto [body, compressed] = bodies_[static_cast<std::size_t>(index)];
+        spent_ = {body, body + compressed, body};
+    }
     // Uninitialised on purpose: every part read allocates one, and most parts are small.
     constexpr std::size_t kChunk = 64 * 1024;
     const std::unique_ptr<char[]> buffer(new char[kChunk]);
@@ -379,6 +478,12 @@ PartBytes ZipArchive::inflate(const std::string& name, std::size_t cap,
         out.streamed = true;
         readChunks(name, index, declared, cap, sink);
         return out;
+    }
+    // Read whole and well: its compressed body is never read again.
+    if (givesBack_) {
+        spent_ = {body, body + compressed, body};
+        giveBack(body, body + compressed);
+        spent_ = {};
     }
     // Within the caps: the declared size, which bounds it, was held to them before.
     inflated_ += size;

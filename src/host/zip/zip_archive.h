@@ -49,11 +49,19 @@ struct PartBytes {
 // read in pieces piece by piece.
 class ZipArchive {
 public:
+    // What becomes of the package's bytes once an entry is read. Each entry is read at most once,
+    // so a caller that owns the bytes and reads them through this archive alone can let it give
+    // the memory of an entry's compressed body back to the system as it is inflated: the
+    // package then costs its metadata and what is not yet read, not its whole size, beside the
+    // cells it holds. The bytes read are zeros after; they must not be read again.
+    enum class SpentBytes { Kept, GivenBack };
+
     // `maxInflated` caps the bytes all entries inflate to together; `memoryLimit` is the
     // workbook's memory budget, which its readers share through budget().
     explicit ZipArchive(std::span<const std::uint8_t> bytes,
                         std::uint64_t maxInflated = kMaxInflatedPerPackage,
-                        std::uint64_t memoryLimit = kMaxWorkbookMemory);  // throws HostError
+                        std::uint64_t memoryLimit = kMaxWorkbookMemory,
+                        SpentBytes spent = SpentBytes::Kept);  // throws HostError
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
@@ -96,6 +104,12 @@ private:
     // Charges `bytes` of the part to the budget while the answer is held.
     MemoryBudget::Hold holdOf(const QString& part, std::uint64_t bytes) const;
     void checkLayout(std::span<const std::uint8_t> bytes);
+    // libzip's source over bytes_ when spent bytes are given back: it reads them as the buffer
+    // source would, and gives back what it has read of the entry being read (see spent_).
+    static std::int64_t readSource(void* state, void* data, std::uint64_t length, int command);
+    // Gives back the whole pages of [from, to), which lie inside one entry's compressed body.
+    void giveBack(std::uint64_t from, std::uint64_t to) const;
+
 
     zip* archive_ = nullptr;
     // Each entry's name folded to lower case with "/" separators, mapped to its first index.
@@ -110,6 +124,14 @@ private:
         void operator()(libdeflate_decompressor* d) const;
     };
     mutable std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor_;
+    // The compressed body of the entry being read, whose pages the source gives back as it
+    // reads past them, and how far it has; both 0 when none is.
+    struct Spent {
+        std::uint64_t from = 0, to = 0, givenUpTo = 0;
+    };
+    bool givesBack_ = false;
+    mutable Spent spent_;
+    mutable std::uint64_t position_ = 0;  // the source's read position
 };
 
 }  // namespace cellgrain::host

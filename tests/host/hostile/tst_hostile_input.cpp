@@ -183,6 +183,72 @@ private slots:
         }
     }
 
+    // An archive that gives back the bytes it has read reads every entry as one that keeps
+    // them, in pieces or whole, damaged ones failing alike; what it gives back is the inside of
+    // the bodies it read, never the bytes of an entry not yet read.
+    void spentBytesAreGivenBackAndNothingElse() {
+        // Bytes that deflate hardly at all, so that each body spans many pages.
+        QByteArray noise(3 << 20, '\0');
+        std::uint64_t state = 5;
+        for (char& c : noise) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            c = static_cast<char>(state >> 56);
+        }
+        const QByteArray other = noise.right(2 << 20) + noise.left(1 << 20);
+        RawEntry damaged = deflatedEntry("damaged.xml", noise);
+        damaged.crc ^= 1;
+        const std::vector<RawEntry> entries = {deflatedEntry("pieces.xml", noise),
+                                               deflatedEntry("whole.xml", other), damaged,
+                                               deflatedEntry("last.xml", QByteArray("end"))};
+        const QByteArray package = rawZip(entries);
+        const auto failureOf = [](const ZipArchive& zip, const std::string& name) {
+            try {
+                zip.read(name, kMaxDataPart);
+            } catch (const HostError& e) {
+                return e.message();
+            }
+            return QString("read");
+        };
+        const ZipArchive kept(bytesOf(package));
+        const QString damagedKept = failureOf(kept, "damaged.xml");
+        QVERIFY2(damagedKept.contains("damaged.xml is damaged"), qPrintable(damagedKept));
+
+        QByteArray bytes = package;  // a copy of its own, which the archive gives back
+        bytes.detach();
+        // Found after the entry's own name: the damaged entry's body is the first one's.
+        const auto bodyAt = [&](int entry) {
+            const RawEntry& e = entries[static_cast<std::size_t>(entry)];
+            return package.indexOf(e.body, package.indexOf(QByteArray::fromStdString(e.name)));
+        };
+        const auto zeroed = [&](int entry) {
+            const qsizetype from = bodyAt(entry);
+            const QByteArray middle = bytes.mid(from + (1 << 20), 4096);
+            return middle == QByteArray(4096, '\0');
+        };
+        const ZipArchive zip(bytesOf(bytes), kMaxInflatedPerPackage, kMaxWorkbookMemory,
+                             ZipArchive::SpentBytes::GivenBack);
+        QByteArray pieces;
+        zip.stream("pieces.xml", kMaxDataPart,
+                   [&pieces](const char* data, std::size_t size) {
+                       pieces.append(data, static_cast<qsizetype>(size));
+                   });
+        QCOMPARE(pieces, noise);
+        QVERIFY(zeroed(0));
+        QVERIFY(!zeroed(1) && !zeroed(2));
+        const PartBytes whole = zip.inflate("whole.xml", kMaxDataPart, [](const char*, std::size_t) {
+            QFAIL("an entry that inflates whole is not read in pieces");
+        });
+        QVERIFY(!whole.streamed);
+        QCOMPARE(QByteArray(whole.view().data(), qsizetype(whole.view().size())), other);
+        QVERIFY(zeroed(1));
+        QVERIFY(!zeroed(2));
+        QCOMPARE(failureOf(zip, "damaged.xml"), damagedKept);
+        QCOMPARE(zip.read("last.xml", kMaxDataPart), std::string("end"));
+        // The pages outside every body it read are as they were.
+        const qsizetype lastAt = package.indexOf("last.xml");
+        QCOMPARE(bytes.mid(lastAt - 30), package.mid(lastAt - 30));
+    }
+
     // A part inflated whole is held to its zip headers as one inflated in pieces: a body that
     // does not match its checksum or is not a deflate stream is damaged; a stored body reads.
     void partsInflatedWholeKeepTheirChecks() {
