@@ -50,8 +50,8 @@ namespace {
 struct HeldPackage {
     HeldPackage(std::shared_ptr<const void> owner, std::span<const std::uint8_t> bytes)
         : owner(std::move(owner)),
-          zip(bytes, kMaxInflatedPerPackage, kMaxWorkbookMemory, ZipArchive::SpentBytes::GivenBack) {
-    }
+          zip(bytes, kMaxInflatedPerPackage, kMaxWorkbookMemory,
+              ZipArchive::SpentBytes::GivenBack) {}
     std::shared_ptr<const void> owner;  // keeps `bytes` alive
     ZipArchive zip;
 };

@@ -1,10 +1,9 @@
 #include "host/zip/zip_archive.h"
 
 #include <libdeflate.h>
-#include <zip.h>
-
 #include <sys/mman.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cstring>
@@ -202,13 +201,14 @@ ZipArchive::ZipArchive(std::span<const std::uint8_t> bytes, std::uint64_t maxInf
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source =
-        givesBack_ ? zip_source_function_create(
-                         [](void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-                             return static_cast<zip_int64_t>(readSource(
-                                 state, data, static_cast<std::uint64_t>(length), command));
-                         },
-                         this, &error)
-                   : zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+        givesBack_
+            ? zip_source_function_create(
+                  [](void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+                      return static_cast<zip_int64_t>(
+                          readSource(state, data, static_cast<std::uint64_t>(length), command));
+                  },
+                  this, &error)
+            : zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (source == nullptr) {
         QString text = zipErrorText(&error);
         zip_error_fini(&error);

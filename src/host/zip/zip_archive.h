@@ -110,7 +110,6 @@ private:
     // Gives back the whole pages of [from, to), which lie inside one entry's compressed body.
     void giveBack(std::uint64_t from, std::uint64_t to) const;
 
-
     zip* archive_ = nullptr;
     // Each entry's name folded to lower case with "/" separators, mapped to its first index.
     std::unordered_map<std::string, std::int64_t> folded_;

@@ -228,16 +228,16 @@ private slots:
         const ZipArchive zip(bytesOf(bytes), kMaxInflatedPerPackage, kMaxWorkbookMemory,
                              ZipArchive::SpentBytes::GivenBack);
         QByteArray pieces;
-        zip.stream("pieces.xml", kMaxDataPart,
-                   [&pieces](const char* data, std::size_t size) {
-                       pieces.append(data, static_cast<qsizetype>(size));
-                   });
+        zip.stream("pieces.xml", kMaxDataPart, [&pieces](const char* data, std::size_t size) {
+            pieces.append(data, static_cast<qsizetype>(size));
+        });
         QCOMPARE(pieces, noise);
         QVERIFY(zeroed(0));
         QVERIFY(!zeroed(1) && !zeroed(2));
-        const PartBytes whole = zip.inflate("whole.xml", kMaxDataPart, [](const char*, std::size_t) {
-            QFAIL("an entry that inflates whole is not read in pieces");
-        });
+        const PartBytes whole =
+            zip.inflate("whole.xml", kMaxDataPart, [](const char*, std::size_t) {
+                QFAIL("an entry that inflates whole is not read in pieces");
+            });
         QVERIFY(!whole.streamed);
         QCOMPARE(QByteArray(whole.view().data(), qsizetype(whole.view().size())), other);
         QVERIFY(zeroed(1));

@@ -1,0 +1,51 @@
+#!/bin/sh
+# The memory a sheet as tall as a sheet can be costs: full_height.xlsx (make_speed_corpus
+# --full-height: 1,048,576 rows by 20 columns, every cell filled, 20,971,520 cells, its strings
+# shared) read by `all`, "containing", `sets`, `dump`, "without" and "between", each printed with
+# its peak resident memory against 500 MB and its time; then the million-cell workbook's `all`
+# against 40 MB. `all` must give one row a cell. A line above its target prints MISSED, and the
+# script goes on to print every line and fails at the end.
+#   bench/full_height.sh [BUILD_DIR] [CORPUS_DIR]
+# The workbook is written into CORPUS_DIR once (default: the build's speed corpus, as
+# bench/speed.sh uses it; writing it takes a minute and 2.5 GB of memory).
+set -eu
+build=$(cd "${1:-build}" && pwd)
+corpus=${2:-$build/speed-corpus}
+cli=$build/src/cellgrain-cli
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+status=0
+
+. "$(dirname "$0")/check.sh"
+
+if [ ! -f "$corpus/full_height.xlsx" ] || [ ! -f "$corpus/million.xlsx" ]; then
+    mkdir -p "$corpus"
+    echo "writing the full-height workbook into $corpus"
+    "$build/bench/make_speed_corpus" "$corpus" 0 --full-height
+fi
+
+# run NAME LIMIT_MB WORKBOOK ARGS...: one run of the companion, its rows counted; prints its peak
+# memory against LIMIT_MB and its time.
+run() {
+    name=$1 limit=$2 book=$3
+    shift 3
+    /usr/bin/time -o "$scratch/time.txt" -f "%M %e" "$cli" "$@" --no-progress "$book" \
+        >"$scratch/rows.txt" || { echo "$name: the run failed MISSED"; status=1; }
+    check "$name" "$(awk '{ printf "%.0f", $1 / 1024 }' "$scratch/time.txt")" "$limit" MB
+    printf '%-26s %10.3f s   (no target)\n' "$name, time" "$(awk '{ print $2 }' "$scratch/time.txt")"
+}
+
+tall=$corpus/full_height.xlsx
+run "full height: all" 500 "$tall" all
+rows=$(wc -l <"$scratch/rows.txt")
+if [ "$rows" -ne 20971520 ]; then
+    echo "full height: all gave $rows rows, not 20971520 MISSED"
+    status=1
+fi
+run "full height: containing" 500 "$tall" containing alpha
+run "full height: sets" 500 "$tall" sets --text alpha --text K-1
+run "full height: dump" 500 "$tall" dump
+run "full height: without" 500 "$tall" without zzz
+run "full height: between" 500 "$tall" between a e
+run "million: all" 40 "$corpus/million.xlsx" all
+exit $status
