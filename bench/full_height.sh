@@ -6,11 +6,11 @@
 # against 40 MB. `all` must give one row a cell. A line above its target prints MISSED, and the
 # script goes on to print every line and fails at the end.
 #   bench/full_height.sh [BUILD_DIR] [CORPUS_DIR]
-# The workbook is written into CORPUS_DIR once (default: the build's speed corpus, as
-# bench/speed.sh uses it; writing it takes a minute and 2.5 GB of memory).
+# The workbooks are written into CORPUS_DIR once (default: build/full-height-corpus; writing them
+# takes a minute and 2.5 GB of memory).
 set -eu
 build=$(cd "${1:-build}" && pwd)
-corpus=${2:-$build/speed-corpus}
+corpus=${2:-$build/full-height-corpus}
 cli=$build/src/cellgrain-cli
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
