@@ -25,8 +25,9 @@ enum class SheetKind { Worksheet, Chart, Macro, Dialog };
 // With `onDemand`, a reading that can leaves the cells of the sheets wanted unread too, keeping
 // the workbook's package in memory, and each such sheet is read the first time its cells are
 // asked for (see SheetData::readLater): a run that stops looking in a workbook early reads only
-// the sheets it looked at. xlsx and xlsb packages read from a file do; every other reading
-// reads the sheets wanted at once.
+// the sheets it looked at. xlsx and xlsb packages read from a file do, and Excel 97 to 2003
+// workbooks (keeping a copy of their workbook stream); every other reading reads the sheets
+// wanted at once.
 class SheetWanted {
 public:
     SheetWanted() = default;

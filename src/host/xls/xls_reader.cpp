@@ -255,7 +255,10 @@ struct SheetEntry {
     bool hidden = false;
 };
 
-class BiffReader {
+// Reads a workbook stream: the globals, then each sheet's substream. With SheetWanted::onDemand,
+// a sheet's cells are left for when they are first asked for: the reader then keeps a copy of
+// the stream, and reads each such sheet into the workbook's data as it would have at once.
+class BiffReader : public std::enable_shared_from_this<BiffReader> {
 public:
     BiffReader(std::span<const std::uint8_t> stream, const SheetWanted& wanted)
         : stream_(stream), wanted_(wanted) {}
@@ -292,12 +295,17 @@ public:
                 // A chart sheet's number and label records are its series' cached data, not cells.
                 // A sheet not wanted: its substream is passed over unread.
                 if (sheet.kind != SheetKind::Chart && sheet.cellsRead) {
-                    readSheet(substreams[*found], sheet);
+                    if (wanted_.onDemand) {
+                        leaveForLater(substreams[*found], sheet);
+                    } else {
+                        readSheet(substreams[*found], sheet);
+                    }
                 }
             }
             normalizeCells(sheet.cells);
             data_.sheets.push_back(std::move(sheet));
         }
+        if (kept_) data_.heldForLater = kept_->size();
         return std::move(data_);
     }
 
@@ -478,11 +486,45 @@ private:
         return count;
     }
 
+    // Leaves the cells of the sheet whose substream starts at `offset` for later. What the sheet
+    // is (a dialog sheet says so among its records) is known now, as the workbook lists it.
+    void leaveForLater(std::size_t offset, SheetData& sheet) {
+        if (!kept_) {
+            kept_ =
+                std::make_shared<const std::vector<std::uint8_t>>(stream_.begin(), stream_.end());
+            stream_ = *kept_;
+        }
+        BiffRecords records = recordsOf(stream_, offset);
+        BiffRecord bof;
+        records.next(bof);
+        eachSubstreamRecord(
+            records, [](std::uint16_t type) { return type == kRecordBof; },
+            [&sheet](const Record& r) {
+                if (r.type == kWsBool && !r.data.empty() && (r.data[0] & 0x10) &&
+                    sheet.kind == SheetKind::Worksheet) {
+                    sheet.kind = SheetKind::Dialog;
+                }
+            });
+        sheet.cellsRead = false;
+        sheet.readLater = [self = shared_from_this(), offset](WorkbookData& into,
+                                                              SheetData& cells) {
+            self->into_ = &into;
+            try {
+                self->readSheet(offset, cells);
+            } catch (...) {
+                self->into_ = &self->data_;
+                throw;
+            }
+            self->into_ = &self->data_;
+            normalizeCells(cells.cells);
+        };
+    }
+
     void readSheet(std::size_t offset, SheetData& sheet) {
         BiffRecords records = recordsOf(stream_, offset);
         BiffRecord bof;
         records.next(bof);  // the substream's BOF, which `offset` was found at
-        BiffSheetBuilder builder(data_, sheet, cellCount_);
+        BiffSheetBuilder builder(*into_, sheet, cellCount_);
         const auto isBof = [](std::uint16_t type) { return type == kRecordBof; };
         if (!eachSubstreamRecord(records, isBof,
                                  [&](const Record& r) { readSheetRecord(r, sheet, builder); })) {
@@ -516,7 +558,7 @@ private:
                 // other readers show it; one without a character is refused.
                 ContinuedReader in(stream_, r, "a text cell");
                 in.skip(6);
-                builder.text(row, col, xf, data_.addString(readString(in, true)));
+                builder.text(row, col, xf, into_->addString(readString(in, true)));
                 break;
             }
             case kNumber:  // MS-XLS 2.4.180
@@ -571,11 +613,18 @@ private:
     }
 
     // The cell format of XF index `xf`: the first for an index past the XF records.
-    std::uint32_t styleOf(std::uint32_t xf) const { return xf < data_.formatCodes.size() ? xf : 0; }
+    std::uint32_t styleOf(std::uint32_t xf) const {
+        return xf < into_->formatCodes.size() ? xf : 0;
+    }
 
     std::span<const std::uint8_t> stream_;
     const SheetWanted& wanted_;
     WorkbookData data_;
+    // Where the sheets' cells and strings go: data_, or the data of the workbook a sheet left
+    // for later is read into.
+    WorkbookData* into_ = &data_;
+    // The stream's copy the sheets left for later are read from.
+    std::shared_ptr<const std::vector<std::uint8_t>> kept_;
     bool biff8_ = true;
     QStringDecoder decoder_;
     bool codePageSeen_ = false;
@@ -613,9 +662,9 @@ WorkbookData readWorkbookStream(std::span<const std::uint8_t> stream,
         } else {
             decryptWorkbookStream(plain, filePass->data, passwords);
         }
-        return BiffReader(plain, wanted).read();
+        return std::make_shared<BiffReader>(plain, wanted)->read();
     }
-    return BiffReader(stream, wanted).read();
+    return std::make_shared<BiffReader>(stream, wanted)->read();
 }
 
 [[noreturn]] void cellCutShort(std::span<const std::uint8_t> record) {

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "host/cfb/compound_file.h"
 #include "host/core/host_error.h"
+#include "host/model/host.h"
 #include "host/numfmt/number_format.h"
 #include "host/open/workbook_file.h"
 #include "host/refused_or_sound.h"
@@ -128,6 +130,92 @@ QString openOrRefuse(const QByteArray& bytes) {
 class TestXlsReader : public QObject {
     Q_OBJECT
 private slots:
+    // Left for later, a sheet's cells are read the first time they are asked for, in the
+    // workbook's order, with the strings and formats of the globals read at once: the same cells
+    // as read at once, a damaged sheet failing as it failed the whole read, a dialog sheet known
+    // as one before its cells are read.
+    void sheetsOnDemandAreReadWhenWalked() {
+        const QByteArray globals = rec(0x00FC, le32(1) + le32(1) + le16(4) + '\0' + "sst0") +
+                                   rec(0x041E, le16(164) + le16(5) + '\0' + "0.000") +
+                                   rec(0x00E0, le16(0) + le16(0) + QByteArray(16, '\0')) +
+                                   rec(0x00E0, le16(0) + le16(164) + QByteArray(16, '\0'));
+        const QByteArray label = rec(0x0204, cell(0, 1, 0) + le16(6) + '\0' + "inline");
+        const auto book = [&](bool damaged) {
+            return workbook(
+                globals,
+                {{"One", 0, 0,
+                  rec(0x0203, cell(0, 0, 1) + f64(1.5)) + rec(0x00FD, cell(0, 1, 0) + le32(0))},
+                 {"Two", 0, 0, rec(0x00FD, cell(0, 0, 0) + le32(damaged ? 5 : 0))},
+                 {"Three", 0, 0, rec(0x0203, cell(0, 0, 0) + f64(3)) + label},
+                 {"Dialog", 0, 0, rec(0x0081, le16(0x0010)) + label},
+                 {"Skipped", 0, 0, label}});
+        };
+        QTemporaryDir dir;
+        const auto write = [&dir](const QString& name, const QByteArray& bytes) {
+            const QString path = dir.filePath(name);
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                return QString();
+            return path;
+        };
+        const QString damaged = write("damaged.xls", book(true));
+        const QString sound = write("sound.xls", book(false));
+        QString whole;
+        try {
+            readWorkbookFile(damaged);
+        } catch (const HostError& refusal) {
+            whole = refusal.message();
+        }
+        QVERIFY(whole.contains("shared string"));
+
+        SheetWanted onDemand([](const QString& name) { return name != "Skipped"; });
+        onDemand.onDemand = true;
+        WorkbookData data = readWorkbookFile(damaged, {}, onDemand);
+        QVERIFY(data.heldForLater > 0);
+        QStringList listed;
+        for (const SheetData& sheet : data.sheets) {
+            listed << sheet.name + (sheet.kind == SheetKind::Dialog ? "!" : "") +
+                          (sheet.readLater   ? "~"
+                           : sheet.cellsRead ? "+"
+                                             : "-");
+            QVERIFY(sheet.cells.empty());
+        }
+        QCOMPARE(listed, QStringList({"One~", "Two~", "Three~", "Dialog!~", "Skipped-"}));
+        const Workbook late(damaged, std::move(data));
+        QCOMPARE(late.worksheetCount(), 4);  // the dialog sheet is none
+        QCOMPARE(late.worksheet(1).cell(0, 0).text(), QString("1.500"));
+        QCOMPARE(late.worksheet(1).range("B1").value().toText(), QString("sst0"));
+        for (int round = 0; round < 2; ++round) {
+            QString failure;
+            try {
+                late.worksheet(2).storedCells();
+            } catch (const LateSheetFailure& lateFailure) {
+                try {
+                    lateFailure.rethrow();
+                } catch (const HostError& refusal) {
+                    failure = refusal.message();
+                }
+            } catch (const std::logic_error&) {
+                failure = "asked again";  // a sheet whose reading failed is not read twice
+            }
+            QCOMPARE(failure, round == 0 ? whole : QString("asked again"));
+        }
+
+        // Read later, every sheet gives what the whole read gives.
+        const WorkbookData at = readWorkbookFile(
+            sound, {}, SheetWanted([](const QString& name) { return name != "Skipped"; }));
+        const Workbook rest(sound, readWorkbookFile(sound, {}, onDemand));
+        rest.readEverySheet();
+        const Workbook once(sound, WorkbookData(at));
+        for (int k = 1; k <= 3; ++k) {
+            QStringList a, b;
+            for (const StoredCell& c : rest.worksheet(k).storedCells()) a << c.address() + c.text();
+            for (const StoredCell& c : once.worksheet(k).storedCells()) b << c.address() + c.text();
+            QCOMPARE(a, b);
+        }
+        QCOMPARE(rest.worksheet(3).range("B1").value().toText(), QString("inline"));
+    }
+
     void compoundFileReadsStreams_data() {
         QTest::addColumn<int>("shift");
         QTest::newRow("512-byte sectors") << 9;
