@@ -119,10 +119,9 @@ public:
     void clear();
 
     QStringView text(std::size_t index) const {
-        const qsizetype from = cells_[index].from;
-        const qsizetype to = index + 1 < cells_.size() ? cells_[index + 1].from
-                                                       : static_cast<qsizetype>(texts_.size());
-        return QStringView(texts_.data() + from, to - from);
+        const std::size_t from = cells_[index].from;
+        const std::size_t to = index + 1 < cells_.size() ? cells_[index + 1].from : texts_.size();
+        return QStringView(texts_.data() + from, static_cast<qsizetype>(to - from));
     }
     const QString& sheet(std::size_t index) const { return sheets_[cells_[index].sheet]; }
     std::uint32_t row(std::size_t index) const { return cells_[index].row; }
@@ -142,12 +141,19 @@ private:
     template <typename Test, typename Pace>
     friend CollectedTexts withoutTextWalkWith(const host::Workbook& workbook, const Pace& pace,
                                               std::size_t limit, Test& holds);
+    // 16 bytes a cell: a walk of a sheet of twenty million collects nearly every cell.
     struct Entry {
-        qsizetype from;  // where its text begins in texts_; it ends where the next one begins
-        std::uint32_t row, column;
-        std::uint32_t sheet;  // index into sheets_
+        std::uint32_t from;  // where its text begins in texts_; it ends where the next one begins
+        std::uint32_t row;
+        std::uint16_t column;
+        std::uint16_t sheet;  // index into sheets_
         std::uint32_t hash;
     };
+    static_assert(sizeof(Entry) == 16);
+    static_assert(host::kMaxCols <= 0x10000 && host::kMaxSheets <= 0x10000,
+                  "a cell's column and sheet must fit its entry");
+    // The most text the collected texts hold, in UTF-16 units: what an entry can point into.
+    static constexpr std::size_t kMaxTexts = 0xFFFFFFFFu;
     std::vector<char16_t> texts_;  // appended to many times, which a plain vector does fastest
     std::vector<Entry> cells_;
     std::vector<QString> sheets_;

@@ -132,8 +132,15 @@ CollectedTexts withoutTextWalkWith(const host::Workbook& workbook, const Pace& p
             if (!pace()) return collected;
             const QStringView text = cell.text(room);
             if (!text.isEmpty() && !holds(text)) {
-                collected.cells_.push_back({static_cast<qsizetype>(collected.texts_.size()),
-                                            cell.row(), cell.column(), sheetIndex,
+                if (collected.texts_.size() + std::size_t(text.size()) > CollectedTexts::kMaxTexts)
+                    [[unlikely]] {
+                    // Many cells showing one long text: refused before it takes the machine.
+                    throw host::HostError(host::HostError::Kind::TooLarge,
+                                          "the texts of its cells pass 8 GB together");
+                }
+                collected.cells_.push_back({static_cast<std::uint32_t>(collected.texts_.size()),
+                                            cell.row(), static_cast<std::uint16_t>(cell.column()),
+                                            static_cast<std::uint16_t>(sheetIndex),
                                             TextIndex::hashOf(text)});
                 collected.texts_.insert(collected.texts_.end(), text.utf16(),
                                         text.utf16() + text.size());
