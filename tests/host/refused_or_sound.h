@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QString>
+#include <stdexcept>
 
 #include "host/core/host_error.h"
 #include "host/core/workbook_data.h"
+#include "host/model/host.h"
 
 namespace cellgrain::test {
 
@@ -69,6 +71,24 @@ QString refusedOrSound(const Read& read) {
         return {};
     }
     return unsoundness(data);
+}
+
+// What asking for the cells of a sheet left for later gives: the message of the failure its
+// reading met, "asked again" for a sheet whose reading failed before (it is not read twice), or
+// empty when it read.
+inline QString lateReadingOf(const host::Worksheet& sheet) {
+    try {
+        sheet.storedCells();
+    } catch (const host::LateSheetFailure& failure) {
+        try {
+            failure.rethrow();
+        } catch (const host::HostError& refusal) {
+            return refusal.message();
+        }
+    } catch (const std::logic_error&) {
+        return QStringLiteral("asked again");
+    }
+    return {};
 }
 
 }  // namespace cellgrain::test

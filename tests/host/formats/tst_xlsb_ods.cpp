@@ -556,21 +556,9 @@ private slots:
 
         const Workbook book(path, std::move(data));
         QCOMPARE(book.worksheet(1).range("A1").value().toText(), QString("1"));
-        for (int round = 0; round < 2; ++round) {
-            QString late;
-            try {
-                book.worksheet(2).storedCells();
-            } catch (const LateSheetFailure& failure) {
-                try {
-                    failure.rethrow();
-                } catch (const HostError& refusal) {
-                    late = refusal.message();
-                }
-            } catch (const std::logic_error&) {
-                late = "asked again";  // a sheet whose reading failed is not read twice
-            }
-            QCOMPARE(late, round == 0 ? whole : QString("asked again"));
-        }
+        // A sheet whose reading failed is not read twice.
+        QCOMPARE(cellgrain::test::lateReadingOf(book.worksheet(2)), whole);
+        QCOMPARE(cellgrain::test::lateReadingOf(book.worksheet(2)), QString("asked again"));
         QCOMPARE(book.worksheet(1).storedCells().size(), std::size_t(1));
         QVERIFY_THROWS_EXCEPTION(std::logic_error, book.worksheet(3).storedCells());
 

@@ -185,21 +185,9 @@ private slots:
         QCOMPARE(late.worksheetCount(), 4);  // the dialog sheet is none
         QCOMPARE(late.worksheet(1).cell(0, 0).text(), QString("1.500"));
         QCOMPARE(late.worksheet(1).range("B1").value().toText(), QString("sst0"));
-        for (int round = 0; round < 2; ++round) {
-            QString failure;
-            try {
-                late.worksheet(2).storedCells();
-            } catch (const LateSheetFailure& lateFailure) {
-                try {
-                    lateFailure.rethrow();
-                } catch (const HostError& refusal) {
-                    failure = refusal.message();
-                }
-            } catch (const std::logic_error&) {
-                failure = "asked again";  // a sheet whose reading failed is not read twice
-            }
-            QCOMPARE(failure, round == 0 ? whole : QString("asked again"));
-        }
+        // A sheet whose reading failed is not read twice.
+        QCOMPARE(cellgrain::test::lateReadingOf(late.worksheet(2)), whole);
+        QCOMPARE(cellgrain::test::lateReadingOf(late.worksheet(2)), QString("asked again"));
 
         // Read later, every sheet gives what the whole read gives.
         const WorkbookData at = readWorkbookFile(
