@@ -7,6 +7,7 @@
 #include "cli/cli_session.h"
 #include "cli/progress_line.h"
 #include "cli/record_writer.h"
+#include "cli/shard_json.h"
 #include "commands/extract/command_run.h"
 #include "commands/extract/open_workbook.h"
 #include "commands/extract/read_ahead.h"
@@ -32,6 +33,48 @@ char typeLetter(host::Value::Type type) {
             return 'n';
     }
 }
+
+// Appends the cell's address as dump writes it: column letters, then the row counted from 1.
+void appendCellName(QString& to, std::uint32_t row, std::uint32_t col) {
+    char16_t letters[8];
+    int n = 0;
+    for (std::uint64_t c = std::uint64_t(col) + 1; c > 0; c = (c - 1) / 26) {
+        letters[n++] = static_cast<char16_t>('A' + (c - 1) % 26);
+    }
+    while (n > 0) to += QChar(letters[--n]);
+    char16_t digits[12];
+    int d = 0;
+    for (std::uint64_t r = std::uint64_t(row) + 1; r > 0; r /= 10) {
+        digits[d++] = static_cast<char16_t>('0' + r % 10);
+    }
+    while (d > 0) to += QChar(digits[--d]);
+}
+
+// The lines of the cells dumped, gathered and written in blocks: a write a cell costs the
+// stream's conversion and buffering each time, more than the line itself.
+class DumpLines {
+public:
+    explicit DumpLines(QTextStream& out) : out_(out) { lines_.reserve(kBlock + 1024); }
+    ~DumpLines() { flush(); }
+    DumpLines(const DumpLines&) = delete;
+    DumpLines& operator=(const DumpLines&) = delete;
+
+    QString& line() { return lines_; }
+    // Called after each line: writes the block once it is full.
+    void lineDone() {
+        if (lines_.size() >= kBlock) flush();
+    }
+    void flush() {
+        if (lines_.isEmpty()) return;
+        out_ << lines_;
+        lines_.resize(0);
+    }
+
+private:
+    static constexpr qsizetype kBlock = 32 * 1024;
+    QTextStream& out_;
+    QString lines_;
+};
 
 }  // namespace
 
@@ -75,20 +118,35 @@ void runDump(CliSession& s) {
         }
         procedure.step(102, [&] {
             const host::Workbook& book = app->workbook(app->workbookCount());
+            // Every line a cell read before a failure or a stop is written, as the cell was read.
+            DumpLines lines(out);
+            QString value, shown;  // each cell's value and shown text in turn, in one room each
             for (int k = 1; k <= book.worksheetCount(); ++k) {
                 const host::Worksheet sheet = book.worksheet(k);
-                const QString prefix =
-                    "{\"file\":" + jsonString(path) + ",\"sheet\":" + jsonString(sheet.name());
+                QString prefix = QStringLiteral("{\"file\":");
+                appendJsonString(prefix, path);
+                prefix += QLatin1String(",\"sheet\":");
+                appendJsonString(prefix, sheet.name());
+                prefix += QLatin1String(",\"cell\":\"");
                 for (const host::StoredCell& cell : sheet.storedCells()) {
                     if (!run.pace()) {
                         stopped = true;
                         return;
                     }
-                    const host::Value value = cell.value();
-                    out << prefix << ",\"cell\":\"" << host::columnName(cell.column())
-                        << cell.row() + 1 << "\",\"type\":\"" << typeLetter(value.type())
-                        << "\",\"value\":" << jsonString(value.toText())
-                        << ",\"text\":" << jsonString(cell.text()) << "}\n";
+                    const host::Value cellValue = cell.value();
+                    cellValue.toText(value);
+                    const QStringView text = cell.text(shown);
+                    QString& line = lines.line();
+                    line += prefix;
+                    appendCellName(line, cell.row(), cell.column());
+                    line += QLatin1String("\",\"type\":\"");
+                    line += QLatin1Char(typeLetter(cellValue.type()));
+                    line += QLatin1String("\",\"value\":");
+                    appendJsonString(line, value);
+                    line += QLatin1String(",\"text\":");
+                    appendJsonString(line, text);
+                    line += QLatin1String("}\n");
+                    lines.lineDone();
                 }
             }
         });
