@@ -34,22 +34,6 @@ char typeLetter(host::Value::Type type) {
     }
 }
 
-// Appends the cell's address as dump writes it: column letters, then the row counted from 1.
-void appendCellName(QString& to, std::uint32_t row, std::uint32_t col) {
-    char16_t letters[8];
-    int n = 0;
-    for (std::uint64_t c = std::uint64_t(col) + 1; c > 0; c = (c - 1) / 26) {
-        letters[n++] = static_cast<char16_t>('A' + (c - 1) % 26);
-    }
-    while (n > 0) to += QChar(letters[--n]);
-    char16_t digits[12];
-    int d = 0;
-    for (std::uint64_t r = std::uint64_t(row) + 1; r > 0; r /= 10) {
-        digits[d++] = static_cast<char16_t>('0' + r % 10);
-    }
-    while (d > 0) to += QChar(digits[--d]);
-}
-
 // The lines of the cells dumped, gathered and written in blocks: a write a cell costs the
 // stream's conversion and buffering each time, more than the line itself.
 class DumpLines {
@@ -138,7 +122,8 @@ void runDump(CliSession& s) {
                     const QStringView text = cell.text(shown);
                     QString& line = lines.line();
                     line += prefix;
-                    appendCellName(line, cell.row(), cell.column());
+                    host::appendColumnName(line, cell.column());
+                    appendNumber(line, qint64(cell.row()) + 1);
                     line += QLatin1String("\",\"type\":\"");
                     line += QLatin1Char(typeLetter(cellValue.type()));
                     line += QLatin1String("\",\"value\":");

@@ -100,6 +100,19 @@ bool readWord(QByteArrayView line, qsizetype& at, QByteArrayView word) {
 
 }  // namespace
 
+void appendNumber(QString& to, qint64 number) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* first = end;
+    auto magnitude = static_cast<quint64>(number < 0 ? -number : number);
+    do {
+        *--first = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0) *--first = '-';
+    to += QLatin1String(first, end - first);
+}
+
 void appendJsonString(QString& to, QStringView text) {
     to += u'"';
     const QChar* const chars = text.data();

@@ -16,6 +16,8 @@ namespace cellgrain {
 // surrogate that isn't half of a pair (which UTF-8 can't carry), so that a row that holds one
 // merges as the run wrote it.
 void appendJsonString(QString& to, QStringView text);
+// Appends a whole number without a string of its own.
+void appendNumber(QString& to, qint64 number);
 
 // One record line: a flat JSON object whose values are texts, whole numbers, true, false, null
 // or an array of whole numbers (a cell's row and column), its fields found by name.

@@ -25,20 +25,6 @@ void addItems(QCryptographicHash& hash, const QStringList& items) {
     for (const QString& item : items) addItem(hash, item);
 }
 
-// Appends a whole number without a string of its own.
-void appendNumber(QString& to, qint64 number) {
-    char digits[24];
-    char* end = digits + sizeof digits;
-    char* first = end;
-    auto magnitude = static_cast<quint64>(number < 0 ? -number : number);
-    do {
-        *--first = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (number < 0) *--first = '-';
-    to += QLatin1String(first, end - first);
-}
-
 QString jsonBool(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 }  // namespace

@@ -92,13 +92,19 @@ bool findWildcardMatch(QStringView pattern, QStringView text) {
     return p == pattern.size();
 }
 
+void appendColumnName(QString& to, std::uint32_t col) {
+    char letters[8];  // 16,384 columns need three, any 32-bit index seven
+    int n = 0;
+    for (std::uint64_t c = std::uint64_t(col) + 1; c > 0; c = (c - 1) / 26) {
+        letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+    }
+    std::reverse(letters, letters + n);
+    to += QLatin1String(letters, n);
+}
+
 QString columnName(std::uint32_t col) {
     QString name;
-    std::uint64_t n = std::uint64_t(col) + 1;
-    while (n > 0) {
-        name.prepend(QChar(static_cast<char16_t>('A' + (n - 1) % 26)));
-        n = (n - 1) / 26;
-    }
+    appendColumnName(name, col);
     return name;
 }
 

@@ -341,5 +341,7 @@ public:
 
 // Column letters of a 0-based column index ("A", "Z", "AA").
 QString columnName(std::uint32_t col);
+// The same appended to `to`, without a text of its own: for a loop over many cells.
+void appendColumnName(QString& to, std::uint32_t col);
 
 }  // namespace cellgrain::host

@@ -508,14 +508,11 @@ private:
         sheet.cellsRead = false;
         sheet.readLater = [self = shared_from_this(), offset](WorkbookData& into,
                                                               SheetData& cells) {
+            // Into the workbook's data for this sheet only, whether its reading ends or fails.
+            const std::unique_ptr<BiffReader, void (*)(BiffReader*)> reading(
+                self.get(), [](BiffReader* reader) { reader->into_ = &reader->data_; });
             self->into_ = &into;
-            try {
-                self->readSheet(offset, cells);
-            } catch (...) {
-                self->into_ = &self->data_;
-                throw;
-            }
-            self->into_ = &self->data_;
+            self->readSheet(offset, cells);
             normalizeCells(cells.cells);
         };
     }

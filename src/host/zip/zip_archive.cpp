@@ -126,9 +126,14 @@ std::int64_t ZipArchive::readSource(void* state, void* data, std::uint64_t lengt
             zip.position_ += n;
             // What libzip has read of the entry it inflates, it never reads again: a read goes
             // forward, and every entry is read once.
-            const Spent& spent = zip.spent_;
-            if (spent.to != 0 && zip.position_ > spent.from) {
-                zip.giveBack(spent.givenUpTo, std::min(zip.position_, spent.to));
+            // In steps of a megabyte at least: a call for each read of libzip's would cost more
+            // than the pages are worth.
+            constexpr std::uint64_t kStep = 1u << 20;
+            Spent& spent = zip.spent_;
+            const std::uint64_t readTo = std::min(zip.position_, spent.to);
+            if (readTo > spent.givenUpTo &&
+                (readTo >= spent.givenUpTo + kStep || readTo == spent.to)) {
+                spent.givenUpTo = zip.giveBack(spent.givenUpTo, readTo);
             }
             return static_cast<std::int64_t>(n);
         }
@@ -173,23 +178,16 @@ std::int64_t ZipArchive::readSource(void* state, void* data, std::uint64_t lengt
     }
 }
 
-void ZipArchive::giveBack(std::uint64_t from, std::uint64_t to) const {
-    // In steps of a megabyte at least: a call for each read of libzip's would cost more than
-    // the pages are worth.
-    constexpr std::uint64_t kStep = 1u << 20;
-    if (to < from + kStep && to < spent_.to) return;
+std::uint64_t ZipArchive::giveBack(std::uint64_t from, std::uint64_t to) const {
     static const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     const auto base = reinterpret_cast<std::uintptr_t>(bytes_.data());
     // Whole pages only: the bytes around the body, in the pages it shares, belong to others.
     const std::uint64_t first = (base + from + page - 1) / page * page;
     const std::uint64_t last = (base + to) / page * page;
-    if (last > first) {
-        ::madvise(reinterpret_cast<void*>(first), static_cast<std::size_t>(last - first),
-                  MADV_DONTNEED);
-        // The next call goes on from the page boundary, so that no page is passed over between
-        // two calls.
-        spent_.givenUpTo = last - base;
-    }
+    if (last <= first) return from;
+    ::madvise(reinterpret_cast<void*>(first), static_cast<std::size_t>(last - first),
+              MADV_DONTNEED);
+    return last - base;
 }
 
 ZipArchive::ZipArchive(std::span<const std::uint8_t> bytes, std::uint64_t maxInflated,
@@ -480,11 +478,7 @@ PartBytes ZipArchive::inflate(const std::string& name, std::size_t cap,
         return out;
     }
     // Read whole and well: its compressed body is never read again.
-    if (givesBack_) {
-        spent_ = {body, body + compressed, body};
-        giveBack(body, body + compressed);
-        spent_ = {};
-    }
+    if (givesBack_) giveBack(body, body + compressed);
     // Within the caps: the declared size, which bounds it, was held to them before.
     inflated_ += size;
     out.size = size;
