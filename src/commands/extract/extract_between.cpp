@@ -1,8 +1,6 @@
 #include "commands/extract/extract_between.h"
 
-#include <algorithm>
 #include <optional>
-#include <utility>
 
 #include "commands/command_world.h"
 #include "commands/desktop.h"
@@ -18,47 +16,39 @@ namespace cellgrain {
 
 namespace {
 
-// Appends `text` lowered character by character, so that every position of the text stays where
-// it was: ASCII letters by arithmetic, any other character as QChar lowers it.
-void appendLowered(QString& to, QStringView text) {
-    const qsizetype at = to.size();
-    to.resize(at + text.size());
-    QChar* out = to.data() + at;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) {
-            *out++ =
-                QChar(static_cast<char16_t>(u + (static_cast<char16_t>(u - u'A') < 26 ? 32 : 0)));
-        } else {
-            *out++ = c.toLower();
-        }
-    }
-}
-
 QString lowered(const QString& text) {
     QString out;
     appendLowered(out, text);
     return out;
 }
 
+// A text given whole, lowered at once.
+class WholeText final : public BetweenText {
+public:
+    explicit WholeText(const QString& text) : lowered_(lowered(text)) {}
+    qsizetype indexOf(QStringView needle, qsizetype from) override {
+        return QStringView(lowered_).indexOf(needle, from);
+    }
+
+private:
+    QString lowered_;
+};
+
 }  // namespace
 
 BetweenSearch::BetweenSearch(const QString& text, const QString& start, const QString& end)
-    : text_(lowered(text)), start_(lowered(start)), end_(lowered(end)) {}
+    : whole_(std::make_unique<WholeText>(text)),
+      text_(whole_.get()),
+      start_(lowered(start)),
+      end_(lowered(end)) {}
 
-BetweenSearch BetweenSearch::overLowered(QString loweredText, const QString& start,
-                                         const QString& end) {
-    BetweenSearch search;
-    search.text_ = std::move(loweredText);
-    search.start_ = lowered(start);
-    search.end_ = lowered(end);
-    return search;
-}
+BetweenSearch::BetweenSearch(BetweenText& text, const QString& start, const QString& end)
+    : text_(&text), start_(lowered(start)), end_(lowered(end)) {}
 
 bool BetweenSearch::more() {
     if (start_.isEmpty() || end_.isEmpty()) return false;
-    nextStart_ = text_.indexOf(start_, offset_);
-    if (nextEnd_ < offset_) nextEnd_ = text_.indexOf(end_, offset_);
+    nextStart_ = text_->indexOf(start_, offset_);
+    if (nextEnd_ < offset_) nextEnd_ = text_->indexOf(end_, offset_);
     return nextStart_ >= 0 && nextEnd_ >= 0;
 }
 
@@ -66,9 +56,9 @@ BetweenTurn BetweenSearch::turn() {
     BetweenTurn t;
     t.start = nextStart_;
     const qsizetype after = nextStart_ + start_.size();
-    qsizetype endAt = text_.indexOf(end_, nextStart_ + 1);
+    qsizetype endAt = text_->indexOf(end_, nextStart_ + 1);
     // An end occurrence that begins inside the start occurrence: look again after it.
-    if (endAt >= 0 && endAt < after) endAt = text_.indexOf(end_, after);
+    if (endAt >= 0 && endAt < after) endAt = text_->indexOf(end_, after);
     if (endAt >= 0) {
         t.pieceFrom = after;
         t.pieceLength = endAt - after;
@@ -160,24 +150,22 @@ void extractBetween(const CommandWorld& world, HandlerName handler, WindowFeedba
     Procedure& procedure = frame.procedure();
     ResultRule rule(world, kRule);
     CollectedCells collected;
-    std::vector<qsizetype> cellStarts;  // where each collected cell's text begins
     StepLoop cells(kAppendCellText, kTestTurn);
-    QString remaining;
-    QString spare;  // a cell's value as text, when the workbook doesn't keep it as one
-    // The same text lowered as it grows, so that the search needn't lower it all in one step.
-    QString loweredRemaining;
+    // The cells whose texts the loop appended, and whether the last one's blank followed: the
+    // text is made from them as the search reads it (see CollectedCellsText).
+    std::size_t appended = 0;
+    bool blankAfterLast = false;
+    std::optional<CollectedCellsText> text;
     std::optional<BetweenSearch> search;
     QString piece;
     ResultOrigin origin;
 
     // Where a piece begins: the cell whose text (or the blank after it) holds its first character.
     const auto originOf = [&](qsizetype at) {
-        const auto it = std::upper_bound(cellStarts.begin(), cellStarts.end(), at);
-        if (it == cellStarts.begin()) {
+        if (appended == 0) {
             return ResultOrigin{frame.path(), {}, ResultOrigin::kNoCell, ResultOrigin::kNoCell};
         }
-        const CollectedCells::Place cell =
-            collected.place(static_cast<std::size_t>(it - cellStarts.begin() - 1));
+        const CollectedCells::Place cell = collected.place(text->cellAt(at));
         return ResultOrigin{frame.path(), cell.sheet, cell.cell.row(), cell.cell.column()};
     };
 
@@ -202,37 +190,27 @@ void extractBetween(const CommandWorld& world, HandlerName handler, WindowFeedba
                 collected = usedRangeWalk(frame.workbook(), &frame.commandRun());
                 return kClearRemaining;
             case kClearRemaining:
-                remaining.clear();
-                loweredRemaining.clear();
-                cellStarts.clear();
                 search.reset();
+                text.reset();
+                appended = 0;
+                blankAfterLast = false;
                 return kCellLoop;
             case kCellLoop:
                 return cells.startOver(collected.size());
-            case kAppendCellText: {
-                cellStarts.push_back(remaining.size());
-                const CollectedCells::Place at =
-                    collected.place(static_cast<std::size_t>(cells.index()));
-                const QString* text = at.cell.storedText();
-                if (!text) {
-                    at.cell.valueText(spare);
-                    text = &spare;
-                }
-                remaining += *text;
-                appendLowered(loweredRemaining, *text);
+            case kAppendCellText:
+                appended = static_cast<std::size_t>(cells.index()) + 1;
+                blankAfterLast = false;
                 return kAppendBlank;
-            }
             case kAppendBlank:
-                remaining += u' ';
-                loweredRemaining += u' ';
+                blankAfterLast = true;
                 return kNextCell;
             case kNextCell:
                 procedure.onFailureGoTo(kTestTurn);
                 return cells.next();
             case kTestTurn:
                 if (!search) {
-                    search =
-                        BetweenSearch::overLowered(std::exchange(loweredRemaining, {}), start, end);
+                    text.emplace(collected, appended, blankAfterLast);
+                    search.emplace(*text, start, end);
                 }
                 return search->more() ? kYield : kQuitHost;
             case kYield:
@@ -250,8 +228,8 @@ void extractBetween(const CommandWorld& world, HandlerName handler, WindowFeedba
                 procedure.onFailureGoTo(kCutRemaining);
                 piece.clear();
                 const BetweenTurn turn = search->turn();
-                piece = turn.pieceLength >= 0 ? remaining.mid(turn.pieceFrom, turn.pieceLength)
-                                              : QString();
+                piece =
+                    turn.pieceLength >= 0 ? text->mid(turn.pieceFrom, turn.pieceLength) : QString();
                 origin = originOf(turn.pieceFrom);
                 rule.refer(frame.path(), piece, piece, origin);
                 return kCutRemaining;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
+#include "commands/extract/between_text.h"
 #include "commands/names/handler_name.h"
 
 namespace cellgrain {
@@ -9,8 +11,7 @@ namespace cellgrain {
 struct CommandWorld;
 struct WindowFeedback;
 
-// One turn of the between-search over `lowered` (the remaining text lowered character by
-// character) from `offset`: where the start text begins, and the piece it gives, if any.
+// One turn of the between-search: where the start text begins, and the piece it gives, if any.
 struct BetweenTurn {
     qsizetype start = -1;        // where the start occurrence begins; -1 ends the search
     qsizetype pieceFrom = 0;     // the piece: `pieceLength` characters from here
@@ -25,19 +26,21 @@ struct BetweenTurn {
 class BetweenSearch {
 public:
     BetweenSearch(const QString& text, const QString& start, const QString& end);
-    // The same over a text already lowered character by character (as the search lowers it).
-    static BetweenSearch overLowered(QString loweredText, const QString& start, const QString& end);
+    // The same over a text the search reads as it goes, which must outlive it.
+    BetweenSearch(BetweenText& text, const QString& start, const QString& end);
 
     // Whether the remaining text still holds both texts: the loop's test.
     bool more();
     // One turn, after more() said there is one: the piece, and the remaining text cut so that it
     // begins after the start occurrence.
     BetweenTurn turn();
+    // Where the remaining text begins: no turn looks at the text before it again.
+    qsizetype offset() const { return offset_; }
 
 private:
-    BetweenSearch() = default;
-
-    QString text_, start_, end_;
+    std::unique_ptr<BetweenText> whole_;  // a text given whole, lowered
+    BetweenText* text_;
+    QString start_, end_;
     qsizetype offset_ = 0;
     qsizetype nextStart_ = -1, nextEnd_ = -1;
 };
