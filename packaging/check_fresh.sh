@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the .deb and checks what a user's apt and Debian's own checker would see: the Depends field
-# names the libraries the programs link (Qt, libzip, expat, libdeflate, PCRE2) and fonts-liberation, and
-# lintian reports no error and no warning.
+# names the libraries the programs link (Qt, libzip, expat, libdeflate, ISA-L, PCRE2) and
+# fonts-liberation, and lintian reports no error and no warning.
 #   packaging/check_fresh.sh [BUILD_DIR]     a build folder of its own, configured afresh (default
 #                                            build-package; whatever it held is removed)
 #   packaging/check_fresh.sh --in BUILD_DIR  a build folder just configured afresh by someone else,
@@ -24,7 +24,7 @@ deb=$(ls "$build"/cellgrain_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 status=0
-for package in libqt6core6 libqt6gui6 libqt6widgets6 libzip4 libexpat1 libdeflate0 libpcre2-16-0 libssl3 fonts-liberation; do
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libzip4 libexpat1 libdeflate0 libisal2 libpcre2-16-0 libssl3 fonts-liberation; do
     case ", $depends," in
         *", $package "* | *", $package,"*) ;;
         *)

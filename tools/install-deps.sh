@@ -4,7 +4,7 @@
 # it is there.
 set -eu
 packages="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libzip-dev libexpat1-dev \
-libxlsxwriter-dev libdeflate-dev libpcre2-dev libicu-dev libssl-dev xvfb xauth libxcb1-dev fonts-liberation imagemagick locales time clang-format qt6-svg-dev \
+libxlsxwriter-dev libdeflate-dev libisal-dev libpcre2-dev libicu-dev libssl-dev xvfb xauth libxcb1-dev fonts-liberation imagemagick locales time clang-format qt6-svg-dev \
 groff-base desktop-file-utils appstream file dpkg-dev lintian parallel python3-distributed"
 missing=""
 for p in $packages; do

@@ -134,7 +134,9 @@ inline std::size_t utf8Length(const unsigned char* p, const unsigned char* end) 
 class Scanner {
 public:
     explicit Scanner(std::string_view doc)
-        : p_(reinterpret_cast<const unsigned char*>(doc.data())), end_(p_ + doc.size()) {}
+        : p_(reinterpret_cast<const unsigned char*>(doc.data())),
+          end_(p_ + doc.size()),
+          begin_(p_) {}
 
 protected:
     // Reads a reference after its '&' and appends what it stands for; false when it is not one of
@@ -227,6 +229,10 @@ protected:
 
     const unsigned char* p_;
     const unsigned char* end_;
+    // Where the bytes held begin, and how much of the document lies before them: a document read
+    // in pieces holds only what it has not read yet.
+    const unsigned char* begin_;
+    std::size_t base_ = 0;
     std::string scratch_;  // decoded text and attribute values
 };
 
@@ -234,13 +240,56 @@ template <class Handler>
 class Reader : Scanner {
 public:
     Reader(std::string_view doc, Handler& handler) : Scanner(doc), handler_(handler) {}
+    // A reader of a document given in pieces: feed() each, then finish(). The document's start is
+    // read once `firstBytes` of it have come.
+    explicit Reader(Handler& handler, std::size_t firstBytes = kFirstBytes)
+        : Scanner({}), handler_(handler), firstBytes_(firstBytes) {}
 
-    bool read() {
+    bool read() { return begin() && body(end_) && rootDone_; }
+
+    // Reads what the document's pieces so far hold up to the last `<` in them; the rest waits for
+    // the next piece. False when the document is not in the plain form (or is not well formed).
+    bool feed(const char* data, std::size_t size) {
+        take(data, size);
+        if (!begun_) {
+            if (static_cast<std::size_t>(end_ - p_) < firstBytes_) return true;
+            if (!begin()) return false;
+        }
+        // Every element, text and reference before the last `<` ends before it: the reader's
+        // bounds checks meet the end of the bytes held only past it, where a leaf element read in
+        // one go may run out and is then read by the general path.
+        const void* last = memrchr(p_, '<', static_cast<std::size_t>(end_ - p_));
+        return last == nullptr || body(static_cast<const unsigned char*>(last));
+    }
+    // After the last piece: reads the rest; false as read() is.
+    bool finish() {
+        if (!begun_ && !begin()) return false;
+        return body(end_) && rootDone_;
+    }
+
+private:
+    struct Binding {
+        std::string prefix, uri;
+        std::size_t depth;  // of the element that declared it
+        bool known;         // the namespace is a workbook format's
+    };
+    // A name read in a leaf element, with its local part and the binding of its prefix.
+    struct LeafAttribute {
+        std::string_view qname, local;
+        const Binding* binding = nullptr;  // null for a name without prefix
+    };
+
+    // The XML declaration, when the document has one, and the root element's start.
+    bool begin() {
+        begun_ = true;
         if (!declaration()) return false;
         skipSpace();
-        if (p_ == end_ || *p_ != '<') return false;
-        bool rootDone = false;
-        while (p_ < end_) {
+        return p_ != end_ && *p_ == '<';
+    }
+
+    // Reads up to `limit`, which stands before the document's end only where a `<` does.
+    bool body(const unsigned char* limit) {
+        while (p_ < limit) {
             stopPoint();
             if (*p_ != '<') {
                 if (open_.empty()) {
@@ -259,34 +308,34 @@ public:
             if (*p_ == '/') {
                 ++p_;
                 if (!endTag()) return false;
-                if (open_.empty()) rootDone = true;
+                if (open_.empty()) rootDone_ = true;
             } else {
-                if (rootDone || *p_ == '!' || *p_ == '?') return false;
+                if (rootDone_ || *p_ == '!' || *p_ == '?') return false;
                 if (!startTag()) return false;
-                if (open_.empty()) rootDone = true;
+                if (open_.empty()) rootDone_ = true;
             }
         }
-        return rootDone;
+        return true;
     }
 
-private:
-    struct Binding {
-        std::string prefix, uri;
-        std::size_t depth;  // of the element that declared it
-        bool known;         // the namespace is a workbook format's
-    };
-    // A name read in a leaf element, with its local part and the binding of its prefix.
-    struct LeafAttribute {
-        std::string_view qname, local;
-        const Binding* binding = nullptr;  // null for a name without prefix
-    };
+    // Keeps the bytes not read yet and appends `data` after them. The bytes may move: the names
+    // kept as views into them are forgotten.
+    void take(const char* data, std::size_t size) {
+        const auto read = static_cast<std::size_t>(p_ - begin_);
+        buffer_.erase(0, read);
+        base_ += read;
+        buffer_.append(data, size);
+        begin_ = p_ = reinterpret_cast<const unsigned char*>(buffer_.data());
+        end_ = p_ + buffer_.size();
+        forgetNames();
+    }
 
     // A stop point every kStopStride bytes of the document: a cell takes at least 15 bytes, so
     // no more than some 9,000 cells pass between two.
     void stopPoint() {
-        const auto left = static_cast<std::size_t>(end_ - p_);
-        if (left > nextStop_) return;
-        nextStop_ = left > kStopStride ? left - kStopStride : 0;
+        const std::size_t at = base_ + static_cast<std::size_t>(p_ - begin_);
+        if (at < nextStop_) return;
+        nextStop_ = at + kStopStride;
         readStopPoint();
     }
 
@@ -680,7 +729,11 @@ private:
             if (binding == nullptr) return false;
             if (!binding->known) local = {};
         }
-        open_.push_back({qname, local});
+        open_.push_back(
+            {static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(qname.size()),
+             local.empty() ? 0u : static_cast<std::uint32_t>(local.data() - qname.data()),
+             static_cast<std::uint32_t>(local.size())});
+        names_.append(qname);
         handler_.startElement(local, PlainXmlAttributes(attrs_, kept));
         if (selfClosing) endElement(local);
         return true;
@@ -689,15 +742,21 @@ private:
     // An end tag, which must name the innermost open element as its start tag did; the name the
     // handler sees is the one its start gave.
     bool endTag() {
-        if (open_.empty() || !at(open_.back().qname)) return false;
+        if (open_.empty()) return false;
+        const OpenElement& open = open_.back();
+        if (!at(std::string_view(names_.data() + open.qname, open.qnameSize))) return false;
         skipSpace();
         if (p_ == end_ || *p_ != '>') return false;
         ++p_;
-        endElement(open_.back().local);
+        endElement(open.localSize == 0
+                       ? std::string_view()
+                       : std::string_view(names_.data() + open.qname + open.local, open.localSize));
         return true;
     }
 
+    // Ends the innermost open element; `local` may view its name where open_ keeps it.
     void endElement(std::string_view local) {
+        const std::size_t name = open_.back().qname;
         open_.pop_back();
         // The element's own declarations go out of scope with it.
         if (!bound_.empty() && bound_.back().depth == open_.size()) {
@@ -705,6 +764,7 @@ private:
             forgetLookups();
         }
         handler_.endElement(local);
+        names_.resize(name);
     }
 
     // Binds a prefix ("" for the default namespace) on the element at `depth`. Prefixes expat
@@ -751,6 +811,10 @@ private:
     }
     void forgetLookups() {
         for (Lookup& l : lookups_) l = {};
+        forgetNames();
+    }
+    // Forgets the names kept as views into the document's bytes.
+    void forgetNames() {
         if constexpr (kNamesKept) {
             for (auto& set : knownNames_) {
                 for (KnownName& k : set) k = {};
@@ -772,13 +836,22 @@ private:
     };
 
     Handler& handler_;
-    std::size_t nextStop_ = SIZE_MAX;  // the bytes left when the next stop point is due
+    std::size_t nextStop_ = 0;  // where in the document the next stop point is due
+    // The first bytes a document read in pieces needs before its start is read: the declaration
+    // and the root's `<` (a document that puts more before them is left to expat).
+    static constexpr std::size_t kFirstBytes = 4096;
+    std::size_t firstBytes_ = kFirstBytes;
+    bool begun_ = false, rootDone_ = false;
+    std::string buffer_;  // the bytes held of a document read in pieces
+    // An open element's name as the document gives it, and the local name the handler saw (none
+    // when localSize is 0), kept in names_ one after another: the document's bytes may go.
     struct OpenElement {
-        std::string_view qname;  // as the document gives it
-        std::string_view local;  // as the handler saw it
+        std::uint32_t qname, qnameSize;
+        std::uint32_t local, localSize;  // from the start of qname
     };
     std::vector<OpenElement> open_;  // the open elements, innermost last
-    std::vector<Binding> bound_;     // prefixes in scope, innermost last
+    std::string names_;
+    std::vector<Binding> bound_;  // prefixes in scope, innermost last
     struct Lookup {
         std::string_view prefix;  // the binding's
         const Binding* binding = nullptr;

@@ -625,7 +625,7 @@ void readOdsContent(const ZipArchive& zip, const PartBytes* decrypted, WorkbookD
     if (decrypted != nullptr) {
         readXmlDocumentWhole(decrypted->view(), "content.xml", makeHandler, undo);
     } else {
-        readXmlPartWhole(zip, "content.xml", kMaxDataPart, makeHandler, undo);
+        readXmlPart(zip, "content.xml", kMaxDataPart, makeHandler, undo);
     }
 }
 

@@ -48,10 +48,11 @@ namespace {
 
 // A package kept in memory with the bytes it is read from, for the sheets read later.
 struct HeldPackage {
-    HeldPackage(std::shared_ptr<const void> owner, std::span<const std::uint8_t> bytes)
+    HeldPackage(std::shared_ptr<const void> owner, std::span<const std::uint8_t> bytes,
+                ZipArchive::Refill refill)
         : owner(std::move(owner)),
-          zip(bytes, kMaxInflatedPerPackage, kMaxWorkbookMemory,
-              ZipArchive::SpentBytes::GivenBack) {}
+          zip(bytes, kMaxInflatedPerPackage, kMaxWorkbookMemory, ZipArchive::SpentBytes::GivenBack,
+              std::move(refill)) {}
     std::shared_ptr<const void> owner;  // keeps `bytes` alive
     ZipArchive zip;
 };
@@ -59,17 +60,19 @@ struct HeldPackage {
 // A zip package: an OpenDocument spreadsheet, an xlsb or an Office Open XML workbook. With
 // `owner`, which keeps `bytes` alive, the sheets of an xlsx or xlsb workbook may be left for
 // later (SheetWanted::onDemand); the package is then kept in memory for as long as they are.
-// `spent` says whether the bytes are the reading's own, which it gives back as it inflates them.
+// `spent` says whether the bytes are the reading's own, which it gives back as it inflates them,
+// and `refill` where it can read them again (see ZipArchive::Refill).
 WorkbookData readPackage(std::span<const std::uint8_t> bytes, std::span<const QString> passwords,
                          const SheetWanted& wanted, ZipArchive::SpentBytes spent,
-                         std::shared_ptr<const void> owner = {}) {
+                         std::shared_ptr<const void> owner = {}, ZipArchive::Refill refill = {}) {
     std::shared_ptr<const ZipArchive> later;
     std::optional<ZipArchive> own;
     if (wanted.onDemand && owner) {
-        const auto held = std::make_shared<const HeldPackage>(std::move(owner), bytes);
+        const auto held =
+            std::make_shared<const HeldPackage>(std::move(owner), bytes, std::move(refill));
         later = std::shared_ptr<const ZipArchive>(held, &held->zip);
     } else {
-        own.emplace(bytes, kMaxInflatedPerPackage, kMaxWorkbookMemory, spent);
+        own.emplace(bytes, kMaxInflatedPerPackage, kMaxWorkbookMemory, spent, std::move(refill));
     }
     const ZipArchive& zip = later ? *later : *own;
     const auto keptFor = [&](WorkbookData data) {
@@ -100,10 +103,11 @@ WorkbookData readPackage(std::span<const std::uint8_t> bytes, std::span<const QS
 // encrypted package has been decrypted, so that the package takes the place of the file's bytes
 // in memory instead of joining them. Only the sheets `wanted` asks for have their cells read; an
 // Excel 2 to 4 file, whose one sheet takes its name from the file only once it is read, is read
-// whole. `owner`, when given, keeps `bytes` alive, for the sheets of a package read later.
+// whole. `owner`, when given, keeps `bytes` alive, for the sheets of a package read later, and
+// `refill` reads them again from the file.
 WorkbookData readBytes(std::span<const std::uint8_t> bytes, std::span<const QString> passwords,
                        const std::function<void()>& release, const SheetWanted& wanted,
-                       std::shared_ptr<const void> owner = {}) {
+                       std::shared_ptr<const void> owner = {}, ZipArchive::Refill refill = {}) {
     // One search for the password over every layer of the workbook, unless the caller began it.
     std::optional<PasswordSearch> search;
     if (PasswordSearch::current() == nullptr) search.emplace();
@@ -112,7 +116,8 @@ WorkbookData readBytes(std::span<const std::uint8_t> bytes, std::span<const QStr
             // Bytes with an owner are the file's, read for this reading alone.
             const auto spent =
                 owner ? ZipArchive::SpentBytes::GivenBack : ZipArchive::SpentBytes::Kept;
-            return readPackage(bytes, passwords, wanted, spent, std::move(owner));
+            return readPackage(bytes, passwords, wanted, spent, std::move(owner),
+                               std::move(refill));
         }
         case Container::Compound: {
             std::vector<std::uint8_t> package;
@@ -225,6 +230,36 @@ QByteArray readWhole(int fd, const struct stat& before) {
     return all;
 }
 
+// Puts the bytes [from, to) of the file at `path`, which `status` told of when it was read, back
+// into `into`, where the reading held them and gave them back; refuses a file that changed since.
+ZipArchive::Refill refillFrom(const QString& path, const struct stat& status, std::uint8_t* into) {
+    return [path, status, into](std::uint64_t from, std::uint64_t to) {
+        const int fd = ::open(fileNameToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) throw unreadable(errno);
+        const FileDescriptor file(fd);
+        struct stat now {};
+        if (::fstat(fd, &now) != 0) throw unreadable(errno);
+        const auto changed = [] {
+            return HostError(HostError::Kind::Unreadable,
+                             QStringLiteral("the file changed while it was read"));
+        };
+        if (now.st_ino != status.st_ino || now.st_dev != status.st_dev ||
+            now.st_size != status.st_size || !sameTime(now.st_mtim, status.st_mtim)) {
+            throw changed();
+        }
+        while (from < to) {
+            const ssize_t n = ::pread(fd, into + from, static_cast<std::size_t>(to - from),
+                                      static_cast<off_t>(from));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw unreadable(errno);
+            }
+            if (n == 0) throw changed();
+            from += static_cast<std::uint64_t>(n);
+        }
+    };
+}
+
 }  // namespace
 
 WorkbookData readWorkbookFile(const QString& path, std::span<const QString> passwords,
@@ -248,7 +283,8 @@ WorkbookData readWorkbookFile(const QString& path, std::span<const QString> pass
         WorkbookData data = readBytes(
             {reinterpret_cast<const std::uint8_t*>(bytes->constData()),
              static_cast<std::size_t>(bytes->size())},
-            passwords, [&bytes] { *bytes = QByteArray(); }, wanted, bytes);
+            passwords, [&bytes] { *bytes = QByteArray(); }, wanted, bytes,
+            refillFrom(path, status, reinterpret_cast<std::uint8_t*>(bytes->data())));
         // A format without sheet names: the classic host names the one sheet after the file.
         const QString base = QFileInfo(path).completeBaseName().left(31);
         if (data.sheetNamedAfterFile && data.sheets.size() == 1 && !base.isEmpty()) {

@@ -425,7 +425,7 @@ void readWorksheetPart(const ZipArchive& zip, const std::string& path, std::uint
     const std::size_t cellsBefore = sheet.cells.size();
     const std::size_t stringsBefore = book.strings.size();
     const std::size_t countBefore = cellCount;
-    readXmlPartWhole(
+    readXmlPart(
         zip, path, kMaxDataPart,
         [&] { return WorksheetHandler(sharedCount, book, sheet, cellCount, partSize); },
         [&] {

@@ -1,6 +1,8 @@
 #include "host/xlsx/xlsx_reader.h"
 
 #include <QString>
+#include <algorithm>
+#include <charconv>
 #include <string_view>
 #include <unordered_map>
 
@@ -98,13 +100,21 @@ private:
 
 class SharedStringsHandler : public XmlStream::Handler {
 public:
-    explicit SharedStringsHandler(WorkbookData& book) : book_(book) {}
+    // `partSize` bounds the room made ahead for the strings the table announces.
+    SharedStringsHandler(WorkbookData& book, std::size_t partSize)
+        : book_(book), partSize_(partSize) {}
 
     // Most strings are `<si><t>text</t></si>`, which the plain reader takes in one go.
     static constexpr std::string_view kLeafElement = "si";
 
-    void startElement(std::string_view name, const char**) override { start(name); }
-    void startElement(std::string_view name, const PlainXmlAttributes&) { start(name); }
+    void startElement(std::string_view name, const char** attrs) override {
+        if (name == "sst") reserve(ExpatAttributes{attrs}["uniqueCount"]);
+        start(name);
+    }
+    void startElement(std::string_view name, const PlainXmlAttributes& attrs) {
+        if (name == "sst") reserve(attrs["uniqueCount"]);
+        start(name);
+    }
     void endElement(std::string_view name) override {
         if (name == "t") {
             inText_ = false;
@@ -123,6 +133,20 @@ public:
     }
 
 private:
+    // Makes room for the strings the table says it holds, so that the pool is not copied as it
+    // grows (nor left with up to twice the room it needs). Only a hint: held to the pool's cap and
+    // to what a part of its size holds of the usual strings ("<si><t>x</t></si>" takes 17 bytes);
+    // room a lying count makes is never touched.
+    void reserve(std::string_view count) {
+        std::size_t n = 0;
+        const auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), n);
+        if (count.data() == nullptr || ec != std::errc() || end != count.data() + count.size()) {
+            return;
+        }
+        n = std::min({n, partSize_ / 16, kMaxStrings});
+        book_.strings.reserve(book_.strings.size() + n);
+    }
+
     void start(std::string_view name) {
         // Test versions of Excel 2007 wrote shared strings as sstItem, in a namespace of their
         // own; the rest of such a file differs too, and is not read.
@@ -142,6 +166,7 @@ private:
     }
 
     WorkbookData& book_;
+    std::size_t partSize_;
     std::string text_;
     bool inItem_ = false;
     bool inText_ = false;
@@ -166,8 +191,11 @@ std::vector<QString> readCellFormats(const ZipArchive& zip, const std::string& p
 std::uint32_t readSharedStrings(const ZipArchive& zip, const std::string& path,
                                 WorkbookData& book) {
     const std::size_t before = book.strings.size();
-    readXmlPartWhole(
-        zip, path, kMaxDataPart, [&] { return SharedStringsHandler(book); },
+    readXmlPart(
+        zip, path, kMaxDataPart,
+        [&] {
+            return SharedStringsHandler(book, static_cast<std::size_t>(zip.declaredSize(path)));
+        },
         [&] { book.undoAdded(before, 0); });
     return static_cast<std::uint32_t>(book.strings.size());
 }

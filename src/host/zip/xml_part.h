@@ -17,9 +17,11 @@ namespace cellgrain::host {
 void parseXmlPart(const ZipArchive& zip, const std::string& name, std::size_t cap,
                   XmlStream::Handler& handler);
 
-// Parts larger than this are read as they inflate rather than whole, so that a sheet of many
-// millions of cells does not also hold all its XML in memory.
-constexpr std::uint64_t kMaxWholePart = 256u << 20;
+// Parts larger than this are read by the plain reader only from a package that gives their body
+// back as it reads it and can refill it (ZipArchive::Refill): the plain reader keeps the body
+// until the end elsewhere, should expat have to read the part again. Larger ones are read by
+// expat there, their body given back as it goes.
+constexpr std::uint64_t kMaxPartBodyKept = 256u << 20;
 
 // Reads the document `doc` of the part `name` through `handler`. A refusal names the part.
 void parseXmlDocument(std::string_view doc, const std::string& name, XmlStream::Handler& handler);
@@ -46,40 +48,40 @@ void readXmlDocumentWhole(std::string_view doc, const std::string& name, const M
 }
 
 // Reads the XML part `name` through a handler `make()` gives, which takes both XmlStream's and
-// readPlainXml's calls. The part is inflated whole and read by readPlainXml; when it is not in
-// the plain form, `undo()` discards what that attempt read and expat reads it with a new handler.
-// A part larger than kMaxWholePart, or than half of what the memory budget has left (the rest is
-// for what the part holds), or a damaged one, is read by expat as it inflates.
+// readPlainXml's calls. The part is read by the plain reader as it inflates, a piece at a time, so
+// that a sheet's XML is never held whole; when the part is not in the plain form, or proves
+// damaged, `undo()` discards what that attempt read and expat reads it again, as it inflates
+// through libzip, with a new handler (which words any fault). A refusal of the handler stands
+// only once the part proved whole: a damaged part fails as expat and libzip find it. A part larger
+// than kMaxPartBodyKept may be read by expat at once (see there).
 template <class Make, class Undo>
-void readXmlPartWhole(const ZipArchive& zip, const std::string& name, std::size_t cap,
-                      const Make& make, const Undo& undo) {
-    const MemoryBudget& budget = *zip.budget();
-    const std::uint64_t declared = zip.declaredSize(name);
-    if (declared > kMaxWholePart || declared > (budget.limit() - budget.used()) / 2) {
+void readXmlPart(const ZipArchive& zip, const std::string& name, std::size_t cap, const Make& make,
+                 const Undo& undo) {
+    if (zip.refills() || zip.declaredSize(name) <= kMaxPartBodyKept) {
         auto handler = make();
-        parseXmlPart(zip, name, cap, handler);
-        return;
-    }
-    PartBytes part;
-    {
-        std::optional<decltype(make())> handler;
-        std::optional<XmlStream> stream;
+        plain_xml::Reader<decltype(handler)> reader(handler);
+        bool plain = true;
+        std::optional<HostError> refused;
+        bool whole = false;
         try {
-            part = zip.inflate(name, cap, [&](const char* data, std::size_t size) {
-                if (!stream) stream.emplace(handler.emplace(make()), name);
-                stream->feed(data, size, false);
+            whole = zip.inflatePieces(name, cap, [&](const char* data, std::size_t size) {
+                try {
+                    plain = data ? reader.feed(data, size) : reader.finish();
+                } catch (HostError& error) {
+                    refused = std::move(error);
+                }
+                return plain && !refused;
             });
-            if (part.streamed) {
-                if (!stream) stream.emplace(handler.emplace(make()), name);
-                stream->feed("", 0, true);
-                return;
-            }
+            if (whole && refused) throw *refused;
+            if (whole && plain) return;
         } catch (HostError& error) {
             error.inPart(QString::fromStdString(name));
             throw;
         }
+        undo();
     }
-    readXmlDocumentWhole(part.view(), name, make, undo);
+    auto handler = make();
+    parseXmlPart(zip, name, cap, handler);
 }
 
 }  // namespace cellgrain::host

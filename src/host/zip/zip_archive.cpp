@@ -1,6 +1,6 @@
 #include "host/zip/zip_archive.h"
 
-#include <libdeflate.h>
+#include <isa-l/igzip_lib.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <zip.h>
@@ -109,10 +109,6 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> centralDirectory(
 
 }  // namespace
 
-void ZipArchive::FreeDecompressor::operator()(libdeflate_decompressor* d) const {
-    libdeflate_free_decompressor(d);
-}
-
 std::int64_t ZipArchive::readSource(void* state, void* data, std::uint64_t length, int command) {
     const ZipArchive& zip = *static_cast<const ZipArchive*>(state);
     const std::uint64_t size = zip.bytes_.size();
@@ -191,11 +187,12 @@ std::uint64_t ZipArchive::giveBack(std::uint64_t from, std::uint64_t to) const {
 }
 
 ZipArchive::ZipArchive(std::span<const std::uint8_t> bytes, std::uint64_t maxInflated,
-                       std::uint64_t memoryLimit, SpentBytes spent)
+                       std::uint64_t memoryLimit, SpentBytes spent, Refill refill)
     : maxInflated_(maxInflated),
       budget_(std::make_shared<MemoryBudget>(memoryLimit)),
       bytes_(bytes),
-      givesBack_(spent == SpentBytes::GivenBack) {
+      givesBack_(spent == SpentBytes::GivenBack),
+      refill_(givesBack_ ? std::move(refill) : Refill()) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source =
@@ -433,10 +430,21 @@ std::uint64_t ZipArchive::declaredSize(const std::string& name) const {
     return st.size;
 }
 
-PartBytes ZipArchive::inflate(const std::string& name, std::size_t cap,
-                              const std::function<void(const char*, std::size_t)>& sink) const {
+bool ZipArchive::inflatePieces(const std::string& name, std::size_t cap,
+                               const std::function<bool(const char*, std::size_t)>& sink) const {
     const auto [index, declared] = beginRead(name, cap);
-    PartBytes out;
+    const auto entry = static_cast<std::size_t>(index);
+    const std::uint64_t inflatedBefore = inflated_;
+    const auto [body, compressed] = bodies_[entry];
+    // Where the pages of the body given back so far end.
+    std::uint64_t givenUpTo = body;
+    // Left for stream(): as if this read had not been.
+    const auto leave = [&] {
+        read_[entry] = false;
+        inflated_ = inflatedBefore;
+        if (givenUpTo > body) refill_(body, givenUpTo);
+        return false;
+    };
     zip_stat_t st;
     zip_stat_init(&st);
     const bool deflated = zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
@@ -444,45 +452,62 @@ PartBytes ZipArchive::inflate(const std::string& name, std::size_t cap,
                           st.comp_method == ZIP_CM_DEFLATE &&
                           (st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 &&
                           st.encryption_method == ZIP_EM_NONE && (st.valid & ZIP_STAT_CRC) != 0;
-    const auto [body, compressed] = bodies_[static_cast<std::size_t>(index)];
-    // The whole buffer counts before anything inflates into it: a part that would take the
-    // workbook past its budget is refused before it takes the memory.
-    out.held = holdOf(QString::fromStdString(name), declared);
-    // Uninitialised: pages the part never fills are never touched, and the thread's kept buffer
-    // has its pages already.
-    out.data = takePartBuffer(static_cast<std::size_t>(declared));
-    if (!deflated || !fits(bytes_, body, compressed)) {
-        // Stored, encrypted or otherwise unusual entries take libzip's way.
-        readChunks(name, index, declared, cap, [&out](const char* data, std::size_t size) {
-            std::memcpy(out.data.get() + out.size, data, size);
-            out.size += size;
-        });
-        return out;
+    if (!deflated || !fits(bytes_, body, compressed)) return leave();
+    const bool givesBackAsRead = givesBack_ && refill_;
+
+    const QString part = QString::fromStdString(name);
+    // The inflater's state holds its window and tables: some 60 KB, kept off the stack.
+    const auto state = std::make_unique<inflate_state>();
+    isal_inflate_init(state.get());
+    state->crc_flag = ISAL_GZIP_NO_HDR;  // a raw deflate stream, its CRC-32 worked out
+    const std::uint8_t* in = bytes_.data() + body;
+    std::uint64_t inLeft = compressed;
+    constexpr std::size_t kPiece = 256 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[kPiece]);
+    std::uint64_t total = 0;
+    bool wanted = true;
+    for (;;) {
+        // A read asked to stop gives up between pieces.
+        readStopPoint();
+        if (state->avail_in == 0 && inLeft > 0) {
+            // A megabyte at a time, whose pages are given back once the inflater is past them.
+            const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(inLeft, 1u << 20));
+            state->next_in = const_cast<std::uint8_t*>(in);
+            state->avail_in = n;
+            in += n;
+            inLeft -= n;
+        }
+        state->next_out = reinterpret_cast<std::uint8_t*>(buffer.get());
+        state->avail_out = kPiece;
+        const int result = isal_inflate(state.get());
+        const std::size_t n = kPiece - state->avail_out;
+        if (givesBackAsRead) {
+            givenUpTo =
+                giveBack(givenUpTo, static_cast<std::uint64_t>(state->next_in - bytes_.data()));
+        }
+        total += n;
+        if (result < 0 || total > declared) return leave();
+        if (n > 0) {
+            inflated_ += n;
+            withinCaps(part, total, cap, inflated_, maxInflated_);
+            if (wanted) {
+                // The piece counts while the sink holds it, as a piece of stream() does.
+                const MemoryBudget::Hold piece = holdOf(part, n);
+                wanted = sink(buffer.get(), n);
+            }
+        }
+        if (state->block_state == ISAL_BLOCK_FINISH) break;
+        // Nothing more to take and nothing more given: the stream is cut short.
+        if (n == 0 && state->avail_in == 0 && inLeft == 0) return leave();
     }
-    if (!decompressor_) {
-        decompressor_.reset(libdeflate_alloc_decompressor());
-        if (!decompressor_) throw std::bad_alloc();
-    }
-    // One pass cannot be interrupted: a read asked to stop gives up before and after it.
-    readStopPoint();
-    std::size_t size = 0;
-    const libdeflate_result result = libdeflate_deflate_decompress(
-        decompressor_.get(), bytes_.data() + body, static_cast<std::size_t>(compressed),
-        out.data.get(), static_cast<std::size_t>(declared), &size);
-    readStopPoint();
-    if (result != LIBDEFLATE_SUCCESS || libdeflate_crc32(0, out.data.get(), size) != st.crc) {
-        // Damaged: read again in pieces, so that it fails as it always did.
-        out = PartBytes();
-        out.streamed = true;
-        readChunks(name, index, declared, cap, sink);
-        return out;
+    if (state->crc != st.crc) return leave();
+    if (!wanted || !sink(nullptr, 0)) {
+        leave();
+        return true;
     }
     // Read whole and well: its compressed body is never read again.
-    if (givesBack_) giveBack(body, body + compressed);
-    // Within the caps: the declared size, which bounds it, was held to them before.
-    inflated_ += size;
-    out.size = size;
-    return out;
+    if (givesBack_) giveBack(givenUpTo, body + compressed);
+    return true;
 }
 
 std::string ZipArchive::read(const std::string& name, std::size_t cap) const {

@@ -14,7 +14,6 @@
 #include "host/core/part_buffer.h"
 
 struct zip;
-struct libdeflate_decompressor;
 
 namespace cellgrain::host {
 
@@ -25,14 +24,13 @@ constexpr std::size_t kMaxMetaPart = 64u << 20;
 constexpr std::size_t kMaxDataPart = 1024u << 20;
 constexpr std::uint64_t kMaxInflatedPerPackage = 2048ull << 20;
 
-// A part inflated whole. Its buffer (the thread's kept one when it is large enough) is left
-// uninitialised past what the part inflated to, and counts against the workbook's memory budget
-// for as long as it is held.
+// A part held whole (an encrypted part once decrypted). Its buffer (the thread's kept one when it
+// is large enough) is left uninitialised past what the part holds, and counts against the
+// workbook's memory budget for as long as it is held.
 struct PartBytes {
     PartBuffer data;
     MemoryBudget::Hold held;
     std::size_t size = 0;
-    bool streamed = false;  // the part went to the sink instead, see ZipArchive::inflate
     std::string_view view() const { return {data.get(), size}; }
 };
 
@@ -55,13 +53,19 @@ public:
     // package then costs its metadata and what is not yet read, not its whole size, beside the
     // cells it holds. The bytes read are zeros after; they must not be read again.
     enum class SpentBytes { Kept, GivenBack };
+    // With GivenBack: puts the bytes [from, to) of the package back where they stood, from
+    // wherever they came (the file), so that an entry whose pages were given back can be read
+    // again; throws a HostError when it can't. Without one, a read that may be read again keeps
+    // its entry's body until it ends.
+    using Refill = std::function<void(std::uint64_t from, std::uint64_t to)>;
 
     // `maxInflated` caps the bytes all entries inflate to together; `memoryLimit` is the
     // workbook's memory budget, which its readers share through budget().
     explicit ZipArchive(std::span<const std::uint8_t> bytes,
                         std::uint64_t maxInflated = kMaxInflatedPerPackage,
                         std::uint64_t memoryLimit = kMaxWorkbookMemory,
-                        SpentBytes spent = SpentBytes::Kept);  // throws HostError
+                        SpentBytes spent = SpentBytes::Kept,
+                        Refill refill = {});  // throws HostError
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
@@ -78,19 +82,27 @@ public:
     void stream(const std::string& name, std::size_t cap,
                 const std::function<void(const char*, std::size_t)>& sink) const;
 
+    // Inflates an entry piece by piece into `sink` as stream() does, but from the bytes in memory
+    // with a faster inflater; it gives the body back as it reads only where it can refill it, so
+    // that the entry can be read again. `sink` answers whether it wants more; once it says no, the
+    // rest is still inflated, only to learn whether the entry is whole. When it was and the sink
+    // took every piece, the sink is called once more with no bytes, the end, and answers whether
+    // the reading took the entry. Answers whether the entry was whole: false for an entry that is
+    // not deflated, is encrypted, runs past its declared size, is cut short or damaged, or whose
+    // checksum does not match, and nothing is refused then. Unless the reading took the entry,
+    // it counts as not read, and the caller may read it again with stream(), which fails as it
+    // always did.
+    bool inflatePieces(const std::string& name, std::size_t cap,
+                       const std::function<bool(const char*, std::size_t)>& sink) const;
+
+    // Whether the bytes it gives back can be refilled (see Refill).
+    bool refills() const { return bool(refill_); }
+
     // The memory budget of the workbook this package holds.
     const std::shared_ptr<MemoryBudget>& budget() const { return budget_; }
 
     // The inflated size the entry's header declares; 0 when there is no such entry.
     std::uint64_t declaredSize(const std::string& name) const;
-
-    // Inflates an entry whole into one buffer of the size its header declares, held to the same
-    // rules as stream(): a deflated entry in one pass straight from the container's bytes. An
-    // entry that is damaged (it does not inflate within its declared size, or its checksum does
-    // not match) is instead streamed through `sink` as stream() does, so that it fails where
-    // and as it did when read in pieces; the result then says it was streamed.
-    PartBytes inflate(const std::string& name, std::size_t cap,
-                      const std::function<void(const char*, std::size_t)>& sink) const;
 
 private:
     // Checks that the entry may be read (present, not read before, its declared size within the
@@ -121,16 +133,13 @@ private:
     std::shared_ptr<MemoryBudget> budget_;
     std::span<const std::uint8_t> bytes_;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> bodies_;  // each entry's compressed bytes
-    struct FreeDecompressor {
-        void operator()(libdeflate_decompressor* d) const;
-    };
-    mutable std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor_;
     // The compressed body of the entry being read, whose pages the source gives back as it
     // reads past them, and how far it has; both 0 when none is.
     struct Spent {
         std::uint64_t from = 0, to = 0, givenUpTo = 0;
     };
     bool givesBack_ = false;
+    Refill refill_;
     mutable Spent spent_;
     mutable std::uint64_t position_ = 0;  // the source's read position
 };

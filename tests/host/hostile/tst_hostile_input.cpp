@@ -234,13 +234,22 @@ private slots:
         QCOMPARE(pieces, noise);
         QVERIFY(zeroed(0));
         QVERIFY(!zeroed(1) && !zeroed(2));
-        const PartBytes whole =
-            zip.inflate("whole.xml", kMaxDataPart, [](const char*, std::size_t) {
-                QFAIL("an entry that inflates whole is not read in pieces");
-            });
-        QVERIFY(!whole.streamed);
-        QCOMPARE(QByteArray(whole.view().data(), qsizetype(whole.view().size())), other);
+        // Read by the fast inflater, a body is given back only once the reading took it all.
+        QByteArray whole;
+        bool keptWhileRead = true;
+        QVERIFY(
+            zip.inflatePieces("whole.xml", kMaxDataPart, [&](const char* data, std::size_t size) {
+                keptWhileRead = keptWhileRead && !zeroed(1);
+                if (data) whole.append(data, static_cast<qsizetype>(size));
+                return true;
+            }));
+        QCOMPARE(whole, other);
+        QVERIFY(keptWhileRead);
         QVERIFY(zeroed(1));
+        QVERIFY(!zeroed(2));
+        // A damaged body is kept for the read in pieces, which fails as it always did.
+        QVERIFY(!zip.inflatePieces("damaged.xml", kMaxDataPart,
+                                   [](const char*, std::size_t) { return true; }));
         QVERIFY(!zeroed(2));
         QCOMPARE(failureOf(zip, "damaged.xml"), damagedKept);
         QCOMPARE(zip.read("last.xml", kMaxDataPart), std::string("end"));
@@ -318,26 +327,167 @@ private slots:
         QCOMPARE(data.strings.at(data.sheets[0].cells[0].string), QString("long"));
     }
 
-    // A part inflated whole counts against the workbook's memory budget, lowered here through
-    // the container's parameter to 1 MB, before it inflates: one that would pass it is refused
-    // untouched, whether deflated or stored (the way of every other method).
-    void partsInflatedWholeCountFirst() {
-        const QByteArray data(1200 << 10, 'x');
-        for (const RawEntry& entry : {deflatedEntry("a.xml", data), storedEntry("a.xml", data)}) {
-            ZipArchive zip(bytesOf(rawZip({entry})), kMaxInflatedPerPackage, 1u << 20);
-            bool inflated = false;
-            try {
-                zip.inflate("a.xml", kMaxDataPart,
-                            [&](const char*, std::size_t) { inflated = true; });
-                QFAIL("inflated past the budget");
-            } catch (const HostError& e) {
-                QCOMPARE(e.message(),
-                         QString("workbook too large: the workbook needs more than 1 MB "
-                                 "of memory (in a.xml)"));
-            }
-            QVERIFY(!inflated);
-            QCOMPARE(zip.budget()->used(), std::uint64_t(0));
+    // Where the archive can refill what it gives back, the fast inflater gives the body back as
+    // it reads it; a read that must be made again (the reading stopped wanting it) refills the
+    // pages first, and the second read gives every byte. A refill that fails is a refusal.
+    void givenBackBytesAreRefilledForASecondRead() {
+        QByteArray noise(3 << 20, '\0');
+        std::uint64_t state = 17;
+        for (char& c : noise) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            c = static_cast<char>(state >> 56);
         }
+        const RawEntry entry = deflatedEntry("big.xml", noise);
+        const QByteArray package = rawZip({entry, deflatedEntry("next.xml", QByteArray("n"))});
+        const qsizetype bodyAt = package.indexOf(entry.body);
+        for (const bool refillFails : {false, true}) {
+            QByteArray bytes = package;
+            bytes.detach();
+            int refills = 0;
+            const ZipArchive zip(
+                bytesOf(bytes), kMaxInflatedPerPackage, kMaxWorkbookMemory,
+                ZipArchive::SpentBytes::GivenBack, [&](std::uint64_t from, std::uint64_t to) {
+                    ++refills;
+                    if (refillFails) throw HostError::damaged("the bytes are gone");
+                    std::memcpy(bytes.data() + from, package.constData() + from, to - from);
+                });
+            QVERIFY(zip.refills());
+            bool givenBackWhileRead = false;
+            int pieces = 0;
+            const auto read = [&] {
+                return zip.inflatePieces("big.xml", kMaxDataPart, [&](const char*, std::size_t) {
+                    givenBackWhileRead =
+                        givenBackWhileRead ||
+                        bytes.mid(bodyAt + (1 << 20), 4096) == QByteArray(4096, '\0');
+                    return ++pieces < 10;  // some 2.5 MB: most of the body is read by then
+                });
+            };
+            if (refillFails) {
+                QVERIFY_THROWS_EXCEPTION(HostError, read());
+                QCOMPARE(refills, 1);
+                continue;
+            }
+            QVERIFY(read());
+            QVERIFY(givenBackWhileRead);
+            QCOMPARE(refills, 1);
+            QCOMPARE(bytes, package);  // every page given back is as it was
+            QByteArray again;
+            zip.stream("big.xml", kMaxDataPart, [&again](const char* data, std::size_t size) {
+                again.append(data, static_cast<qsizetype>(size));
+            });
+            QCOMPARE(again, noise);
+            QCOMPARE(zip.read("next.xml", kMaxDataPart), std::string("n"));
+        }
+    }
+
+    // A sheet the plain reader leaves only near its end (a comment there), long after the first
+    // pages of the file's bytes were given back, is read again by expat from what the file
+    // refills: the same cells as the sheet without the comment gives.
+    void sheetLeftLateIsReadAgainFromTheFile() {
+        QByteArray rows;
+        std::uint64_t state = 23;
+        for (int r = 1; r <= 40000; ++r) {
+            rows += "<row r=\"" + QByteArray::number(r) + "\">";
+            for (int c = 0; c < 10; ++c) {
+                state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+                rows += "<c><v>" + QByteArray::number(qulonglong(state >> 12)) + "</v></c>";
+            }
+            rows += "</row>";
+            if (r == 39990) rows += "<!-- late -->";
+        }
+        const auto sheetOf = [](const QByteArray& data) {
+            return rawZip(oneSheetPackage(deflatedEntry(
+                "xl/worksheets/sheet1.xml",
+                R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                "<sheetData>" +
+                    data + "</sheetData></worksheet>")));
+        };
+        const QByteArray late = sheetOf(rows);
+        QVERIFY(late.size() > (2 << 20));  // the comment lies past the first megabytes
+        const WorkbookData plain =
+            readWorkbook(bytesOf(sheetOf(QByteArray(rows).replace("<!-- late -->", ""))));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("late.xlsx");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(late) == late.size());
+        file.close();
+        const WorkbookData read = readWorkbookFile(path, {});
+        QCOMPARE(read.sheets.at(0).cells.size(), std::size_t(400000));
+        QCOMPARE(read.sheets[0].cells.size(), plain.sheets.at(0).cells.size());
+        for (std::size_t i = 0; i < plain.sheets[0].cells.size(); i += 997) {
+            QCOMPARE(read.sheets[0].cells[i].number, plain.sheets[0].cells[i].number);
+            QCOMPARE(read.sheets[0].cells[i].row, plain.sheets[0].cells[i].row);
+        }
+    }
+
+    // The fast inflater gives the bytes libzip gives, piece by piece, each counted against the
+    // budget only while the reading holds it: a part larger than the whole budget (lowered here
+    // to 1 MB) reads. An entry it can't read so (stored, cut short, its checksum wrong, or one
+    // whose reading stopped wanting it or didn't take it at the end) is left as not read: read
+    // in pieces by libzip afterwards, it gives its bytes or fails as it always did.
+    void fastInflaterGivesLibzipsBytesOrLeavesTheEntry() {
+        QByteArray data(1200 << 10, 'x');
+        std::uint64_t state = 9;
+        for (qsizetype i = 0; i < data.size(); i += 7) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            data[i] = static_cast<char>('a' + (state >> 60));
+        }
+        RawEntry badSum = deflatedEntry("bad-sum.xml", data);
+        badSum.crc ^= 1;
+        RawEntry cut = deflatedEntry("cut.xml", data);
+        cut.body.chop(cut.body.size() / 2);
+        const std::vector<RawEntry> entries = {deflatedEntry("read.xml", data),
+                                               storedEntry("stored.xml", data),
+                                               badSum,
+                                               cut,
+                                               deflatedEntry("stopped.xml", data),
+                                               deflatedEntry("untaken.xml", data),
+                                               deflatedEntry("empty.xml", QByteArray())};
+        const QByteArray package = rawZip(entries);
+        const ZipArchive kept(bytesOf(package));
+        const auto afterwards = [](const ZipArchive& zip, const std::string& name) {
+            try {
+                return QString::fromStdString(zip.read(name, kMaxDataPart));
+            } catch (const HostError& e) {
+                return e.message();
+            }
+        };
+        QStringList libzip;
+        for (const RawEntry& e : entries) libzip << afterwards(kept, e.name);
+        QCOMPARE(libzip[0], QString::fromLatin1(data));
+        QVERIFY(libzip[2].contains("CRC error"));
+
+        const ZipArchive zip(bytesOf(package), kMaxInflatedPerPackage, 1u << 20);
+        const auto fast = [&zip](const std::string& name, int wantedPieces, bool takes,
+                                 QByteArray& into) {
+            int pieces = 0;
+            return zip.inflatePieces(name, kMaxDataPart, [&](const char* bytes, std::size_t size) {
+                if (!bytes) return takes;
+                into.append(bytes, static_cast<qsizetype>(size));
+                return ++pieces != wantedPieces;
+            });
+        };
+        QByteArray read, stored, bad, shortened, stopped, untaken, empty;
+        QVERIFY(fast("read.xml", 0, true, read));
+        QCOMPARE(read, data);
+        QCOMPARE(zip.budget()->used(), std::uint64_t(0));
+        QVERIFY(!fast("stored.xml", 0, true, stored));
+        QVERIFY(stored.isEmpty());
+        QVERIFY(!fast("bad-sum.xml", 0, true, bad));
+        QCOMPARE(bad, data);  // every piece went to the sink before the checksum told
+        QVERIFY(!fast("cut.xml", 0, true, shortened));
+        QVERIFY(fast("stopped.xml", 1, true, stopped));
+        QVERIFY(stopped.size() < data.size());
+        QVERIFY(fast("untaken.xml", 0, false, untaken));
+        QVERIFY(fast("empty.xml", 0, true, empty) && empty.isEmpty());
+        for (std::size_t i = 1; i < entries.size(); ++i) {
+            const QString again = afterwards(zip, entries[i].name);
+            // What was taken counts as read; anything else reads as it did.
+            QCOMPARE(again, i == 6 ? QString("damaged workbook: more than one sheet or part of "
+                                             "the workbook points at this part (in empty.xml)")
+                                   : libzip[qsizetype(i)]);
+        }
+        QVERIFY(afterwards(zip, "read.xml").contains("points at this part"));
     }
 
     // Every piece inflated and every string kept counts against the same budget: a sheet too

@@ -76,7 +76,28 @@ struct Outcome {
     bool plain = false;  // the fast reader accepted the document
     bool expat = false;  // expat did
     std::string plainEvents, expatEvents;
+    // The fast reader given the document in pieces (its start once 128 bytes have come, then
+    // pieces of 1 to 40 bytes) took it or left it as when given it whole, with the same events.
+    bool piecesAgree = false;
 };
+
+template <class Fast>
+bool readInPieces(const QByteArray& doc, std::string& events) {
+    Fast handler;
+    cellgrain::host::plain_xml::Reader<Fast> reader(handler, 128);
+    std::uint32_t seed = static_cast<std::uint32_t>(qHash(doc));
+    qsizetype at = 0;
+    while (at < doc.size()) {
+        seed = seed * 1103515245u + 12345u;
+        const qsizetype n =
+            std::min<qsizetype>(at == 0 ? 128 : 1 + (seed >> 8) % 40, doc.size() - at);
+        if (!reader.feed(doc.constData() + at, std::size_t(n))) return false;
+        at += n;
+    }
+    const bool read = reader.finish();
+    events = handler.events;
+    return read;
+}
 
 template <class Fast = Recorder>
 Outcome readBoth(const QByteArray& doc) {
@@ -84,6 +105,9 @@ Outcome readBoth(const QByteArray& doc) {
     Fast plain;
     out.plain = readPlainXml(std::string_view(doc.constData(), std::size_t(doc.size())), plain);
     out.plainEvents = plain.events;
+    std::string pieces;
+    const bool inPieces = readInPieces<Fast>(doc, pieces);
+    out.piecesAgree = inPieces == out.plain && (!out.plain || pieces == out.plainEvents);
     Recorder expat;
     try {
         XmlStream stream(expat, "part.xml");
@@ -252,6 +276,7 @@ private slots:
                                    readBoth<ItemRecorder>(doc), readBoth<TableCellRecorder>(doc)}) {
             QVERIFY(out.plain);
             QVERIFY(out.expat);
+            QVERIFY(out.piecesAgree);
             QCOMPARE(QString::fromStdString(out.plainEvents),
                      QString::fromStdString(out.expatEvents));
         }
@@ -335,9 +360,11 @@ private slots:
     }
     void otherDocumentsLeftToExpat() {
         QFETCH(QByteArray, doc);
-        QVERIFY(!readBoth(doc).plain);
-        QVERIFY(!readBoth<LeafRecorder>(doc).plain);
-        QVERIFY(!readBoth<TableCellRecorder>(doc).plain);
+        for (const Outcome& out :
+             {readBoth(doc), readBoth<LeafRecorder>(doc), readBoth<TableCellRecorder>(doc)}) {
+            QVERIFY(!out.plain);
+            QVERIFY(out.piecesAgree);
+        }
     }
 
     // Damage anywhere in a plain document: the fast reader never accepts what expat refuses,
@@ -401,6 +428,9 @@ private slots:
             const bool ods = round % 4 == 1;
             for (const Outcome& out : {readBoth(doc), ods ? readBoth<TableCellRecorder>(doc)
                                                           : readBoth<LeafRecorder>(doc)}) {
+                if (!out.piecesAgree) {
+                    QFAIL(qPrintable("read differently in pieces: " + doc.toPercentEncoding()));
+                }
                 if (!out.plain) continue;
                 ++accepted;
                 if (!out.expat || out.plainEvents != out.expatEvents) {

@@ -266,25 +266,33 @@ private slots:
         QCOMPARE(cells(ods), expected);
     }
 
-    // The buffer a large content part inflates into is kept for the next workbook the thread
-    // reads, which reads its own cells from it; a buffer too large to keep is freed.
-    void partBufferKeptForTheNextWorkbook() {
+    // A content part is read as it inflates, never held whole: a large one leaves the thread no
+    // buffer of its size. The thread's kept buffer is for parts held whole (a decrypted one).
+    void contentIsNeverHeldWhole() {
         const auto text = [](const QByteArray& shown) {
             return "<table:table-cell office:value-type=\"string\"><text:p>" + shown +
                    "</text:p></table:table-cell>";
         };
-        QByteArray large;
-        for (int i = 0; i < 2000; ++i) large += text("large " + QByteArray::number(i));
-        const QByteArray small = text("small");
-        OdsFixture first, second;
-        first.table("S", odsRow(large));
-        second.table("S", odsRow(small));
-        QCOMPARE(cells(first).size(), 2000);
-        const std::size_t kept = keptPartBufferCapacity();
-        QVERIFY(kept >= std::size_t(first.content().size()));
-        QCOMPARE(cells(second), QStringList{"text small"});
-        QCOMPARE(keptPartBufferCapacity(), kept);
+        QByteArray rows;
+        for (int r = 0; r < 4; ++r) {
+            QByteArray row;
+            for (int i = 0; i < 5000; ++i) row += text("large " + QByteArray::number(i));
+            rows += odsRow(row);
+        }
+        OdsFixture first;
+        first.table("S", rows);
+        takePartBuffer(16).reset();
+        const std::size_t before = keptPartBufferCapacity();
+        QCOMPARE(cells(first).size(), 20000);
+        QCOMPARE(keptPartBufferCapacity(), before);
+        QVERIFY(before < std::size_t(first.content().size()));
+    }
 
+    // The buffer of a part held whole is kept for the next workbook the thread reads.
+    void partBufferKeptForTheNextWorkbook() {
+        takePartBuffer(1u << 20).reset();
+        const std::size_t kept = keptPartBufferCapacity();
+        QVERIFY(kept >= 1u << 20);
         // Taken when it is large enough, a new one with room to spare when the thread keeps
         // none; given back, the larger is kept, and one too large to keep is freed.
         PartBuffer taken = takePartBuffer(kept);
