@@ -1,22 +1,41 @@
 #include "commands/extract/between_text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace cellgrain {
 
+namespace {
+
+char16_t lowerAscii(char16_t u) {
+    return static_cast<char16_t>(u + (static_cast<char16_t>(u - u'A') < 26 ? 32 : 0));
+}
+
+// Lowers [p, end) in place as appendLowered says: ASCII letters four at a time while the text
+// is ASCII (a letter of each 16-bit lane gains 32: bit 7 of a lane tells whether it reaches 'A',
+// and another whether it passes 'Z'), any other character as QChar lowers it.
+void lowerInPlace(char16_t* p, char16_t* end) {
+    constexpr std::uint64_t kLanes = 0x0001000100010001ull;
+    for (; end - p >= 4; p += 4) {
+        std::uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        if (x & (0xFF80 * kLanes)) break;  // a character beyond ASCII: the general loop
+        const std::uint64_t fromA = x + (0x80 - 'A') * kLanes;
+        const std::uint64_t pastZ = x + (0x80 - 'Z' - 1) * kLanes;
+        x += ((fromA & ~pastZ) & (0x80 * kLanes)) >> 2;
+        std::memcpy(p, &x, sizeof x);
+    }
+    for (; p < end; ++p) *p = *p < 0x80 ? lowerAscii(*p) : QChar(*p).toLower().unicode();
+}
+
+}  // namespace
+
 void appendLowered(QString& to, QStringView text) {
     const qsizetype at = to.size();
-    to.resize(at + text.size());
-    QChar* out = to.data() + at;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) {
-            *out++ =
-                QChar(static_cast<char16_t>(u + (static_cast<char16_t>(u - u'A') < 26 ? 32 : 0)));
-        } else {
-            *out++ = c.toLower();
-        }
-    }
+    to.append(text);
+    char16_t* const begin = reinterpret_cast<char16_t*>(to.data());
+    lowerInPlace(begin + at, begin + to.size());
 }
 
 CollectedCellsText::CollectedCellsText(const CollectedCells& cells, std::size_t count,
@@ -28,7 +47,8 @@ qsizetype CollectedCellsText::indexOf(QStringView needle, qsizetype from) {
     if (from >= heldEnd()) extend(from, from);
     for (;;) {
         if (from < heldEnd()) {
-            const qsizetype found = QStringView(lowered_).indexOf(needle, from - from_);
+            const QStringView held(lowered_.data(), static_cast<qsizetype>(lowered_.size()));
+            const qsizetype found = held.indexOf(needle, from - from_);
             if (found >= 0) return from_ + found;
         }
         // Nothing up to the end of what is held: go on from where the needle could still begin,
@@ -42,7 +62,11 @@ qsizetype CollectedCellsText::indexOf(QStringView needle, qsizetype from) {
 QString CollectedCellsText::mid(qsizetype from, qsizetype length) {
     if (from < from_) rewindTo(from);
     extend(length > 0 ? from + length - 1 : from - 1, from);
-    return text_.mid(from - from_, length);
+    // An empty piece is an empty text, not a null one, as QString::mid gives it.
+    static constexpr char16_t kNone = 0;
+    return QString(
+        reinterpret_cast<const QChar*>(length > 0 ? text_.data() + (from - from_) : &kNone),
+        length);
 }
 
 std::size_t CollectedCellsText::cellAt(qsizetype at) {
@@ -71,11 +95,14 @@ bool CollectedCellsText::extend(qsizetype to, qsizetype keepFrom) {
             at.cell.valueText(spare_);
             text = &spare_;
         }
-        text_ += *text;
-        appendLowered(lowered_, *text);
+        const auto* chars = reinterpret_cast<const char16_t*>(text->constData());
+        const std::size_t begins = text_.size();
+        text_.insert(text_.end(), chars, chars + text->size());
+        lowered_.insert(lowered_.end(), chars, chars + text->size());
+        lowerInPlace(lowered_.data() + begins, lowered_.data() + lowered_.size());
         if (next + 1 < count_ || blankAfterLast_) {
-            text_ += u' ';
-            lowered_ += u' ';
+            text_.push_back(u' ');
+            lowered_.push_back(u' ');
         }
         dropBefore(keepFrom);
     }
@@ -89,19 +116,19 @@ void CollectedCellsText::rewindTo(qsizetype at) {
     --mark;
     first_ = mark->first;
     from_ = mark->second;
-    text_.truncate(0);
-    lowered_.truncate(0);
+    text_.clear();
+    lowered_.clear();
     starts_.clear();
 }
 
 void CollectedCellsText::dropBefore(qsizetype at) {
     const qsizetype behind = std::min(at, heldEnd()) - from_;
-    if (behind < sizes_.mostBehind || 2 * behind < text_.size()) return;
+    if (behind < sizes_.mostBehind || 2 * behind < held()) return;
     if (at >= heldEnd()) {
         first_ += starts_.size();
         from_ = heldEnd();
-        text_.truncate(0);
-        lowered_.truncate(0);
+        text_.clear();
+        lowered_.clear();
         starts_.clear();
         return;
     }
@@ -109,8 +136,8 @@ void CollectedCellsText::dropBefore(qsizetype at) {
     const auto it = std::upper_bound(starts_.begin(), starts_.end(), at) - 1;
     const auto cells = it - starts_.begin();
     const qsizetype cut = *it - from_;
-    text_.remove(0, cut);
-    lowered_.remove(0, cut);
+    text_.erase(text_.begin(), text_.begin() + cut);
+    lowered_.erase(lowered_.begin(), lowered_.begin() + cut);
     starts_.erase(starts_.begin(), it);
     first_ += static_cast<std::size_t>(cells);
     from_ += cut;

@@ -52,7 +52,7 @@ public:
     std::size_t cellAt(qsizetype at);
 
     // The characters held now, in each of the two cases: for tests of the bound.
-    qsizetype held() const { return text_.size(); }
+    qsizetype held() const { return static_cast<qsizetype>(text_.size()); }
 
 private:
     // Makes the text held reach past `to` (or the end): appends cells after the last one held,
@@ -64,7 +64,7 @@ private:
     // Drops the cells held that end at or before `at`, when they are more than `mostBehind`
     // characters and most of what is held.
     void dropBefore(qsizetype at);
-    qsizetype heldEnd() const { return from_ + text_.size(); }
+    qsizetype heldEnd() const { return from_ + held(); }
 
     const CollectedCells& cells_;
     std::size_t count_;
@@ -76,7 +76,7 @@ private:
     // and lowered; and where each of them begins.
     std::size_t first_ = 0;
     qsizetype from_ = 0;
-    QString text_, lowered_;
+    std::vector<char16_t> text_, lowered_;
     std::vector<qsizetype> starts_;
     // Every kMarkStride-th cell and where it begins, as far as the text was ever made.
     static constexpr std::size_t kMarkStride = 256;

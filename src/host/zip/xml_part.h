@@ -17,10 +17,10 @@ namespace cellgrain::host {
 void parseXmlPart(const ZipArchive& zip, const std::string& name, std::size_t cap,
                   XmlStream::Handler& handler);
 
-// Parts larger than this are read by the plain reader only from a package that gives their body
-// back as it reads it and can refill it (ZipArchive::Refill): the plain reader keeps the body
-// until the end elsewhere, should expat have to read the part again. Larger ones are read by
-// expat there, their body given back as it goes.
+// The largest part the plain reader reads from a package that can't refill the bytes it gives
+// back (a decrypted one, see ZipArchive::Refill): it keeps the part's compressed body until the
+// part is read, should expat have to read it again. Expat reads a larger one there, its body
+// given back as it goes.
 constexpr std::uint64_t kMaxPartBodyKept = 256u << 20;
 
 // Reads the document `doc` of the part `name` through `handler`. A refusal names the part.
@@ -52,8 +52,8 @@ void readXmlDocumentWhole(std::string_view doc, const std::string& name, const M
 // that a sheet's XML is never held whole; when the part is not in the plain form, or proves
 // damaged, `undo()` discards what that attempt read and expat reads it again, as it inflates
 // through libzip, with a new handler (which words any fault). A refusal of the handler stands
-// only once the part proved whole: a damaged part fails as expat and libzip find it. A part larger
-// than kMaxPartBodyKept may be read by expat at once (see there).
+// only once the part proved whole: a damaged part fails as expat and libzip find it. See
+// kMaxPartBodyKept for the one part expat reads at once.
 template <class Make, class Undo>
 void readXmlPart(const ZipArchive& zip, const std::string& name, std::size_t cap, const Make& make,
                  const Undo& undo) {

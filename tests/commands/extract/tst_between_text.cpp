@@ -157,6 +157,27 @@ private slots:
         QVERIFY(mostHeld < whole.size() / 2 || longestPiece > whole.size() / 3);
     }
 
+    // The search's lowering keeps every character where it stands, each as QChar lowers it:
+    // every ASCII character around the letters' edges, characters beyond ASCII at each place of a
+    // group of four, and texts of every length up to a few groups.
+    void loweringIsCharacterByCharacter() {
+        QString ascii;
+        for (char16_t u = 0; u < 0x80; ++u) ascii += QChar(u);
+        QStringList texts = {ascii, ascii.mid(60, 7), "@AZ[`az{", "ÄRGER über", "İSTANBUL ΣΑΣ"};
+        for (int at = 0; at < 9; ++at) {
+            QString mixed = QStringLiteral("ABCDEFGHIJ");
+            mixed[at] = QChar(u'\u00C9');
+            texts << mixed << mixed.left(at + 1);
+        }
+        for (const QString& text : texts) {
+            QString expected;
+            for (const QChar c : text) expected += c.toLower();
+            QString lowered = QStringLiteral("Kept ");
+            appendLowered(lowered, text);
+            QCOMPARE(lowered, "Kept " + expected);
+        }
+    }
+
     // A piece asked for again, or a cell before the text held, is made again from the cells:
     // asked out of order, backwards and at random, each answer is the whole text's.
     void anyPartIsMadeAgainWhenAskedOnceMore() {
