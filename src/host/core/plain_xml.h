@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -250,7 +251,34 @@ public:
     // Reads what the document's pieces so far hold up to the last `<` in them; the rest waits for
     // the next piece. False when the document is not in the plain form (or is not well formed).
     bool feed(const char* data, std::size_t size) {
-        take(data, size);
+        char* to = room(size);
+        if (size > 0) std::memcpy(to, data, size);
+        return fed(size);
+    }
+    // Room for `size` more bytes of the document after those not read yet, which stay; fed()
+    // then reads the bytes written there, as feed() would. The bytes held may move: the names
+    // kept as views into them are forgotten.
+    char* room(std::size_t size) {
+        const auto read = static_cast<std::size_t>(p_ - begin_);
+        const auto unread = static_cast<std::size_t>(end_ - p_);
+        base_ += read;
+        if (unread + size > capacity_) {
+            // Room for what is unread to grow to twice its size, should a long run of text or a
+            // long value span many pieces.
+            capacity_ = 2 * unread + size + 4096;
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity_);
+            if (unread > 0) std::memcpy(larger.get(), p_, unread);
+            buffer_ = std::move(larger);
+        } else if (read > 0 && unread > 0) {
+            std::memmove(buffer_.get(), p_, unread);
+        }
+        begin_ = p_ = reinterpret_cast<const unsigned char*>(buffer_.get());
+        end_ = p_ + unread;
+        forgetNames();
+        return buffer_.get() + unread;
+    }
+    bool fed(std::size_t size) {
+        end_ += size;
         if (!begun_) {
             if (static_cast<std::size_t>(end_ - p_) < firstBytes_) return true;
             if (!begin()) return false;
@@ -316,18 +344,6 @@ private:
             }
         }
         return true;
-    }
-
-    // Keeps the bytes not read yet and appends `data` after them. The bytes may move: the names
-    // kept as views into them are forgotten.
-    void take(const char* data, std::size_t size) {
-        const auto read = static_cast<std::size_t>(p_ - begin_);
-        buffer_.erase(0, read);
-        base_ += read;
-        buffer_.append(data, size);
-        begin_ = p_ = reinterpret_cast<const unsigned char*>(buffer_.data());
-        end_ = p_ + buffer_.size();
-        forgetNames();
     }
 
     // A stop point every kStopStride bytes of the document: a cell takes at least 15 bytes, so
@@ -842,7 +858,9 @@ private:
     static constexpr std::size_t kFirstBytes = 4096;
     std::size_t firstBytes_ = kFirstBytes;
     bool begun_ = false, rootDone_ = false;
-    std::string buffer_;  // the bytes held of a document read in pieces
+    // The bytes held of a document read in pieces.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
     // An open element's name as the document gives it, and the local name the handler saw (none
     // when localSize is 0), kept in names_ one after another: the document's bytes may go.
     struct OpenElement {

@@ -64,14 +64,18 @@ void readXmlPart(const ZipArchive& zip, const std::string& name, std::size_t cap
         std::optional<HostError> refused;
         bool whole = false;
         try {
-            whole = zip.inflatePieces(name, cap, [&](const char* data, std::size_t size) {
-                try {
-                    plain = data ? reader.feed(data, size) : reader.finish();
-                } catch (HostError& error) {
-                    refused = std::move(error);
-                }
-                return plain && !refused;
-            });
+            // Each piece inflates into the reader's own bytes, after what it has not read yet.
+            whole = zip.inflatePieces(
+                name, cap,
+                [&](const char* data, std::size_t size) {
+                    try {
+                        plain = data ? reader.fed(size) : reader.finish();
+                    } catch (HostError& error) {
+                        refused = std::move(error);
+                    }
+                    return plain && !refused;
+                },
+                [&](std::size_t size) { return reader.room(size); });
             if (whole && refused) throw *refused;
             if (whole && plain) return;
         } catch (HostError& error) {

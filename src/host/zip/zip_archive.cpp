@@ -431,7 +431,8 @@ std::uint64_t ZipArchive::declaredSize(const std::string& name) const {
 }
 
 bool ZipArchive::inflatePieces(const std::string& name, std::size_t cap,
-                               const std::function<bool(const char*, std::size_t)>& sink) const {
+                               const std::function<bool(const char*, std::size_t)>& sink,
+                               const std::function<char*(std::size_t)>& room) const {
     const auto [index, declared] = beginRead(name, cap);
     const auto entry = static_cast<std::size_t>(index);
     const std::uint64_t inflatedBefore = inflated_;
@@ -463,7 +464,8 @@ bool ZipArchive::inflatePieces(const std::string& name, std::size_t cap,
     const std::uint8_t* in = bytes_.data() + body;
     std::uint64_t inLeft = compressed;
     constexpr std::size_t kPiece = 256 * 1024;
-    const std::unique_ptr<char[]> buffer(new char[kPiece]);
+    // Where pieces inflate that the sink doesn't give room for.
+    std::unique_ptr<char[]> own;
     std::uint64_t total = 0;
     bool wanted = true;
     for (;;) {
@@ -477,7 +479,12 @@ bool ZipArchive::inflatePieces(const std::string& name, std::size_t cap,
             in += n;
             inLeft -= n;
         }
-        state->next_out = reinterpret_cast<std::uint8_t*>(buffer.get());
+        char* out = wanted && room ? room(kPiece) : nullptr;
+        if (!out) {
+            if (!own) own = std::make_unique_for_overwrite<char[]>(kPiece);
+            out = own.get();
+        }
+        state->next_out = reinterpret_cast<std::uint8_t*>(out);
         state->avail_out = kPiece;
         const int result = isal_inflate(state.get());
         const std::size_t n = kPiece - state->avail_out;
@@ -493,7 +500,7 @@ bool ZipArchive::inflatePieces(const std::string& name, std::size_t cap,
             if (wanted) {
                 // The piece counts while the sink holds it, as a piece of stream() does.
                 const MemoryBudget::Hold piece = holdOf(part, n);
-                wanted = sink(buffer.get(), n);
+                wanted = sink(out, n);
             }
         }
         if (state->block_state == ISAL_BLOCK_FINISH) break;

@@ -91,9 +91,11 @@ public:
     // not deflated, is encrypted, runs past its declared size, is cut short or damaged, or whose
     // checksum does not match, and nothing is refused then. Unless the reading took the entry,
     // it counts as not read, and the caller may read it again with stream(), which fails as it
-    // always did.
+    // always did. With `room`, each piece the sink takes is inflated where room(size) says, `size`
+    // bytes at most, and the sink is given it there.
     bool inflatePieces(const std::string& name, std::size_t cap,
-                       const std::function<bool(const char*, std::size_t)>& sink) const;
+                       const std::function<bool(const char*, std::size_t)>& sink,
+                       const std::function<char*(std::size_t)>& room = {}) const;
 
     // Whether the bytes it gives back can be refilled (see Refill).
     bool refills() const { return bool(refill_); }
