@@ -47,8 +47,10 @@ run "full height: sets" 500 "$tall" sets --text alpha --text K-1
 run "full height: dump" 500 "$tall" dump
 run "full height: without" 500 "$tall" without zzz
 run "full height: between" 500 "$tall" between a e
-# The same without the duplicate test, whose texts (3.2 million pieces, 222 million characters)
-# the rows' rule keeps whatever the reading does: what the search itself holds.
+# The same without the duplicate test, whose texts (for "without" 5.6 million distinct texts of
+# 56 million characters, for "between" 3.2 million pieces of 222 million) the rows' rule keeps
+# whatever the reading does: what the walk and the search themselves hold.
+run "full height: without, kept" 500 "$tall" without zzz --keep-duplicates
 run "full height: between, kept" 500 "$tall" between a e --keep-duplicates
 run "million: all" 40 "$corpus/million.xlsx" all
 exit $status

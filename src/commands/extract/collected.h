@@ -112,35 +112,51 @@ private:
 // The cells of the without-text walk: for each, the text it shows and where it stands. The texts
 // lie one after another in one block, so that a million of them cost two allocations that grow
 // as the walk goes, not one or more a cell, and free at once.
+//
+// A workbook of many cells keeps only which of its stored cells the walk took, a bit a cell: the
+// texts are made again from the cells as the list is read, a window of them at a time, so that a
+// sheet of twenty million costs a few megabytes beside the sheet, not its texts twice over. The
+// workbook must then stay open while the list is used. Asking in order, or a few cells ahead of
+// the last one asked for, costs no search; a view of a text is valid until a cell outside the
+// window is asked for.
 class CollectedTexts {
 public:
-    std::size_t size() const { return cells_.size(); }
-    bool empty() const { return cells_.empty(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     void clear();
 
     QStringView text(std::size_t index) const {
-        const std::size_t from = cells_[index].from;
-        const std::size_t to = index + 1 < cells_.size() ? cells_[index + 1].from : texts_.size();
+        const std::size_t at = inWindow(index);
+        const std::size_t from = cells_[at].from;
+        const std::size_t to = at + 1 < cells_.size() ? cells_[at + 1].from : texts_.size();
         return QStringView(texts_.data() + from, static_cast<qsizetype>(to - from));
     }
-    const QString& sheet(std::size_t index) const { return sheets_[cells_[index].sheet]; }
-    std::uint32_t row(std::size_t index) const { return cells_[index].row; }
-    std::uint32_t column(std::size_t index) const { return cells_[index].column; }
+    const QString& sheet(std::size_t index) const { return sheets_[cells_[inWindow(index)].sheet]; }
+    std::uint32_t row(std::size_t index) const { return cells_[inWindow(index)].row; }
+    std::uint32_t column(std::size_t index) const { return cells_[inWindow(index)].column; }
     // The text's hash for the results list's exact-text test (TextIndex::hashOf), worked out
     // as the walk collected it.
-    std::uint32_t hash(std::size_t index) const { return cells_[index].hash; }
+    std::uint32_t hash(std::size_t index) const { return cells_[inWindow(index)].hash; }
+    // Whether the texts are made again from the workbook's cells as they are asked for.
+    bool madeAgain() const { return !walked_.empty(); }
     // What the collected texts take in memory, roughly.
     std::size_t footprint() const {
         std::size_t bytes = sizeof(*this) + 2 * static_cast<std::size_t>(texts_.capacity()) +
-                            cells_.capacity() * sizeof(Entry);
+                            cells_.capacity() * sizeof(Entry) + 8 * taken_.capacity() +
+                            walked_.capacity() * sizeof(Walked);
         for (const QString& sheet : sheets_) bytes += sizeof(QString) + 2 * sheet.size();
         return bytes;
     }
 
+    // How many cells a window made again holds, and how many before the cell asked for it keeps
+    // when it moves on, so that the cells a loop looks ahead at don't drop the one it stands on.
+    static constexpr std::size_t kWindow = 4096;
+    static constexpr std::size_t kKeepBehind = 64;
+
 private:
     template <typename Test, typename Pace>
     friend CollectedTexts withoutTextWalkWith(const host::Workbook& workbook, const Pace& pace,
-                                              std::size_t limit, Test& holds);
+                                              std::size_t limit, Test& holds, std::size_t mostHeld);
     // 16 bytes a cell: a walk of a sheet of twenty million collects nearly every cell.
     struct Entry {
         std::uint32_t from;  // where its text begins in texts_; it ends where the next one begins
@@ -154,9 +170,49 @@ private:
                   "a cell's column and sheet must fit its entry");
     // The most text the collected texts hold, in UTF-16 units: what an entry can point into.
     static constexpr std::size_t kMaxTexts = 0xFFFFFFFFu;
-    std::vector<char16_t> texts_;  // appended to many times, which a plain vector does fastest
-    std::vector<Entry> cells_;
+
+    // A sheet with a cell taken, when the texts are made again: its cells, its name's index, the
+    // list's index of its first taken cell, and where its bits begin in taken_ (at a word's
+    // start, so that the bits past its last cell are clear).
+    struct Walked {
+        host::StoredCells cells;
+        std::uint16_t sheet;
+        std::size_t first;
+        std::size_t firstBit;
+    };
+
+    // The place in the window of the cell `index`, made there when it isn't.
+    std::size_t inWindow(std::size_t index) const {
+        const std::size_t at = index - base_;
+        if (at < cells_.size()) [[likely]]
+            return at;
+        return fill(index);
+    }
+    // Makes the window hold `index`, keeping up to kKeepBehind cells before it, and answers its
+    // place there.
+    std::size_t fill(std::size_t index) const;
+    // Puts the cursor on the list's cell `index`, the next taken cell at or after it.
+    void seek(std::size_t index) const;
+    // Moves the cursor onto the next taken cell at or after it: false past the last one.
+    bool onTaken() const;
+    // Appends the next taken cell to the window and moves the cursor past it: false past the
+    // last one.
+    bool appendAtCursor() const;
+
+    // The window: the entries and texts of the list's cells base_ to base_ + cells_.size(), or,
+    // when nothing is made again, every collected cell.
+    mutable std::vector<char16_t> texts_;  // appended to many times, which a plain vector does
+    mutable std::vector<Entry> cells_;     // fastest
+    mutable std::size_t base_ = 0;
     std::vector<QString> sheets_;
+    std::size_t size_ = 0;
+    // With the texts made again: the sheets with a taken cell, a bit a stored cell of theirs set
+    // when taken, and the cursor of the next cell to make: its sheet in walked_, its place among
+    // that sheet's stored cells, and its index in the list.
+    std::vector<Walked> walked_;
+    std::vector<std::uint64_t> taken_;
+    mutable std::size_t cursorSheet_ = 0, cursorPlace_ = 0, cursorIndex_ = 0;
+    mutable QString room_;  // the texts formatted in turn
 };
 
 // Makes `origin` the cell at `row`, `column` of the sheet `sheet` of the workbook `file`. The

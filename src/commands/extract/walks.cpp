@@ -115,14 +115,52 @@ CollectedCells findWalk(const host::Workbook& workbook, const QString& what, Com
 
 template <typename Test, typename Pace>
 CollectedTexts withoutTextWalkWith(const host::Workbook& workbook, const Pace& pace,
-                                   std::size_t limit, Test& holds) {
+                                   std::size_t limit, Test& holds, std::size_t mostHeld) {
     CollectedTexts collected;
     QString room;  // the shown texts formatted in turn, in one room
+    std::size_t stored = 0;
+    for (int k = 1; k <= workbook.worksheetCount(); ++k) {
+        stored += workbook.worksheet(k).storedCells().size();
+    }
+    const bool madeAgain = stored > mostHeld;
     for (int k = 1; k <= workbook.worksheetCount(); ++k) {
         const host::Worksheet sheet = workbook.worksheet(k);
-        const auto sheetIndex = static_cast<std::uint32_t>(collected.sheets_.size());
+        const auto sheetIndex = static_cast<std::uint16_t>(collected.sheets_.size());
         collected.sheets_.push_back(sheet.name());
         const host::StoredCells cells = sheet.storedCells();
+        if (madeAgain) {
+            // A bit a stored cell, the sheet's from a word's start; a sheet with no cell taken
+            // gives its words back.
+            const std::size_t firstWord = collected.taken_.size();
+            const std::size_t first = collected.size_;
+            collected.taken_.resize(firstWord + (cells.size() + 63) / 64);
+            const auto endSheet = [&] {
+                if (collected.size_ > first) {
+                    collected.walked_.push_back({cells, sheetIndex, first, 64 * firstWord});
+                } else {
+                    collected.taken_.resize(firstWord);
+                }
+            };
+            std::size_t place = 0;
+            for (const host::StoredCell& cell : cells) {
+                if (!pace()) {
+                    endSheet();
+                    return collected;
+                }
+                const QStringView text = cell.text(room);
+                if (!text.isEmpty() && !holds(text)) {
+                    const std::size_t bit = 64 * firstWord + place;
+                    collected.taken_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+                    if (++collected.size_ == limit) {
+                        endSheet();
+                        return collected;
+                    }
+                }
+                ++place;
+            }
+            endSheet();
+            continue;
+        }
         // Most cells are collected, up to the limit; their texts are short.
         const std::size_t expected =
             limit == 0 ? cells.size() : std::min(cells.size(), limit - collected.cells_.size());
@@ -140,11 +178,11 @@ CollectedTexts withoutTextWalkWith(const host::Workbook& workbook, const Pace& p
                 }
                 collected.cells_.push_back({static_cast<std::uint32_t>(collected.texts_.size()),
                                             cell.row(), static_cast<std::uint16_t>(cell.column()),
-                                            static_cast<std::uint16_t>(sheetIndex),
-                                            TextIndex::hashOf(text)});
+                                            sheetIndex, TextIndex::hashOf(text)});
                 collected.texts_.insert(collected.texts_.end(), text.utf16(),
                                         text.utf16() + text.size());
-                if (limit != 0 && collected.cells_.size() >= limit) return collected;
+                collected.size_ = collected.cells_.size();
+                if (collected.size_ == limit) return collected;
             }
         }
     }
@@ -155,28 +193,31 @@ namespace {
 
 template <typename Pace>
 CollectedTexts withoutTextWalkPaced(const host::Workbook& workbook, const QString& what,
-                                    const Pace& pace, const SearchScope* scope) {
+                                    const Pace& pace, const SearchScope* scope,
+                                    std::size_t mostHeld) {
+    const std::size_t limit = scope ? scope->maxMatches : 0;
     if (scope == nullptr || scope->match.isPlain()) {
         const CaseBlindSearch search(what, CaseMapping::Upper);
         auto holds = [&search](QStringView text) { return search.foundIn(text); };
-        return withoutTextWalkWith(workbook, pace, scope ? scope->maxMatches : 0, holds);
+        return withoutTextWalkWith(workbook, pace, limit, holds, mostHeld);
     }
     const TextMatch holds(what, scope->match);
-    return withoutTextWalkWith(workbook, pace, scope->maxMatches, holds);
+    return withoutTextWalkWith(workbook, pace, limit, holds, mostHeld);
 }
 
 }  // namespace
 
 CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what, CommandRun& run,
-                               const SearchScope* scope) {
+                               const SearchScope* scope, std::size_t mostHeld) {
     return withoutTextWalkPaced(
-        workbook, what, [&run] { return run.pace(); }, scope);
+        workbook, what, [&run] { return run.pace(); }, scope, mostHeld);
 }
 
 CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what,
-                               const std::atomic<bool>& stop, const SearchScope* scope) {
+                               const std::atomic<bool>& stop, const SearchScope* scope,
+                               std::size_t mostHeld) {
     return withoutTextWalkPaced(
-        workbook, what, [&stop] { return !stop.load(std::memory_order_relaxed); }, scope);
+        workbook, what, [&stop] { return !stop.load(std::memory_order_relaxed); }, scope, mostHeld);
 }
 
 }  // namespace cellgrain

@@ -31,13 +31,17 @@ CollectedCells findWalk(const host::Workbook& workbook, const QString& what, Com
 // The without-text walk: the displayed texts of the non-empty cells of every worksheet whose
 // upper-case form doesn't hold the upper-case `what`. Paced by the run like the find walk. With a
 // search scope, a text holds `what` as the scope's rule says, and the walk stops after the
-// scope's most cells.
+// scope's most cells. A workbook of more than `mostHeld` stored cells keeps only which cells it
+// took, and their texts are made again as they are read (see CollectedTexts).
+constexpr std::size_t kMostCellsWithTextsHeld = std::size_t{1} << 20;
 CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what, CommandRun& run,
-                               const SearchScope* scope = nullptr);
+                               const SearchScope* scope = nullptr,
+                               std::size_t mostHeld = kMostCellsWithTextsHeld);
 // The same walk on a thread of the run's reads: unpaced, it gives up when `stop` is set, and
 // what it collected by then is incomplete.
 CollectedTexts withoutTextWalk(const host::Workbook& workbook, const QString& what,
-                               const std::atomic<bool>& stop, const SearchScope* scope);
+                               const std::atomic<bool>& stop, const SearchScope* scope,
+                               std::size_t mostHeld = kMostCellsWithTextsHeld);
 
 // A walk of each workbook's cells made on the thread that read the workbook ahead of its turn,
 // beside the run's own work, in place of the walk the command makes at the workbook's turn: it
