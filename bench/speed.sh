@@ -33,18 +33,21 @@ fi
 mapfile -t books < <(ls "$corpus"/books/book_*.xlsx)
 sampled=("${books[@]:0:$sample}")
 
-# time_once NAME COMMAND...: one run; keeps the least wall time in best[NAME] and the largest
-# peak resident memory in peak[NAME] (megabytes).
-declare -A best peak
+# time_once NAME COMMAND...: one run; keeps the least wall time in best[NAME], the least CPU
+# time (user and system, of every thread) in cpu[NAME] and the largest peak resident memory in
+# peak[NAME] (megabytes).
+declare -A best cpu peak
 time_once() {
-    local name=$1 start end s kb
+    local name=$1 start end s kb used
     shift
     start=$(date +%s%N)
-    /usr/bin/time -o "$scratch/time.txt" -f "%M" "$@" >/dev/null
+    /usr/bin/time -o "$scratch/time.txt" -f "%U %S %M" "$@" >/dev/null
     end=$(date +%s%N)
     s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-    kb=$(tail -n 1 "$scratch/time.txt")
+    kb=$(tail -n 1 "$scratch/time.txt" | awk '{ print $3 }')
+    used=$(tail -n 1 "$scratch/time.txt" | awk '{ printf "%.3f", $1 + $2 }')
     best[$name]=$(awk -v a="${best[$name]:-$s}" -v b="$s" 'BEGIN { print (b < a ? b : a) }')
+    cpu[$name]=$(awk -v a="${cpu[$name]:-$used}" -v b="$used" 'BEGIN { print (b < a ? b : a) }')
     peak[$name]=$(awk -v a="${peak[$name]:-0}" -v b="$kb" \
         'BEGIN { m = b / 1024; print (m > a ? m : a) }')
 }
@@ -52,7 +55,7 @@ time_once() {
 # measure NAME COMMAND...: the best of RUNS runs of one command.
 measure() {
     local i
-    unset "best[$1]" "peak[$1]"
+    unset "best[$1]" "cpu[$1]" "peak[$1]"
     for ((i = 0; i < runs; i++)); do time_once "$@"; done
 }
 
@@ -60,7 +63,7 @@ measure() {
 # commands taking turns within each run.
 measure_turns() {
     local i name
-    for name in "$@"; do unset "best[$name]" "peak[$name]"; done
+    for name in "$@"; do unset "best[$name]" "cpu[$name]" "peak[$name]"; done
     for ((i = 0; i < runs; i++)); do
         for name in "$@"; do
             local -n command=$name
@@ -123,6 +126,14 @@ if "$cli" --help 2>&1 | grep -q -- '--no-read-ahead'; then
 fi
 measure all "$cli" all "${books[@]}"
 line "cellgrain-cli all" all "$cells" "floor ${best[floor]} 2"
+# The CPU time of every thread against the floor's, which runs on one: what the reading costs,
+# whatever the cores share of it.
+awk -v a="${cpu[all]}" -v f="${cpu[floor]}" 'BEGIN {
+    r = a / f
+    missed = (r > 2.5)
+    printf "%-32s %7.3f s  floor %.3f s  %5.2fx floor (target 2.5x)  %s\n", \
+        "cellgrain-cli all, CPU time", a, f, r, (missed ? "MISSED" : "ok")
+    exit missed }' || status=1
 
 measure floor_million "$bench/floor" "$corpus/million.xlsx"
 floor_line "floor, million" floor_million "$million"
