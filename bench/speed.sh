@@ -38,14 +38,14 @@ sampled=("${books[@]:0:$sample}")
 # peak[NAME] (megabytes).
 declare -A best cpu peak
 time_once() {
-    local name=$1 start end s kb used
+    local name=$1 start end s user system kb used
     shift
     start=$(date +%s%N)
     /usr/bin/time -o "$scratch/time.txt" -f "%U %S %M" "$@" >/dev/null
     end=$(date +%s%N)
     s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-    kb=$(tail -n 1 "$scratch/time.txt" | awk '{ print $3 }')
-    used=$(tail -n 1 "$scratch/time.txt" | awk '{ printf "%.3f", $1 + $2 }')
+    read -r user system kb < <(tail -n 1 "$scratch/time.txt")
+    used=$(awk -v u="$user" -v y="$system" 'BEGIN { printf "%.3f", u + y }')
     best[$name]=$(awk -v a="${best[$name]:-$s}" -v b="$s" 'BEGIN { print (b < a ? b : a) }')
     cpu[$name]=$(awk -v a="${cpu[$name]:-$used}" -v b="$used" 'BEGIN { print (b < a ? b : a) }')
     peak[$name]=$(awk -v a="${peak[$name]:-0}" -v b="$kb" \

@@ -57,6 +57,13 @@ void CollectedTexts::clear() {
     cursorSheet_ = cursorPlace_ = cursorIndex_ = 0;
 }
 
+void CollectedTexts::add(const host::StoredCell& cell, QStringView text,
+                         std::uint16_t sheet) const {
+    cells_.push_back({static_cast<std::uint32_t>(texts_.size()), cell.row(),
+                      static_cast<std::uint16_t>(cell.column()), sheet, TextIndex::hashOf(text)});
+    texts_.insert(texts_.end(), text.utf16(), text.utf16() + text.size());
+}
+
 std::size_t CollectedTexts::fill(std::size_t index) const {
     Q_ASSERT(index < size_ && madeAgain());
     const std::size_t from = index > kKeepBehind ? index - kKeepBehind : 0;
@@ -115,11 +122,7 @@ bool CollectedTexts::appendAtCursor() const {
     if (!onTaken()) return false;
     const Walked& sheet = walked_[cursorSheet_];
     const host::StoredCell cell = *(sheet.cells.begin() + cursorPlace_);
-    const QStringView text = cell.text(room_);
-    cells_.push_back({static_cast<std::uint32_t>(texts_.size()), cell.row(),
-                      static_cast<std::uint16_t>(cell.column()), sheet.sheet,
-                      TextIndex::hashOf(text)});
-    texts_.insert(texts_.end(), text.utf16(), text.utf16() + text.size());
+    add(cell, cell.text(room_), sheet.sheet);
     ++cursorPlace_;
     ++cursorIndex_;
     return true;

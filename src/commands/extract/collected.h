@@ -181,6 +181,9 @@ private:
         std::size_t firstBit;
     };
 
+    // Appends `cell`, showing `text`, of the sheet `sheet` to the texts held: the walk's, or the
+    // window's.
+    void add(const host::StoredCell& cell, QStringView text, std::uint16_t sheet) const;
     // The place in the window of the cell `index`, made there when it isn't.
     std::size_t inWindow(std::size_t index) const {
         const std::size_t at = index - base_;

@@ -128,63 +128,55 @@ CollectedTexts withoutTextWalkWith(const host::Workbook& workbook, const Pace& p
         const auto sheetIndex = static_cast<std::uint16_t>(collected.sheets_.size());
         collected.sheets_.push_back(sheet.name());
         const host::StoredCells cells = sheet.storedCells();
+        const std::size_t first = collected.size_;
+        // Made again: a bit a stored cell, the sheet's from a word's start. Held: most cells
+        // are collected, up to the limit, and their texts are short.
+        const std::size_t firstBit = 64 * collected.taken_.size();
         if (madeAgain) {
-            // A bit a stored cell, the sheet's from a word's start; a sheet with no cell taken
-            // gives its words back.
-            const std::size_t firstWord = collected.taken_.size();
-            const std::size_t first = collected.size_;
-            collected.taken_.resize(firstWord + (cells.size() + 63) / 64);
-            const auto endSheet = [&] {
-                if (collected.size_ > first) {
-                    collected.walked_.push_back({cells, sheetIndex, first, 64 * firstWord});
-                } else {
-                    collected.taken_.resize(firstWord);
-                }
-            };
-            std::size_t place = 0;
-            for (const host::StoredCell& cell : cells) {
-                if (!pace()) {
-                    endSheet();
-                    return collected;
-                }
-                const QStringView text = cell.text(room);
-                if (!text.isEmpty() && !holds(text)) {
-                    const std::size_t bit = 64 * firstWord + place;
-                    collected.taken_[bit / 64] |= std::uint64_t{1} << (bit % 64);
-                    if (++collected.size_ == limit) {
-                        endSheet();
-                        return collected;
-                    }
-                }
-                ++place;
-            }
-            endSheet();
-            continue;
+            collected.taken_.resize(collected.taken_.size() + (cells.size() + 63) / 64);
+        } else {
+            const std::size_t expected =
+                limit == 0 ? cells.size() : std::min(cells.size(), limit - first);
+            collected.cells_.reserve(collected.cells_.size() + expected);
+            collected.texts_.reserve(collected.texts_.size() + 8 * expected);
         }
-        // Most cells are collected, up to the limit; their texts are short.
-        const std::size_t expected =
-            limit == 0 ? cells.size() : std::min(cells.size(), limit - collected.cells_.size());
-        collected.cells_.reserve(collected.cells_.size() + expected);
-        collected.texts_.reserve(collected.texts_.size() + 8 * expected);
+        bool ended = false;
+        std::size_t place = 0;
         for (const host::StoredCell& cell : cells) {
-            if (!pace()) return collected;
+            if (!pace()) {
+                ended = true;
+                break;
+            }
             const QStringView text = cell.text(room);
             if (!text.isEmpty() && !holds(text)) {
-                if (collected.texts_.size() + std::size_t(text.size()) > CollectedTexts::kMaxTexts)
-                    [[unlikely]] {
-                    // Many cells showing one long text: refused before it takes the machine.
-                    throw host::HostError(host::HostError::Kind::TooLarge,
-                                          "the texts of its cells pass 8 GB together");
+                if (madeAgain) {
+                    const std::size_t bit = firstBit + place;
+                    collected.taken_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+                } else {
+                    if (collected.texts_.size() + std::size_t(text.size()) >
+                        CollectedTexts::kMaxTexts) [[unlikely]] {
+                        // Many cells showing one long text: refused before it takes the machine.
+                        throw host::HostError(host::HostError::Kind::TooLarge,
+                                              "the texts of its cells pass 8 GB together");
+                    }
+                    collected.add(cell, text, sheetIndex);
                 }
-                collected.cells_.push_back({static_cast<std::uint32_t>(collected.texts_.size()),
-                                            cell.row(), static_cast<std::uint16_t>(cell.column()),
-                                            sheetIndex, TextIndex::hashOf(text)});
-                collected.texts_.insert(collected.texts_.end(), text.utf16(),
-                                        text.utf16() + text.size());
-                collected.size_ = collected.cells_.size();
-                if (collected.size_ == limit) return collected;
+                if (++collected.size_ == limit) {
+                    ended = true;
+                    break;
+                }
+            }
+            ++place;
+        }
+        if (madeAgain) {
+            // A sheet with no cell taken gives its words back.
+            if (collected.size_ > first) {
+                collected.walked_.push_back({cells, sheetIndex, first, firstBit});
+            } else {
+                collected.taken_.resize(firstBit / 64);
             }
         }
+        if (ended) break;
     }
     return collected;
 }
