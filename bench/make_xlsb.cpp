@@ -180,9 +180,9 @@ std::string sharedStringsPart(const WorkbookData& data) {
     r.u32(static_cast<std::uint32_t>(data.strings.size()));
     r.u32(static_cast<std::uint32_t>(data.strings.size()));
     r.end(BrtBeginSst);
-    for (const QString& s : data.strings) {
+    for (std::size_t i = 0; i < data.strings.size(); ++i) {
         r.u8(0);
-        r.wide(s);
+        r.wide(data.strings.at(i));
         r.end(BrtSSTItem);
     }
     r.end(BrtEndSst);

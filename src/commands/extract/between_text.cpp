@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace cellgrain {
 
@@ -90,15 +91,17 @@ bool CollectedCellsText::extend(qsizetype to, qsizetype keepFrom) {
         }
         starts_.push_back(heldEnd());
         const CollectedCells::Place at = cells_.place(next);
-        const QString* text = at.cell.storedText();
-        if (!text) {
+        QStringView text;
+        if (const std::optional<QStringView> stored = at.cell.storedText()) {
+            text = *stored;
+        } else {
             at.cell.valueText(spare_);
-            text = &spare_;
+            text = spare_;
         }
-        const auto* chars = reinterpret_cast<const char16_t*>(text->constData());
+        const char16_t* chars = text.utf16();
         const std::size_t begins = text_.size();
-        text_.insert(text_.end(), chars, chars + text->size());
-        lowered_.insert(lowered_.end(), chars, chars + text->size());
+        text_.insert(text_.end(), chars, chars + text.size());
+        lowered_.insert(lowered_.end(), chars, chars + text.size());
         lowerInPlace(lowered_.data() + begins, lowered_.data() + lowered_.size());
         if (next + 1 < count_ || blankAfterLast_) {
             text_.push_back(u' ');

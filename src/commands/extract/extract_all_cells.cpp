@@ -70,11 +70,9 @@ void extractAllCellsFromFile(const CommandWorld& world, HandlerName handler,
     StepLoop values(kTakeValue, kQuitHost);
     CollectedCells collected;
     // The current cell's text and origin, kept beside the loop for the rule to read in place: a
-    // cell costs no copy of the path, the sheet's name or a stored text. `shown` is the text: a
-    // stored text where the workbook keeps it, or `text`, the value turned into text (`spare`
-    // keeps the room of the one before).
+    // cell costs no copy of the path or the sheet's name, and its text is copied into room that
+    // `text` and `spare` (the room of the one before) hand back and forth.
     QString text, spare;
-    const QString* shown = &text;
     ResultOrigin origin;
 
     frame.endWith(kSayHostAlreadyOpen, kHostAlreadyOpen);
@@ -100,26 +98,14 @@ void extractAllCellsFromFile(const CommandWorld& world, HandlerName handler,
                     collected.place(static_cast<std::size_t>(values.index()));
                 // Nothing changes before the cell is read, so a cell that can't be read leaves
                 // the rule with the last one, as a copy into it would.
-                const QString* stored = at.cell.storedText();
-                if (!stored) {
-                    at.cell.valueText(spare);
-                    text.swap(spare);
-                }
-                shown = stored ? stored : &text;
+                at.cell.valueText(spare);
+                text.swap(spare);
                 placeOrigin(origin, frame.path(), at.sheet, at.cell.row(), at.cell.column());
-                rule.refer(origin.file, *shown, *shown, origin);
+                rule.refer(origin.file, text, text, origin);
                 return kTestShowFilename;
             }
-            case kNextValue: {
-                const int next = values.next();
-                if (next != kTakeValue && shown != &text) {
-                    // The workbook closes after its last cell: the rule keeps a copy of its text.
-                    text = *shown;
-                    shown = &text;
-                    rule.refer(origin.file, text, text, origin);
-                }
-                return next;
-            }
+            case kNextValue:
+                return values.next();
             default:
                 return procedure.unknownStep(step);
         }

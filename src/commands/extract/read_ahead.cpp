@@ -592,7 +592,7 @@ std::size_t ReadAhead::footprint(const host::WorkbookData& data) {
                  sheet.cells.capacity() * sizeof(host::CellRecord) +
                  sheet.shownTexts.capacity() * sizeof(std::uint32_t);
     }
-    for (const QString& s : data.strings) bytes += text(s);
+    bytes += data.strings.bytes();
     for (const QString& s : data.formatCodes) bytes += text(s);
     return bytes;
 }

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "host/core/caps.h"
 #include "host/core/cell.h"
+#include "host/core/string_pool.h"
 
 namespace cellgrain::host {
 
@@ -75,7 +77,7 @@ struct SheetData {
 // (Application, Workbook, Worksheet, Range) sits on top of this and knows no format.
 struct WorkbookData {
     std::vector<SheetData> sheets;     // workbook order, every kind
-    std::vector<QString> strings;      // string pool shared by all sheets
+    StringPool strings;                // string pool shared by all sheets
     std::vector<QString> formatCodes;  // number-format code of each cell format (style index)
     bool date1904 = false;
     // The format stores no sheet names (an Excel 2, 3 or 4 worksheet file): its one sheet takes
@@ -90,11 +92,22 @@ struct WorkbookData {
 
     // Appends a string to the pool and returns its index. Every reader adds its strings here, so
     // the pool's cap and the budget are held to in this one place.
-    std::uint32_t addString(QString s) {
-        checkCap(WorkbookCap::Strings, strings.size() + 1);
-        if (budget) budget->charge(kStringOverhead + 2 * std::uint64_t(s.size()));
-        strings.push_back(std::move(s));
-        return static_cast<std::uint32_t>(strings.size() - 1);
+    std::uint32_t addString(QStringView s) {
+        charge(std::uint64_t(s.size()));
+        return strings.add(s);
+    }
+    // The same for UTF-8 text, decoded as QString::fromUtf8 decodes it.
+    std::uint32_t addUtf8String(std::string_view utf8) {
+        // Decoding never gives more UTF-16 than the bytes it reads.
+        const std::size_t before = strings.size();
+        const std::uint32_t index = strings.addUtf8(utf8);
+        try {
+            charge(strings.length(index));
+        } catch (...) {
+            strings.truncate(before);
+            throw;
+        }
+        return index;
     }
 
     // Refuses a text being gathered for the pool once it has grown to `bytes` of UTF-8 that the
@@ -120,11 +133,17 @@ struct WorkbookData {
         if (budget) {
             std::uint64_t bytes = cells * sizeof(CellRecord);
             for (std::size_t i = count; i < strings.size(); ++i) {
-                bytes += kStringOverhead + 2 * std::uint64_t(strings[i].size());
+                bytes += kStringOverhead + 2 * std::uint64_t(strings.length(i));
             }
             budget->release(bytes);
         }
-        strings.resize(count);
+        strings.truncate(count);
+    }
+
+private:
+    void charge(std::uint64_t length) {
+        checkCap(WorkbookCap::Strings, strings.size() + 1);
+        if (budget) budget->charge(kStringOverhead + 2 * length);
     }
 };
 

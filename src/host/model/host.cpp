@@ -116,7 +116,7 @@ Value Workbook::valueOf(const CellRecord& rec) const {
             if (isDateStyle(rec.style)) return Value::date(rec.number, data_.date1904);
             return Value::number(rec.number);
         case CellRecord::String:
-            return Value::text(data_.strings[rec.string]);
+            return Value::text(data_.strings.at(rec.string));
         case CellRecord::Boolean:
             return Value::boolean(rec.boolean);
         case CellRecord::Error:
@@ -130,10 +130,10 @@ QString Workbook::textOf(const SheetData& sheet, std::size_t index) const {
     // view below formats it, and the room it was formatted into handed over.
     const CellRecord& rec = sheet.cells[index];
     if (!sheet.shownTexts.empty() && sheet.shownTexts[index] != kNoShownText) {
-        return data_.strings[sheet.shownTexts[index]];
+        return data_.strings.at(sheet.shownTexts[index]);
     }
     if (rec.type == CellRecord::String && !format(rec.style).hasTextSection()) {
-        return data_.strings[rec.string];
+        return data_.strings.at(rec.string);
     }
     QString room;
     const QStringView text = textOf(sheet, index, room);
@@ -152,9 +152,9 @@ QStringView Workbook::textOf(const SheetData& sheet, std::size_t index, QString&
             cellFormat.format(rec.number, data_.date1904, room);
             return room;
         case CellRecord::String: {
-            const QString& text = data_.strings[rec.string];
+            const QStringView text = data_.strings[rec.string];
             if (!cellFormat.hasTextSection()) return text;
-            cellFormat.formatText(text, room);
+            cellFormat.formatText(text.toString(), room);
             return room;
         }
         case CellRecord::Boolean:
@@ -190,9 +190,10 @@ QString StoredCell::address() const { return absoluteAddress(row(), column()); }
 Value StoredCell::value() const { return book_->valueOf(record()); }
 
 void StoredCell::valueText(QString& into) const {
-    // A stored text is shared, not copied.
-    if (const QString* stored = storedText()) {
-        into = *stored;
+    // A stored text is copied into the room `into` has.
+    if (const std::optional<QStringView> stored = storedText()) {
+        into.resize(0);
+        into.append(*stored);
         return;
     }
     const CellRecord& rec = record();

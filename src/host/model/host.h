@@ -86,13 +86,10 @@ public:
     QString address() const;
     Value value() const;
     // The text of a cell that holds one (value() as a text value) where the workbook keeps it,
-    // without a copy; null for every other cell.
-    const QString* storedText() const;
+    // without a copy; nothing for every other cell. Valid while the workbook is open.
+    std::optional<QStringView> storedText() const;
     // Whether value() is the empty text, which only a cell holding a text can be.
-    bool isEmptyText() const {
-        const QString* text = storedText();
-        return text && text->isEmpty();
-    }
+    bool isEmptyText() const;
     // value().toText(into), without making the value first; a stored text is shared into `into`.
     void valueText(QString& into) const;
     // The text the sheet shows, formatted with the cell's number format at each call.
@@ -266,8 +263,8 @@ private:
 
     QString path_;
     // What was read; its sheets left for later are read into it when first looked at, the only
-    // change it sees while open. Positions stay where they are, but the string pool may grow:
-    // what points into it (storedText) is valid until the next sheet is read.
+    // change it sees while open. Positions stay where they are, and the string pool only grows:
+    // a view of one of its texts (storedText) stays valid.
     mutable WorkbookData data_;
     std::vector<int> worksheets_;  // indices into data_.sheets
     // The compiled format of each cell format, once asked. Each distinct code is compiled once,
@@ -280,9 +277,15 @@ private:
     mutable std::vector<std::int8_t> dateStyles_;
 };
 
-inline const QString* StoredCell::storedText() const {
+inline std::optional<QStringView> StoredCell::storedText() const {
     const CellRecord& rec = record();
-    return rec.type == CellRecord::String ? &book_->data().strings[rec.string] : nullptr;
+    if (rec.type != CellRecord::String) return std::nullopt;
+    return book_->data().strings[rec.string];
+}
+
+inline bool StoredCell::isEmptyText() const {
+    const CellRecord& rec = record();
+    return rec.type == CellRecord::String && book_->data().strings.length(rec.string) == 0;
 }
 
 // The failure of a sheet's reading left for later: the failure the workbook's reading would have

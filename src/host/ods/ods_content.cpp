@@ -408,7 +408,7 @@ private:
                 return index;
             }
         }
-        const std::uint32_t index = data_.addString(QString::fromStdString(text));
+        const std::uint32_t index = data_.addUtf8String(text);
         if (shareable) interned_.add(text, index);
         return index;
     }

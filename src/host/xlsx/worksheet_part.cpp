@@ -304,7 +304,7 @@ private:
             const std::string_view raw = hasInline_ ? std::string_view(inlineText_) : value;
             if (raw.empty()) return;
             cell.type = CellRecord::String;
-            cell.string = book_.addString(decodeXstring(raw));
+            cell.string = addXstring(book_, raw);
         } else if (kind_ == Kind::Boolean) {
             if (!hasValue_ || value.empty()) return;
             cell.type = CellRecord::Boolean;
@@ -317,8 +317,7 @@ private:
                 cell.error = static_cast<std::uint8_t>(code);
             } else {
                 cell.type = CellRecord::String;
-                cell.string =
-                    book_.addString(QString::fromUtf8(value.data(), qsizetype(value.size())));
+                cell.string = book_.addUtf8String(value);
             }
         } else if (kind_ == Kind::Date) {
             if (!hasValue_ || value.empty()) return;
@@ -326,8 +325,7 @@ private:
             if (!parseIsoDate(value, book_.date1904, serial)) {
                 // A date Excel can't hold as a serial stays as the text the file gives.
                 cell.type = CellRecord::String;
-                cell.string =
-                    book_.addString(QString::fromUtf8(value.data(), qsizetype(value.size())));
+                cell.string = book_.addUtf8String(value);
             } else {
                 cell.number = serial;
             }
@@ -391,6 +389,11 @@ QString decodeXstring(std::string_view utf8) {
         decoded += out[i];
     }
     return decoded;
+}
+
+std::uint32_t addXstring(WorkbookData& book, std::string_view utf8) {
+    if (utf8.find("_x") == std::string_view::npos) return book.addUtf8String(utf8);
+    return book.addString(decodeXstring(utf8));
 }
 
 bool parseCellReference(std::string_view ref, std::uint32_t& row, std::uint32_t& col) {

@@ -43,6 +43,8 @@ void readWorksheetPart(const ZipArchive& zip, const std::string& path, std::uint
 // Text of a string element: UTF-8 to QString with the "_xHHHH_" escapes of ECMA-376 Part 1,
 // 22.9.2.19 (ST_Xstring) decoded, as Excel shows them.
 QString decodeXstring(std::string_view utf8);
+// The same appended to the workbook's string pool, returning its index.
+std::uint32_t addXstring(WorkbookData& book, std::string_view utf8);
 
 // Parses an A1 reference ("BC12") into 0-based row and column; false when it is not one.
 bool parseCellReference(std::string_view ref, std::uint32_t& row, std::uint32_t& col);

@@ -121,7 +121,7 @@ public:
         } else if (name == "rPh") {
             --phonetic_;
         } else if (name == "si") {
-            book_.addString(decodeXstring(text_));
+            addXstring(book_, text_);
             inItem_ = false;
         }
     }

@@ -278,7 +278,7 @@ private slots:
         stored.deflated = false;
         const QByteArray bytes = rawZip(oneSheetPackage(stored));
         const WorkbookData data = readWorkbook(bytesOf(bytes));
-        QCOMPARE(data.strings, std::vector<QString>{"kept"});
+        QCOMPARE(data.strings.toVector(), std::vector<QString>{"kept"});
     }
 
     // A sheet the fast reader leaves to expat part way through (here at a comment) reads as if
@@ -302,7 +302,8 @@ private slots:
         const QByteArray withStrings = rawZip(oneSheetPackage(
             deflatedEntry("xl/worksheets/sheet1.xml", sheetXml("<c t=\"s\"><v>1</v></c>")),
             &strings));
-        QCOMPARE(readWorkbook(bytesOf(withStrings)).strings, (std::vector<QString>{"a", "b"}));
+        QCOMPARE(readWorkbook(bytesOf(withStrings)).strings.toVector(),
+                 (std::vector<QString>{"a", "b"}));
         // Expat's refusal stays expat's, naming the part.
         const HostError error = refusalOf(rawZip(oneSheetPackage(
             deflatedEntry("xl/worksheets/sheet1.xml", sheetXml(cells + "<c><v>1</v></d>")))));

@@ -92,7 +92,7 @@ QString text(const WorkbookData& wb, const CellRecord& c) {
         case CellRecord::Number:
             return QString::number(c.number, 'g', 17);
         case CellRecord::String:
-            return '"' + wb.strings[c.string] + '"';
+            return '"' + wb.strings.at(c.string) + '"';
         case CellRecord::Boolean:
             return c.boolean ? "TRUE" : "FALSE";
         case CellRecord::Error:
@@ -298,7 +298,7 @@ private slots:
         // The SST goes on in a CONTINUE record that starts with a new string (no flag byte).
         const auto sst = readCompound(span(corpus("sst_continue.xls")));
         QStringList texts;
-        for (const auto& c : sst.sheets[0].cells) texts << sst.strings[c.string];
+        for (const auto& c : sst.sheets[0].cells) texts << sst.strings.at(c.string);
         QCOMPARE(texts.size(), 136);
         QCOMPARE(texts[133], QString("This is a long string with a serial number at the end 0134"));
         QCOMPARE(texts.mid(134),

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/core/decimal_text.h"
+#include "host/core/string_pool.h"
 #include "host/model/host.h"
 #include "host/open/workbook_file.h"
 #include "host/xlsx/xlsx_parts.h"
@@ -181,6 +182,65 @@ private slots:
 
     // The shortcut for plain decimals must give from_chars's double wherever it answers, and
     // leave every other shape to from_chars.
+    // The pool's texts stay where they were put while it grows and after it is cut back, short
+    // ones sharing blocks and long ones in blocks of their own; UTF-8 is decoded as fromUtf8
+    // decodes it, whether it is plain ASCII or not.
+    void stringPoolKeepsItsTexts() {
+        StringPool pool;
+        std::vector<QString> expected;
+        std::vector<QStringView> views;
+        std::mt19937 random(7);
+        for (int i = 0; i < 20000; ++i) {
+            const int length = i % 997 == 0 ? 5000 + i % 3 : int(random() % 40);
+            QString text(length, QChar(u'a' + i % 26));
+            if (i % 5 == 0) text += QStringLiteral("é€😀");
+            const QByteArray utf8 = text.toUtf8();
+            if (i % 2 == 0) {
+                pool.addUtf8({utf8.constData(), std::size_t(utf8.size())});
+            } else {
+                pool.add(text);
+            }
+            expected.push_back(text);
+            views.push_back(pool[pool.size() - 1]);
+        }
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            QCOMPARE(views[i], QStringView(expected[i]));
+            QCOMPARE(pool[i], QStringView(expected[i]));
+        }
+        const QByteArray broken("ab\xff\xc3(", 5);
+        pool.addUtf8({broken.constData(), std::size_t(broken.size())});
+        QCOMPARE(pool.at(pool.size() - 1), QString::fromUtf8(broken));
+        const QByteArray nul("a\0b", 3);
+        pool.addUtf8({nul.constData(), 3});
+        QCOMPARE(pool.at(pool.size() - 1), QString::fromUtf8(nul));
+
+        // Cut back, then grown again: what was kept is untouched, and what is added after it
+        // neither overwrites it nor reads what was dropped.
+        const std::size_t bytesBefore = pool.bytes();
+        pool.truncate(9000);
+        QVERIFY(pool.bytes() < bytesBefore);
+        for (int i = 0; i < 3000; ++i) pool.add(QStringLiteral("again %1").arg(i));
+        pool.add(QString(6000, u'z'));
+        for (std::size_t i = 0; i < 9000; ++i) QCOMPARE(pool[i], QStringView(expected[i]));
+        QCOMPARE(pool.at(9000), QStringLiteral("again 0"));
+        QCOMPARE(pool.at(11999), QStringLiteral("again 2999"));
+        QCOMPARE(pool.length(12000), std::size_t(6000));
+        // Cut inside the block still being filled: it goes on filling after what it keeps.
+        pool.truncate(11000);
+        for (int i = 0; i < 500; ++i) pool.add(QStringLiteral("third %1").arg(i));
+        QCOMPARE(pool.at(10999), QStringLiteral("again 1999"));
+        QCOMPARE(pool.at(11000), QStringLiteral("third 0"));
+        QCOMPARE(pool.at(11499), QStringLiteral("third 499"));
+
+        StringPool copy = pool;
+        QVERIFY(copy == pool);
+        pool.truncate(0);
+        QVERIFY(pool.empty());
+        pool.add(u"");
+        QCOMPARE(pool[0].size(), 0);
+        QCOMPARE(copy.at(11499), QStringLiteral("third 499"));
+    }
+
     void shortDecimalsReadAsFromChars() {
         std::mt19937_64 random(20261208);
         int taken = 0;
