@@ -53,7 +53,11 @@ void TextIndex::clear() {
 }
 
 void TextIndex::reserve(std::size_t count) {
-    if (2 * count > slots_.size()) resize(std::bit_ceil(std::max<std::size_t>(2 * count, 16)));
+    // At most three slots in four used: at that load a linear probe still ends within a line
+    // or two of slots, and a table of millions of texts costs half what it does half full.
+    if (4 * count > 3 * slots_.size()) {
+        resize(std::bit_ceil(std::max<std::size_t>(count + count / 3 + 1, 16)));
+    }
 }
 
 std::size_t TextIndex::find(QStringView text, std::uint32_t hash) const {

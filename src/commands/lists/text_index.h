@@ -22,7 +22,7 @@ struct TextPlace {
 //
 // Open addressing with linear probing; each slot keeps its text's hash beside the text's place,
 // so that a search compares texts only where the hashes agree, and most searches touch one slot.
-// At most half the slots are used.
+// At most three slots in four are used.
 class TextIndex {
 public:
     explicit TextIndex(const std::vector<QString>& chunks) : chunks_(chunks) {}
