@@ -24,6 +24,14 @@ CollectedCell CollectedCells::operator[](size_type index) const {
     return {at.cell.value(), at.sheet, at.cell.row(), at.cell.column()};
 }
 
+void CollectedTexts::rebind(const host::Workbook& workbook) {
+    // The walk names every worksheet in order, so a sheet's name index is its worksheet's.
+    for (Walked& sheet : walked_) sheet.cells = workbook.worksheet(sheet.sheet + 1).storedCells();
+    texts_.clear();
+    cells_.clear();
+    base_ = 0;
+}
+
 void CollectedCells::enterSheetOf(size_type index) const {
     const auto after =
         std::upper_bound(sheets_.begin(), sheets_.end(), index,

@@ -139,6 +139,10 @@ public:
     std::uint32_t hash(std::size_t index) const { return cells_[inWindow(index)].hash; }
     // Whether the texts are made again from the workbook's cells as they are asked for.
     bool madeAgain() const { return !walked_.empty(); }
+    // Makes the texts again from the cells of `workbook`: the workbook the walk walked opened
+    // anew from the same reading. A walk made ahead, on the thread that read the workbook,
+    // walked a workbook of its own that is gone once its reading is handed over.
+    void rebind(const host::Workbook& workbook);
     // What the collected texts take in memory, roughly.
     std::size_t footprint() const {
         std::size_t bytes = sizeof(*this) + 2 * static_cast<std::size_t>(texts_.capacity()) +

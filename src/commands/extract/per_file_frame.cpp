@@ -35,7 +35,9 @@ host::Workbook& PerFileFrame::workbook() const { return require(workbook_, "open
 
 std::optional<CollectedTexts> PerFileFrame::walkedAhead() {
     if (!readAhead_ || workbook_ == nullptr) return std::nullopt;
-    return readAhead_->takeWalk();
+    std::optional<CollectedTexts> walked = readAhead_->takeWalk();
+    if (walked && walked->madeAgain()) walked->rebind(*workbook_);
+    return walked;
 }
 
 int PerFileFrame::stopped() {

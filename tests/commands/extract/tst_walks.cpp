@@ -1,4 +1,6 @@
 #include <QtTest>
+#include <memory>
+#include <optional>
 
 #include "commands/extract/command_run.h"
 #include "commands/extract/walks.h"
@@ -128,6 +130,7 @@ private slots:
             noneTaken.cells.push_back(rec);
         }
         fill(sheet("Short"), 30, 5);
+        host::WorkbookData readAgain = data;
         const host::Workbook workbook("without.xlsx", std::move(data));
         const QString what = QStringLiteral("ALPHA");
         const std::atomic<bool> never{false};
@@ -164,6 +167,20 @@ private slots:
             }
         }
         QCOMPARE(withoutTextWalk(workbook, what, never, nullptr, 0).sheet(0), QString("Long"));
+
+        // A walk made ahead walks a workbook of its own, gone once its reading is handed on to
+        // the workbook the run opens: bound to that one, it makes its texts from there.
+        std::optional<CollectedTexts> ahead;
+        {
+            auto own = std::make_unique<host::Workbook>("without.xlsx", std::move(readAgain));
+            ahead = withoutTextWalk(*own, what, never, nullptr, 0);
+            readAgain = std::move(*own).takeData();
+        }
+        const host::Workbook opened("without.xlsx", std::move(readAgain));
+        ahead->rebind(opened);
+        const CollectedTexts held = withoutTextWalk(workbook, what, never, nullptr, SIZE_MAX);
+        QCOMPARE(ahead->size(), held.size());
+        for (std::size_t i = 0; i < held.size(); ++i) same(held, *ahead, i);
     }
 };
 
