@@ -31,8 +31,10 @@ run() {
     shift 3
     /usr/bin/time -o "$scratch/time.txt" -f "%M %e" "$cli" "$@" --no-progress "$book" \
         >"$scratch/rows.txt" || { echo "$name: the run failed MISSED"; status=1; }
-    check "$name" "$(awk '{ printf "%.0f", $1 / 1024 }' "$scratch/time.txt")" "$limit" MB
-    printf '%-26s %10.3f s   (no target)\n' "$name, time" "$(awk '{ print $2 }' "$scratch/time.txt")"
+    # A run ended by a signal has time say so on a line before its figures.
+    check "$name" "$(awk 'END { printf "%.0f", $1 / 1024 }' "$scratch/time.txt")" "$limit" MB
+    printf '%-26s %10.3f s   (no target)\n' "$name, time" \
+        "$(awk 'END { print $2 }' "$scratch/time.txt")"
 }
 
 tall=$corpus/full_height.xlsx
