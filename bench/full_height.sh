@@ -2,7 +2,8 @@
 # The memory a sheet as tall as a sheet can be costs: full_height.xlsx (make_speed_corpus
 # --full-height: 1,048,576 rows by 20 columns, every cell filled, 20,971,520 cells, its strings
 # shared) read by `all`, "containing", `sets`, `dump`, "without" and "between", each printed with
-# its peak resident memory against 500 MB and its time; then the million-cell workbook's `all`
+# its peak resident memory against 500 MB and its time, and by `block` and `location` against
+# 250 MB; then the million-cell workbook's `all`
 # against 40 MB. `all` must give one row a cell. A line above its target prints MISSED, and the
 # script goes on to print every line and fails at the end.
 #   bench/full_height.sh [BUILD_DIR] [CORPUS_DIR]
@@ -54,5 +55,17 @@ run "full height: between" 500 "$tall" between a e
 # whatever the reading does: what the walk and the search themselves hold.
 run "full height: without, kept" 500 "$tall" without zzz --keep-duplicates
 run "full height: between, kept" 500 "$tall" between a e --keep-duplicates
+# `block` and `location` keep only the cells they look at: what they hold is the file (156 MB,
+# read whole), the shared strings and the libraries, where the sheet's cells would add 336 MB.
+run "full height: block" 250 "$tall" block A1 C3 Sheet1
+if [ "$(wc -l <"$scratch/rows.txt")" -ne 1 ]; then
+    echo "full height: block gave no row MISSED"
+    status=1
+fi
+run "full height: location" 250 "$tall" location "A1, C2, T1048576"
+if [ "$(wc -l <"$scratch/rows.txt")" -ne 3 ]; then
+    echo "full height: location gave $(wc -l <"$scratch/rows.txt") rows, not 3 MISSED"
+    status=1
+fi
 run "million: all" 40 "$corpus/million.xlsx" all
 exit $status

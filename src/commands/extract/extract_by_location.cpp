@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "commands/command_world.h"
 #include "commands/desktop.h"
@@ -87,6 +89,18 @@ host::Workbook& lastWorkbook(host::Application& app) {
     }
 }
 
+// The cells the locations name, the only ones kept of each sheet read. A location that names
+// no cell adds none: its step fails as it reads it, whatever cells the sheet holds.
+std::shared_ptr<const host::CellsWanted> cellsAt(const QStringList& locations) {
+    std::vector<host::CellArea> areas;
+    for (const QString& location : locations) {
+        if (const std::optional<host::CellArea> area = host::addressArea(location)) {
+            areas.push_back(*area);
+        }
+    }
+    return host::CellsWanted::of(std::move(areas));
+}
+
 }  // namespace
 
 // This command opens its workbooks itself rather than through the per-file frame: it tests its
@@ -155,6 +169,7 @@ void extractCellsByLocation(const CommandWorld& world, HandlerName handler, Wind
             case kFileLoop:
                 fileCount = world.files.count();
                 wanted = sheetsOfRun(world);
+                wanted.cells = cellsAt(list);
                 readAhead = ReadAhead::forRun(world, {}, wanted);
                 return files.start(1, fileCount);
             case kResetFirstCounter:

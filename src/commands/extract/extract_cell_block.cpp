@@ -1,5 +1,7 @@
 #include "commands/extract/extract_cell_block.h"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "commands/command_world.h"
@@ -98,9 +100,18 @@ void extractCellBlock(const CommandWorld& world, HandlerName handler, WindowFeed
     QString joined;
 
     // Only the block's sheet is read from each workbook; a workbook without it still lists its
-    // sheets, so its message is the same.
-    frame.readOnly(
+    // sheets, so its message is the same. Of that sheet's cells, only the block's are kept.
+    host::SheetWanted blockSheet(
         [sheetName](const QString& name) { return host::sameSheetName(name, sheetName); });
+    const std::optional<host::CellArea> corner1 = host::addressArea(upperLeft);
+    const std::optional<host::CellArea> corner2 = host::addressArea(bottomRight);
+    if (corner1 && corner2) {
+        blockSheet.cells = host::CellsWanted::of(
+            {{std::min(corner1->top, corner2->top), std::min(corner1->left, corner2->left),
+              std::max(corner1->bottom, corner2->bottom),
+              std::max(corner1->right, corner2->right)}});
+    }
+    frame.readOnly(std::move(blockSheet));
     frame.endWith(kSayHostAlreadyOpen, kHostAlreadyOpen);
     frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
     frame.endWith(kSayFillOutInputs,

@@ -34,10 +34,16 @@ host::SheetWanted sheetsOfRun(const CommandWorld& world, host::SheetWanted own) 
     host::SheetWanted named =
         world.search ? sheetsNamed(world.search->sheets) : host::SheetWanted();
     if (!named) return own;
-    if (!own) return named;
-    return [named = std::move(named), own = std::move(own)](const QString& name) {
-        return named(name) && own(name);
-    };
+    // The cells the command keeps stay its own, whichever sheets are read.
+    std::shared_ptr<const host::CellsWanted> cells = own.cells;
+    host::SheetWanted both = std::move(named);
+    if (own) {
+        both = [named = std::move(both), own = std::move(own)](const QString& name) {
+            return named(name) && own(name);
+        };
+    }
+    both.cells = std::move(cells);
+    return both;
 }
 
 host::Application::Reader readerWithPasswords(const CommandWorld& world, host::SheetWanted wanted) {

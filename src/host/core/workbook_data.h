@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,49 @@ constexpr std::uint32_t kNoShownText = 0xFFFFFFFFu;
 static_assert(kMaxCellFormats <= (1u << 24), "a cell format's index must fit a cell's record");
 
 enum class SheetKind { Worksheet, Chart, Macro, Dialog };
+
+// A rectangle of a sheet's cells, corners included, 0-based.
+struct CellArea {
+    std::uint32_t top = 0, left = 0, bottom = 0, right = 0;
+    bool holds(std::uint32_t row, std::uint32_t col) const {
+        return row >= top && row <= bottom && col >= left && col <= right;
+    }
+};
+
+// The cells of each sheet a command looks at, when it looks at a few places only (the addresses
+// of `location`, the rectangle of `block`). A reading keeps only these; it reads and checks the
+// other cells as ever, counts them against the workbook's cap, and drops them, so that their
+// memory is never held. A sheet read so answers for the cells kept alone.
+class CellsWanted {
+public:
+    // More areas than this would cost every cell a long test: every cell is kept.
+    static constexpr std::size_t kMostAreas = 64;
+    // Nothing (every cell kept) for no areas, or for more than kMostAreas.
+    static std::shared_ptr<const CellsWanted> of(std::vector<CellArea> areas) {
+        if (areas.empty() || areas.size() > kMostAreas) return nullptr;
+        return std::shared_ptr<const CellsWanted>(new CellsWanted(std::move(areas)));
+    }
+    bool operator()(std::uint32_t row, std::uint32_t col) const {
+        if (!bounds_.holds(row, col)) return false;
+        for (const CellArea& area : areas_) {
+            if (area.holds(row, col)) return true;
+        }
+        return false;
+    }
+
+private:
+    explicit CellsWanted(std::vector<CellArea> areas) : areas_(std::move(areas)) {
+        bounds_ = areas_.front();
+        for (const CellArea& area : areas_) {
+            bounds_.top = std::min(bounds_.top, area.top);
+            bounds_.left = std::min(bounds_.left, area.left);
+            bounds_.bottom = std::max(bounds_.bottom, area.bottom);
+            bounds_.right = std::max(bounds_.right, area.right);
+        }
+    }
+    std::vector<CellArea> areas_;
+    CellArea bounds_;
+};
 
 // Which sheets a reading parses the cells of, asked with each sheet's name as the workbook
 // stores it; empty: every sheet. A sheet not wanted keeps its name, kind and place in the
@@ -44,6 +88,8 @@ public:
     bool operator()(const QString& name) const { return test_(name); }
 
     bool onDemand = false;
+    // The cells kept of each sheet read; nothing: every cell.
+    std::shared_ptr<const CellsWanted> cells;
 
 private:
     std::function<bool(const QString& name)> test_;
@@ -67,6 +113,11 @@ struct SheetData {
     // For a sheet wanted but left for later (SheetWanted::onDemand): what reads its cells, once.
     // Such a sheet's cellsRead is false until then.
     SheetReader readLater;
+    // The cells its reading keeps (see CellsWanted); nothing: every cell.
+    std::shared_ptr<const CellsWanted> cellsKept;
+    bool keeps(std::uint32_t row, std::uint32_t col) const {
+        return !cellsKept || (*cellsKept)(row, col);
+    }
     std::vector<CellRecord> cells;  // row-major, at most one record per position
     // Formats that store the text a cell displays (OpenDocument) give it here: either empty, or
     // one string-pool index per cell in `cells`, kNoShownText where the file stores none.

@@ -245,13 +245,46 @@ bool Worksheet::isWorksheet() const {
     return book_->sheetData(sheet_).kind == SheetKind::Worksheet;
 }
 
-Range Worksheet::range(const QString& address) const {
+namespace {
+
+// The rectangle `address` names: "C2", "$C$2", "c2", or two corners spanning their rectangle,
+// "A1:B4". When it names none, false, and `failing` is the first part that names no cell.
+bool readArea(const QString& address, CellArea& area, QString& failing) {
     const QString trimmed = address.trimmed();
     const qsizetype colon = trimmed.indexOf(':');
-    if (colon >= 0) return range(trimmed.left(colon), trimmed.mid(colon + 1));
+    if (colon >= 0) {
+        CellArea a, b;
+        if (!readArea(trimmed.left(colon), a, failing) ||
+            !readArea(trimmed.mid(colon + 1), b, failing)) {
+            return false;
+        }
+        area = {std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
+                std::max(a.right, b.right)};
+        return true;
+    }
     std::uint32_t row = 0, col = 0;
-    if (!parseA1(trimmed, row, col)) throw badAddress(address);
-    return {book_, sheet_, row, col, row, col};
+    if (!parseA1(trimmed, row, col)) {
+        failing = address;
+        return false;
+    }
+    area = {row, col, row, col};
+    return true;
+}
+
+}  // namespace
+
+std::optional<CellArea> addressArea(const QString& address) {
+    CellArea area;
+    QString failing;
+    if (!readArea(address, area, failing)) return std::nullopt;
+    return area;
+}
+
+Range Worksheet::range(const QString& address) const {
+    CellArea area;
+    QString failing;
+    if (!readArea(address, area, failing)) throw badAddress(failing);
+    return {book_, sheet_, area.top, area.left, area.bottom, area.right};
 }
 
 Range Worksheet::range(const QString& corner1, const QString& corner2) const {

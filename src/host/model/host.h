@@ -342,6 +342,10 @@ public:
     virtual std::optional<QString> runningInstanceName();
 };
 
+// The rectangle an address names as Worksheet::range reads it ("C2", "$C$2", "A1:B4"); nothing
+// when it names none.
+std::optional<CellArea> addressArea(const QString& address);
+
 // Column letters of a 0-based column index ("A", "Z", "AA").
 QString columnName(std::uint32_t col);
 // The same appended to `to`, without a text of its own: for a loop over many cells.

@@ -221,6 +221,7 @@ private:
             sheet.hidden = hiddenStyles_.contains(QString::fromUtf8(v.data(), qsizetype(v.size())));
         }
         sheet.cellsRead = wanted(wanted_, sheet.name);
+        sheet.cellsKept = wanted_.cells;
         passingOver_ = !sheet.cellsRead;
         data_.sheets.push_back(std::move(sheet));
         row_ = 0;
@@ -524,10 +525,11 @@ private:
             for (std::size_t i = 0; i < rowCells_.size(); ++i) {
                 if (r > first) countRepeated();
                 checkCap(WorkbookCap::Cells, ++totalCells_);
-                data_.chargeCells(1);
-                ++placed_.cells;
                 CellRecord cell = rowCells_[i];
                 cell.row = static_cast<std::uint32_t>(r);
+                if (!sheet.keeps(cell.row, cell.col)) continue;
+                data_.chargeCells(1);
+                ++placed_.cells;
                 sheet.cells.push_back(cell);
                 sheet.shownTexts.push_back(rowShown_[i]);
                 if (figures_ != nullptr) {

@@ -17,6 +17,7 @@ void BiffSheetBuilder::add(std::uint32_t row, std::uint32_t col, std::uint32_t s
         throw HostError::damagedCell(HostError::kBeyondLastColumn, row, col);
     }
     checkCap(WorkbookCap::Cells, ++cellCount_);
+    if (!sheet_.keeps(row, col)) return;
     cell.row = row;
     cell.col = col;
     cell.style = style;

@@ -280,6 +280,7 @@ public:
                          : entry.type == 2 ? SheetKind::Chart
                                            : SheetKind::Worksheet;
             sheet.cellsRead = wanted(wanted_, sheet.name);
+            sheet.cellsKept = wanted_.cells;
             // The sheet's substream is where BOUNDSHEET says; writers that get the offset wrong
             // still write the substreams in sheet order.
             std::optional<std::size_t> found;

@@ -336,6 +336,7 @@ private:
         const bool hasRel = rel != rels_.end();
         sheet.kind = hasRel ? sheetKindOf(rel->second) : SheetKind::Worksheet;
         sheet.cellsRead = wanted(wanted_, sheet.name);
+        sheet.cellsKept = wanted_.cells;
         if (sheet.cellsRead && hasRel && zip_.contains(rel->second.target) &&
             (sheet.kind == SheetKind::Worksheet || sheet.kind == SheetKind::Macro)) {
             if (later_) {
@@ -345,7 +346,7 @@ private:
                     self->readLater(part, into, cells);
                 };
             } else {
-                readCells(rel->second.target, sheet.cells);
+                readCells(rel->second.target, sheet);
                 normalizeCells(sheet.cells);
             }
         }
@@ -360,7 +361,7 @@ private:
         const std::size_t strings = into.strings.size();
         const std::size_t cells = totalCells_;
         try {
-            readCells(part, sheet.cells);
+            readCells(part, sheet);
         } catch (...) {
             into.undoAdded(strings, 0);
             sheet.cells.clear();
@@ -373,7 +374,8 @@ private:
     // The cell records of a worksheet or macro sheet part (MS-XLSB 2.1.7.62): each row starts
     // with BrtRowHdr, each cell begins with a Cell structure (MS-XLSB 2.5.10) giving its column
     // and its format.
-    void readCells(const std::string& part, std::vector<CellRecord>& cells) {
+    void readCells(const std::string& part, SheetData& sheet) {
+        std::vector<CellRecord>& cells = sheet.cells;
         bool inSheetData = false;
         // Whether the part reached the end of its sheet data, or the end of a sheet without any.
         bool whole = false;
@@ -415,6 +417,7 @@ private:
             const std::uint32_t valueType = isShort ? type - (BrtShortBlank - BrtCellBlank) : type;
             if (!readValue(valueType, f, cell)) return;
             checkCap(WorkbookCap::Cells, ++totalCells_);
+            if (!sheet.keeps(cell.row, cell.col)) return;
             cells.push_back(cell);
             book_->noteCells(1);
         });

@@ -223,11 +223,12 @@ private:
 
     // Makes room for the cells of the range a sheet's dimension gives ("A1:H2000"), so that the
     // cells are not copied as they grow. The dimension is only a hint: the room is held to what
-    // the part could hold (a cell takes at least 15 bytes of XML) and to the workbook's cap.
+    // the part could hold (a cell takes at least 15 bytes of XML) and to the workbook's cap. A
+    // sheet that keeps only some cells makes no room ahead.
     void reserve(std::string_view ref) {
         const std::size_t colon = ref.find(':');
         std::uint32_t top = 0, left = 0, bottom = 0, right = 0;
-        if (!sheet_.cells.empty() || colon == std::string_view::npos ||
+        if (!sheet_.cells.empty() || sheet_.cellsKept || colon == std::string_view::npos ||
             !parseCellReference(ref.substr(0, colon), top, left) ||
             !parseCellReference(ref.substr(colon + 1), bottom, right) || bottom < top ||
             right < left) {
@@ -285,6 +286,8 @@ private:
         cell.row = row_;
         cell.col = static_cast<std::uint32_t>(col_);
         cell.style = style_;
+        // A cell not kept is read and checked all the same; its text joins no pool.
+        const bool kept = sheet_.keeps(cell.row, cell.col);
         if (kind_ == Kind::Shared) {
             std::uint64_t index = 0;
             if (!hasValue_ || value.empty()) return;
@@ -304,7 +307,7 @@ private:
             const std::string_view raw = hasInline_ ? std::string_view(inlineText_) : value;
             if (raw.empty()) return;
             cell.type = CellRecord::String;
-            cell.string = addXstring(book_, raw);
+            if (kept) cell.string = addXstring(book_, raw);
         } else if (kind_ == Kind::Boolean) {
             if (!hasValue_ || value.empty()) return;
             cell.type = CellRecord::Boolean;
@@ -317,7 +320,7 @@ private:
                 cell.error = static_cast<std::uint8_t>(code);
             } else {
                 cell.type = CellRecord::String;
-                cell.string = book_.addUtf8String(value);
+                if (kept) cell.string = book_.addUtf8String(value);
             }
         } else if (kind_ == Kind::Date) {
             if (!hasValue_ || value.empty()) return;
@@ -325,7 +328,7 @@ private:
             if (!parseIsoDate(value, book_.date1904, serial)) {
                 // A date Excel can't hold as a serial stays as the text the file gives.
                 cell.type = CellRecord::String;
-                cell.string = book_.addUtf8String(value);
+                if (kept) cell.string = book_.addUtf8String(value);
             } else {
                 cell.number = serial;
             }
@@ -337,6 +340,7 @@ private:
             }
         }
         checkCap(WorkbookCap::Cells, ++cellCount_);
+        if (!kept) return;
         book_.chargeCells(1);
         sheet_.cells.push_back(cell);
     }

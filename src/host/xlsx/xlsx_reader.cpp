@@ -255,6 +255,7 @@ WorkbookData readXlsx(const ZipArchive& zip, const SheetWanted& wanted,
         const bool hasPart = rel != nullptr && !rel->external && zip.contains(rel->target);
         sheet.kind = rel != nullptr ? sheetKindOf(*rel) : SheetKind::Worksheet;
         sheet.cellsRead = host::wanted(wanted, sheet.name);
+        sheet.cellsKept = wanted.cells;
         if (sheet.cellsRead && hasPart &&
             (sheet.kind == SheetKind::Worksheet || sheet.kind == SheetKind::Macro)) {
             if (later) {

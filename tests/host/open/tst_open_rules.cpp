@@ -3,9 +3,12 @@
 // with what it is.
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "host/core/file_name.h"
 #include "host/core/host_error.h"
@@ -97,6 +100,86 @@ private slots:
     // A sheet entry whose relationship or part is missing keeps its place with no cells; its
     // relationship's type, when there is one, says its kind (a dialog or macro sheet is no
     // worksheet); the sheets around it read as usual.
+    // A reading that keeps only some cells of each sheet keeps just those, as the whole reading
+    // reads them, in every format of the corpus; a workbook refused whole is refused the same.
+    void readingKeepsOnlyTheCellsWanted() {
+        const std::vector<CellArea> areas = {{0, 0, 3, 2}, {10, 1, 40, 5}, {2, 0, 2, 30}};
+        SheetWanted some;
+        some.cells = CellsWanted::of(areas);
+        const auto kept = [&areas](const CellRecord& c) {
+            return std::any_of(areas.begin(), areas.end(),
+                               [&c](const CellArea& a) { return a.holds(c.row, c.col); });
+        };
+        // A cell as the model reads it: place, style, and its value with its text, if any.
+        const auto described = [](const WorkbookData& d, const SheetData& sheet, std::size_t i) {
+            const CellRecord& c = sheet.cells[i];
+            QString out = QString("%1,%2 s%3 t%4 ").arg(c.row).arg(c.col).arg(c.style).arg(c.type);
+            if (c.type == CellRecord::String) {
+                out += d.strings.at(c.string);
+            } else if (c.type == CellRecord::Number) {
+                out += QString::number(c.number, 'g', 17);
+            } else {
+                out += QString::number(c.type == CellRecord::Boolean ? c.boolean : c.error);
+            }
+            if (!sheet.shownTexts.empty() && sheet.shownTexts[i] != kNoShownText) {
+                out += " shown " + d.strings.at(sheet.shownTexts[i]);
+            }
+            return out;
+        };
+        QDir dir(QStringLiteral(CELLGRAIN_CORPUS_DIR));
+        int compared = 0;
+        for (const QFileInfo& file : dir.entryInfoList(QDir::Files)) {
+            if (file.suffix() == "md") continue;
+            QString wholeRefusal, someRefusal;
+            WorkbookData whole, part;
+            try {
+                whole = readWorkbookFile(file.filePath());
+            } catch (const HostError& e) {
+                wholeRefusal = e.message();
+            }
+            try {
+                part = readWorkbookFile(file.filePath(), {}, some);
+            } catch (const HostError& e) {
+                someRefusal = e.message();
+            }
+            QCOMPARE(someRefusal, wholeRefusal);
+            QCOMPARE(part.sheets.size(), whole.sheets.size());
+            for (std::size_t k = 0; k < whole.sheets.size(); ++k) {
+                QStringList expected, got;
+                const SheetData& w = whole.sheets[k];
+                for (std::size_t i = 0; i < w.cells.size(); ++i) {
+                    if (kept(w.cells[i])) expected << described(whole, w, i);
+                }
+                const SheetData& p = part.sheets[k];
+                for (std::size_t i = 0; i < p.cells.size(); ++i) got << described(part, p, i);
+                QCOMPARE(got, expected);
+                compared += int(expected.size());
+            }
+        }
+        QVERIFY(compared > 1000);
+
+        // Cells dropped are read all the same: a damaged one still refuses the workbook.
+        const QByteArray rel = rels({{"worksheet", "worksheets/sheet1.xml"}});
+        const QByteArray sheets = "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>";
+        const QByteArray damaged =
+            xlsx(sheets, rel,
+                 {{"xl/worksheets/sheet1.xml",
+                   sheetXml("<c r=\"A1\"><v>1</v></c><c r=\"Z1\"><v>x</v></c>")}});
+        const auto bytes = [](const QByteArray& b) {
+            return std::span<const std::uint8_t>(
+                reinterpret_cast<const std::uint8_t*>(b.constData()),
+                static_cast<std::size_t>(b.size()));
+        };
+        QString refusal;
+        try {
+            readWorkbook(bytes(damaged), {}, some);
+        } catch (const HostError& e) {
+            refusal = e.message();
+        }
+        QCOMPARE(refusal, refusalOf(damaged).message());
+        QVERIFY(!refusal.isEmpty());
+    }
+
     void xlsxSheetWithoutContent() {
         const QByteArray sheets =
             "<sheet name=\"Data\" r:id=\"rId1\"/><sheet name=\"NoRel\" r:id=\"rId9\"/>"
