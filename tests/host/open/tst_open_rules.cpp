@@ -8,6 +8,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <span>
 
 #include "host/core/file_name.h"
@@ -128,6 +129,7 @@ private slots:
         };
         QDir dir(QStringLiteral(CELLGRAIN_CORPUS_DIR));
         int compared = 0;
+        std::map<QString, int> dropped;  // by format: cells the reading that keeps some dropped
         for (const QFileInfo& file : dir.entryInfoList(QDir::Files)) {
             if (file.suffix() == "md") continue;
             QString wholeRefusal, someRefusal;
@@ -154,9 +156,11 @@ private slots:
                 for (std::size_t i = 0; i < p.cells.size(); ++i) got << described(part, p, i);
                 QCOMPARE(got, expected);
                 compared += int(expected.size());
+                dropped[file.suffix()] += int(w.cells.size()) - int(expected.size());
             }
         }
         QVERIFY(compared > 1000);
+        for (const char* format : {"xlsx", "xlsb", "xls", "ods"}) QVERIFY(dropped[format] > 0);
 
         // Cells dropped are read all the same: a damaged one still refuses the workbook.
         const QByteArray rel = rels({{"worksheet", "worksheets/sheet1.xml"}});
