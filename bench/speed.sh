@@ -4,7 +4,7 @@
 # in one run, and prints times, ratios, cells per second and peak memory; then `all` over xls, xlsb
 # and ods copies of the corpus's first books against the same xlsx books, and every other command
 # against `all` on those xlsx books, and the runs that read one sheet of three (`block`, `--sheet`)
-# or stop at the first (`containing -l`) against `all` over the 50 books. Each figure is the best of RUNS runs (default 3), the commands
+# or stop at the first (`containing -l`, `sets -l`) against `all` over the 50 books. Each figure is the best of RUNS runs (default 3), the commands
 # compared with each other taking turns within each run, so that a busy machine weighs on both; a
 # ratio above its target prints MISSED, and the script goes on to print every line and fails at the
 # end.
@@ -286,8 +286,9 @@ for name in location block; do
 done
 
 # Only the sheets a run asks for are read: `block` on one sheet of each of the 50 workbooks,
-# `all --sheet` keeping one sheet of three, and `containing -l` of a word that every book's first
-# sheet holds (its sheets are read as the search reaches them, and it stops at the first match),
+# `all --sheet` keeping one sheet of three, and `containing -l` and `sets -l` of words that every
+# book's first sheet holds (its sheets are read as the search reaches them, and it stops at the
+# first match),
 # against `all` over the same workbooks.
 # shellcheck disable=SC2034
 {
@@ -295,12 +296,15 @@ done
     block_one_sheet=("$cli" block A1 H200 Sheet2 "${books[@]}")
     sheet_one_of_three=("$cli" all --sheet Sheet2 "${books[@]}")
     listed_at_first_sheet=("$cli" containing -l alpha "${books[@]}")
+    set_listed_at_first_sheet=("$cli" sets -l --text alpha --text tango "${books[@]}")
 }
-measure_turns all_books block_one_sheet sheet_one_of_three listed_at_first_sheet
+measure_turns all_books block_one_sheet sheet_one_of_three listed_at_first_sheet \
+    set_listed_at_first_sheet
 line "cellgrain-cli all, 50 books" all_books "$cells"
 line "cellgrain-cli block, one sheet" block_one_sheet "$cells" "all ${best[all_books]} 0.5"
 line "cellgrain-cli all --sheet, 1 of 3" sheet_one_of_three "$cells" "all ${best[all_books]} 0.5"
 line "cellgrain-cli containing -l" listed_at_first_sheet "$cells" "all ${best[all_books]} 0.5"
+line "cellgrain-cli sets -l" set_listed_at_first_sheet "$cells" "all ${best[all_books]} 0.5"
 
 # A set of 10,000 texts against a set of one, both matched in one pass over each cell: "alpha"
 # and 9,999 made-up lowercase words of 3 to 9 letters, which share their starts with the corpus's

@@ -225,6 +225,15 @@ private slots:
                 QCOMPARE(one.out, QString(text) + '\n');
                 QCOMPARE(one.status, 0);
             }
+            // Text sets stop there too.
+            QCOMPARE(run({"sets", "-l", "--text", "7", late}).out, late + '\n');
+            const Run setOne = run({"sets", "-m", "1", "--text", "8", "--text", "7", late});
+            QCOMPARE(setOne.out, QString("7\n"));
+            QCOMPARE(setOne.status, 0);
+            const Run setsShort = run({"sets", "-m", "3", "--text", "7", "--text", "8", late});
+            QCOMPARE(setsShort.out, QString());
+            QCOMPARE(setsShort.status, 1);
+            QCOMPARE(setsShort.err, run({"sets", "--text", "7", late}).err);
             // Short of the limit, the damaged sheet is read and the workbook fails as before.
             const Run lateWhole = run({"containing", "7", late});
             const Run earlyWhole = run({"containing", "7", early});

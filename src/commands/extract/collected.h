@@ -58,7 +58,9 @@ public:
     }
 
 private:
-    friend CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run);
+    template <typename Last>
+    friend CollectedCells usedRangeWalkUntil(const host::Workbook& workbook, CommandRun* run,
+                                             const Last& last);
     template <typename Test>
     friend CollectedCells findWalkWith(const host::Workbook& workbook, CommandRun& run,
                                        std::size_t limit, Test& test);

@@ -83,6 +83,15 @@ void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedb
     const TextSetSearch search(textSet, world.search ? world.search->match : MatchRule{});
     std::vector<std::uint32_t> found;
 
+    // Under -l and -m the walk ends with the cell that fills the scope, which it counts: the
+    // sheets after that cell are not read.
+    const std::size_t limit = world.search ? world.search->maxMatches : 0;
+    const auto holdsSome = [&](const host::StoredCell& cell) {
+        cell.valueText(text);
+        search.find(text, found);
+        return !found.empty();
+    };
+    frame.readOnDemand();
     frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
 
     frame.run(kTestFileList, nullptr, [&](int step) -> int {
@@ -94,10 +103,18 @@ void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedb
                 return kTestTextSet;
             case kTestTextSet:
                 return textSet.isEmpty() ? kSayFillOutTextSet : kFileLoop;
-            case kWalkUsedRange:
+            case kWalkUsedRange: {
                 collected.clear();
-                collected = usedRangeWalk(frame.workbook(), &frame.commandRun());
+                if (limit == 0) {
+                    collected = usedRangeWalk(frame.workbook(), &frame.commandRun());
+                    return kValueLoop;
+                }
+                std::size_t matched = 0;
+                collected =
+                    usedRangeWalk(frame.workbook(), frame.commandRun(), limit, holdsSome, matched);
+                frame.countMatches(matched);
                 return kValueLoop;
+            }
             case kValueLoop:
                 return values.startOver(collected.size());
             case kTakeValue: {
@@ -105,7 +122,6 @@ void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedb
                     collected.place(static_cast<std::size_t>(values.index()));
                 at.cell.valueText(text);
                 search.find(text, found);
-                if (!found.empty()) frame.countMatches(1);
                 placeOrigin(origin, frame.path(), at.sheet, at.cell.row(), at.cell.column());
                 return kYield;
             }
@@ -139,7 +155,8 @@ void extractTextSets(const CommandWorld& world, HandlerName handler, WindowFeedb
                 window.enableResults(true);
                 return kNextValue;
             case kNextValue:
-                return frame.matchesFull() ? kQuitHost : values.next();
+                // The walk ended with the cell that filled the search scope, if any did.
+                return values.next();
             case kShowArrow:
                 window.setPointer(Pointer::Arrow);
                 return kShowResultsTitle;

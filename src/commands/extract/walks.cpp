@@ -11,12 +11,16 @@
 
 namespace cellgrain {
 
-CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run) {
+// The used-range walk, ending after the first cell taken for which `last` holds.
+template <typename Last>
+CollectedCells usedRangeWalkUntil(const host::Workbook& workbook, CommandRun* run,
+                                  const Last& last) {
     // Nearly every stored cell is taken: the list keeps the few it passes over (those holding
     // the empty text) instead of the many it takes.
     CollectedCells collected;
     collected.passedOver_ = true;
-    for (int k = 1; k <= workbook.worksheetCount(); ++k) {
+    bool ended = false;
+    for (int k = 1; k <= workbook.worksheetCount() && !ended; ++k) {
         // The walk visits stored cells only, row by row; positions never written are empty.
         const host::Worksheet sheet = workbook.worksheet(k);
         const host::StoredCells cells = sheet.storedCells();
@@ -24,12 +28,16 @@ CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run) {
         std::uint32_t place = 0;
         for (const host::StoredCell& cell : cells) {
             if (run != nullptr && !run->pace()) break;  // the run ends after this step
-            if (cell.isEmptyText()) {
-                collected.cells_.push_back(place);
-            } else {
-                ++collected.size_;
-            }
             ++place;
+            if (cell.isEmptyText()) {
+                collected.cells_.push_back(place - 1);
+                continue;
+            }
+            ++collected.size_;
+            if (last(cell)) {
+                ended = true;
+                break;
+            }
         }
         if (collected.size_ > first) {
             collected.sheets_.push_back(
@@ -39,6 +47,19 @@ CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run) {
         }
     }
     return collected;
+}
+
+CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run) {
+    return usedRangeWalkUntil(workbook, run, [](const host::StoredCell&) { return false; });
+}
+
+CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun& run, std::size_t limit,
+                             const std::function<bool(const host::StoredCell&)>& matches,
+                             std::size_t& matched) {
+    matched = 0;
+    return usedRangeWalkUntil(workbook, &run, [&](const host::StoredCell& cell) {
+        return matches(cell) && ++matched == limit;
+    });
 }
 
 template <typename Test>

@@ -14,6 +14,12 @@ struct SearchScope;
 // The used-range walk: the values of every non-empty cell of every worksheet, worksheet by
 // worksheet, row by row. Paced by `run`, when given, like the find walk.
 CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun* run = nullptr);
+// The same in a search scope that stops after its most matching cells: the walk ends with the
+// cell where the `limit`-th cell for which `matches` holds is met (never, for a limit of 0), and
+// `matched` is how many it met. A walk that ends early leaves the later sheets unread.
+CollectedCells usedRangeWalk(const host::Workbook& workbook, CommandRun& run, std::size_t limit,
+                             const std::function<bool(const host::StoredCell&)>& matches,
+                             std::size_t& matched);
 
 // The find walk: on each worksheet, the cells the host's Find and FindNext return for `what`, in
 // their order, from the first match until the search comes back to it. The two search by rows
