@@ -13,7 +13,7 @@ inline host::WorkbookData smallBook() {
     host::WorkbookData data;
     data.formatCodes.push_back("General");
     data.formatCodes.push_back("0.00%");
-    data.strings.push_back("text");
+    data.strings.add(u"text");
     host::SheetData sheet;
     sheet.name = "Sheet1";
     for (std::uint32_t row = 0; row < 4; ++row) {
