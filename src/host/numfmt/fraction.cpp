@@ -86,7 +86,7 @@ Fraction closestOfLargeValue(double x, long long maxDen) {
     if (k <= 0) return whole;
     const auto [a, b] = neighbours(x, maxDen);
     // |x - num/den| * 2^k * den, as a whole number.
-    auto scaledError = [m, k](const Fraction& f) {
+    auto scaledError = [m = m, k = k](const Fraction& f) {
         const Wide left = static_cast<Wide>(m) * static_cast<Wide>(f.den);
         const Wide right = static_cast<Wide>(f.num) << k;
         return left > right ? left - right : right - left;

@@ -436,7 +436,10 @@ bool ZipArchive::inflatePieces(const std::string& name, std::size_t cap,
     const auto [index, declared] = beginRead(name, cap);
     const auto entry = static_cast<std::size_t>(index);
     const std::uint64_t inflatedBefore = inflated_;
-    const auto [body, compressed] = bodies_[entry];
+    // Named apart, not bound: a lambda below takes `body`, which some compilers (clang 14)
+    // refuse for a structured binding.
+    const std::uint64_t body = bodies_[entry].first;
+    const std::uint64_t compressed = bodies_[entry].second;
     // Where the pages of the body given back so far end.
     std::uint64_t givenUpTo = body;
     // Left for stream(): as if this read had not been.
