@@ -1,6 +1,5 @@
 #include "commands/extract/extract_cell_block.h"
 
-#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -103,13 +102,10 @@ void extractCellBlock(const CommandWorld& world, HandlerName handler, WindowFeed
     // sheets, so its message is the same. Of that sheet's cells, only the block's are kept.
     host::SheetWanted blockSheet(
         [sheetName](const QString& name) { return host::sameSheetName(name, sheetName); });
-    const std::optional<host::CellArea> corner1 = host::addressArea(upperLeft);
-    const std::optional<host::CellArea> corner2 = host::addressArea(bottomRight);
-    if (corner1 && corner2) {
-        blockSheet.cells = host::CellsWanted::of(
-            {{std::min(corner1->top, corner2->top), std::min(corner1->left, corner2->left),
-              std::max(corner1->bottom, corner2->bottom),
-              std::max(corner1->right, corner2->right)}});
+    // The two corners span their rectangle as one address of both does.
+    if (const std::optional<host::CellArea> area =
+            host::addressArea(upperLeft + u':' + bottomRight)) {
+        blockSheet.cells = host::CellsWanted::of({*area});
     }
     frame.readOnly(std::move(blockSheet));
     frame.endWith(kSayHostAlreadyOpen, kHostAlreadyOpen);
