@@ -41,11 +41,6 @@ void RowStore::append(const QString& text, const ResultOrigin& origin, const std
     if (counting_) countText(row.text, hash);
 }
 
-void RowStore::keepForTest(const QString& text, const std::uint32_t* hash) {
-    startCounting();
-    countText(texts_.keep(text), hash);
-}
-
 void RowStore::countText(const TextPlace& place, const std::uint32_t* hash) {
     if (hash) {
         counts_.add(place, *hash);

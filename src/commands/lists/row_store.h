@@ -70,9 +70,6 @@ public:
 
     // A row more; `hash`, when given, is its text's hash for the exact-text test.
     void append(const QString& text, const ResultOrigin& origin, const std::uint32_t* hash);
-    // Keeps and counts `text` for the exact-text test without a row, for rows passed on
-    // elsewhere, so the test answers as it would over them.
-    void keepForTest(const QString& text, const std::uint32_t* hash);
     void removeAt(int index);
     // Drops every row; a test that has begun goes on counting the rows added later.
     void clear();

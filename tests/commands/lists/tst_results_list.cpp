@@ -9,6 +9,7 @@
 #include "commands/lists/list_filters.h"
 #include "commands/lists/row_list.h"
 #include "commands/lists/text_index.h"
+#include "commands/lists/text_set.h"
 #include "commands/names/main_window_names.h"
 #include "commands/settings_store.h"
 #include "host/model/host.h"
@@ -374,6 +375,77 @@ private slots:
             list.removeAt(0);
             QCOMPARE(list.containsExact(gone), rows.contains(gone));
         }
+    }
+
+    // The passed rows' texts answer as a set of them, through many growths of the table and
+    // blocks: one-byte and UTF-16 texts (twins whose low bytes agree among them), empty ones,
+    // texts of their own block, a text that is another's start; texts filed under one hash are
+    // told apart by their characters; and a text costs a few bytes beside its characters.
+    void passedTextsAnswerAsASet() {
+        TextSet set;
+        QSet<QString> reference;
+        QVERIFY(!set.contains(QString("a"), TextIndex::hashOf(QString("a"))));
+        set.prefetch(1);
+        set.prefetchText(1);
+        const auto insert = [&](const QString& text) {
+            set.prefetch(TextIndex::hashOf(text));
+            set.prefetchText(TextIndex::hashOf(text));
+            set.insert(text, TextIndex::hashOf(text));
+            reference.insert(text);
+        };
+        const QString ownLatin(TextSet::kOwnBlock + 10, QChar(0xE9));
+        const QString ownWide(TextSet::kOwnBlock / 2 + 10, QChar(0x4E2D));
+        std::size_t characters = 0;
+        for (int n = 0; n < 150000; ++n) {
+            QString text = QString::number(n * 7919 % 1000003);
+            if (n % 5 == 1) text += QChar(0x00E9);                    // Latin-1
+            if (n % 5 == 2) text += QChar(0x01E9);                    // its UTF-16 twin
+            if (n % 5 == 3) text += QString::fromUtf8("\U0001F600");  // a surrogate pair
+            if (n % 997 == 0) text = n % 2 ? ownLatin + text : ownWide + text;
+            characters += static_cast<std::size_t>(text.size());
+            insert(text);
+            if (n % 3 == 0) insert(text);  // again: kept once
+        }
+        insert(QString());
+        QCOMPARE(set.size(), static_cast<std::size_t>(reference.size()));
+        for (const QString& text : std::as_const(reference)) {
+            if (!set.contains(text, TextIndex::hashOf(text))) QFAIL(qPrintable(text.left(40)));
+        }
+        for (const QString& probe :
+             {QString("7919") + QChar(0x01E9), QString("7919") + QChar(0xE9), QString("791"),
+              QString("79190"), ownLatin, ownWide, QString(ownLatin).replace(5, 1, QChar(0x01E9)),
+              QString("15838") + QChar(0xD83D)}) {
+            QCOMPARE(set.contains(probe, TextIndex::hashOf(probe)), reference.contains(probe));
+        }
+        // The table and the blocks, beside the characters themselves (about 50 own blocks of
+        // 32 to 64 KB hold most of those).
+        QVERIFY2(set.footprint() < 2 * characters + 24 * reference.size(),
+                 qPrintable(QString::number(set.footprint())));
+
+        TextSet oneHash;
+        oneHash.insert(QString("x"), 7);
+        oneHash.insert(QString("y"), 7);
+        oneHash.insert(QString("x"), 7);
+        QCOMPARE(oneHash.size(), std::size_t{2});
+        QVERIFY(oneHash.contains(QString("y"), 7));
+        QVERIFY(!oneHash.contains(QString("z"), 7));
+        // Under one hash, texts that differ in one character anywhere are told apart.
+        const QString mid = QString(40, QChar(0xE9)) + "tail";
+        for (const QString& text : {ownLatin, ownWide, mid}) oneHash.insert(text, 7);
+        for (const QString& text : {ownLatin, ownWide, mid}) {
+            QVERIFY(oneHash.contains(text, 7));
+            for (const qsizetype at :
+                 {qsizetype(0), qsizetype(5), qsizetype(20), text.size() - 1}) {
+                QString changed = text;
+                changed[at] = QChar(changed[at].unicode() ^ 0x100);
+                QVERIFY(!oneHash.contains(changed, 7));
+            }
+        }
+        oneHash.clear();
+        QVERIFY(oneHash.empty());
+        QVERIFY(!oneHash.contains(QString("x"), 7));
+        oneHash.insert(QString("x"), 7);
+        QVERIFY(oneHash.contains(QString("x"), 7));
     }
 
     // What keeps a long run small: a very long text and a long one held elsewhere too share the
