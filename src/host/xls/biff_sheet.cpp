@@ -40,6 +40,12 @@ void BiffSheetBuilder::text(std::uint32_t row, std::uint32_t col, std::uint32_t 
     add(row, col, style, cell);
 }
 
+void BiffSheetBuilder::text(std::uint32_t row, std::uint32_t col, std::uint32_t style,
+                            QStringView string) {
+    // A cell not kept is checked and counted all the same; its text joins no pool.
+    text(row, col, style, sheet_.keeps(row, col) ? data_.addString(string) : 0);
+}
+
 void BiffSheetBuilder::boolOrError(std::uint32_t row, std::uint32_t col, std::uint32_t style,
                                    bool isError, std::uint8_t value) {
     if (const auto cell = boolOrErrorCell(isError, value)) add(row, col, style, *cell);
@@ -47,7 +53,7 @@ void BiffSheetBuilder::boolOrError(std::uint32_t row, std::uint32_t col, std::ui
 
 void BiffSheetBuilder::formulaText(QString text) {
     if (!text.isEmpty()) {
-        this->text(pending_.row, pending_.col, pending_.style, data_.addString(std::move(text)));
+        this->text(pending_.row, pending_.col, pending_.style, QStringView(text));
     }
     pending_.waiting = false;
 }

@@ -82,6 +82,8 @@ public:
 
     void number(std::uint32_t row, std::uint32_t col, std::uint32_t style, double value);
     void text(std::uint32_t row, std::uint32_t col, std::uint32_t style, std::uint32_t string);
+    // A text cell whose text the record holds: pooled only when the sheet keeps the cell.
+    void text(std::uint32_t row, std::uint32_t col, std::uint32_t style, QStringView string);
     // A BOOLERR's value, or a FORMULA's boolean or error result: nothing for an error code that
     // no error value has.
     void boolOrError(std::uint32_t row, std::uint32_t col, std::uint32_t style, bool isError,

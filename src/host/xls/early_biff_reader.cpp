@@ -281,13 +281,11 @@ private:
             // A label longer than its record holds is read as far as the record goes, as other
             // readers show it.
             case kLabel2:  // LABEL: a byte string with a 1-byte count
-                builder.text(row, col, key,
-                             data_.addString(byteString8(d, 7, "a text cell", true)));
+                builder.text(row, col, key, QStringView(byteString8(d, 7, "a text cell", true)));
                 break;
             case kLabel:  // LABEL and RSTRING: a byte string with a 2-byte count
             case kRString:
-                builder.text(row, col, key,
-                             data_.addString(byteString16(d, 6, "a text cell", true)));
+                builder.text(row, col, key, QStringView(byteString16(d, 6, "a text cell", true)));
                 break;
             case kBoolErr2:  // BOOLERR: the value, then whether it is an error
                 builder.boolOrError(row, col, key, d[8] != 0, d[7]);

@@ -556,7 +556,7 @@ private:
                 // other readers show it; one without a character is refused.
                 ContinuedReader in(stream_, r, "a text cell");
                 in.skip(6);
-                builder.text(row, col, xf, into_->addString(readString(in, true)));
+                builder.text(row, col, xf, QStringView(readString(in, true)));
                 break;
             }
             case kNumber:  // MS-XLS 2.4.180

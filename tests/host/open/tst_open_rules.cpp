@@ -129,7 +129,8 @@ private slots:
         };
         QDir dir(QStringLiteral(CELLGRAIN_CORPUS_DIR));
         int compared = 0;
-        std::map<QString, int> dropped;  // by format: cells the reading that keeps some dropped
+        std::map<QString, int> dropped;   // by format: cells the reading that keeps some dropped
+        std::map<QString, int> unpooled;  // and texts it did not pool
         for (const QFileInfo& file : dir.entryInfoList(QDir::Files)) {
             if (file.suffix() == "md") continue;
             QString wholeRefusal, someRefusal;
@@ -158,9 +159,13 @@ private slots:
                 compared += int(expected.size());
                 dropped[file.suffix()] += int(w.cells.size()) - int(expected.size());
             }
+            // The texts of cells dropped (inline, or a record's own) join no pool.
+            QVERIFY(part.strings.size() <= whole.strings.size());
+            unpooled[file.suffix()] += int(whole.strings.size() - part.strings.size());
         }
         QVERIFY(compared > 1000);
         for (const char* format : {"xlsx", "xlsb", "xls", "ods"}) QVERIFY(dropped[format] > 0);
+        for (const char* format : {"xlsx", "xls"}) QVERIFY(unpooled[format] > 0);
 
         // Cells dropped are read all the same: a damaged one still refuses the workbook.
         const QByteArray rel = rels({{"worksheet", "worksheets/sheet1.xml"}});
