@@ -31,7 +31,7 @@ void RowList::appendRow(const QString& text, const ResultOrigin& origin,
                         const std::uint32_t* hash) {
     if (sink_) {
         // The text is kept and counted before the row goes on, as a kept row is.
-        if (sinkKeepsTexts_) passedTexts_.insert(text, hash ? *hash : TextIndex::hashOf(text));
+        if (sinkKeepsTexts_) rows_.keepForTest(text, hash);
         sink_(text, origin);
         return;
     }
@@ -51,7 +51,6 @@ bool RowList::containsExact(const QString& text) const {
         lastTested_ = text;
         return false;
     }
-    if (!passedTexts_.empty() && passedTexts_.contains(text, TextIndex::hashOf(text))) return true;
     refuseTestOfPassedRows();
     return rows_.containsExact(QStringView(text));
 }
@@ -61,7 +60,6 @@ bool RowList::containsExact(QStringView text, std::uint32_t hash) const {
         lastTested_ = text.toString();
         return false;
     }
-    if (!passedTexts_.empty() && passedTexts_.contains(text, hash)) return true;
     if (!rows_.exactTestBegun()) refuseTestOfPassedRows();
     return rows_.containsExact(text, hash);
 }
@@ -78,7 +76,6 @@ void RowList::removeAt(int index) {
 void RowList::clear() {
     beginResetModel();
     rows_.clear();
-    passedTexts_.clear();
     shown_ = 0;
     endResetModel();
 }
@@ -86,7 +83,6 @@ void RowList::clear() {
 void RowList::retain(const std::function<bool(const QString&)>& keep) {
     beginResetModel();
     rows_.retain(keep);
-    passedTexts_.clear();  // as the rows' count of each text ends
     shown_ = count();
     endResetModel();
 }

@@ -12,7 +12,6 @@
 #include "commands/lists/result_origin.h"
 #include "commands/lists/row_store.h"
 #include "commands/lists/text_index.h"
-#include "commands/lists/text_set.h"
 #include "commands/lists/text_store.h"
 
 namespace cellgrain {
@@ -107,21 +106,9 @@ public:
     bool exactTestBegun() const { return rows_.exactTestBegun(); }
     // Readies the exact-text test of a text of hash `hash` that comes soon (see
     // TextIndex::prefetch); a loop over many texts calls it some texts ahead.
-    void prefetchExact(std::uint32_t hash) const {
-        if (sinkKeepsTexts_) {
-            passedTexts_.prefetch(hash);
-        } else {
-            rows_.prefetchExact(hash);
-        }
-    }
+    void prefetchExact(std::uint32_t hash) const { rows_.prefetchExact(hash); }
     // The step after it, a few texts later: readies the text that test will compare with.
-    void prefetchExactText(std::uint32_t hash) const {
-        if (sinkKeepsTexts_) {
-            passedTexts_.prefetchText(hash);
-        } else {
-            rows_.prefetchExactText(hash);
-        }
-    }
+    void prefetchExactText(std::uint32_t hash) const { rows_.prefetchExactText(hash); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -141,9 +128,6 @@ private:
 
     QString headers_[2];
     RowStore rows_;
-    // The texts of the rows a sink that keeps them for the exact-text test was handed: the test
-    // holds for them as for the rows kept, until the list is cleared or filtered.
-    TextSet passedTexts_;
     Sink sink_;
     bool sinkKeepsTexts_ = false;
     bool sinkRecordsTests_ = false;

@@ -41,6 +41,11 @@ void RowStore::append(const QString& text, const ResultOrigin& origin, const std
     if (counting_) countText(row.text, hash);
 }
 
+void RowStore::keepForTest(const QString& text, const std::uint32_t* hash) {
+    startCounting();
+    passed_.insert(text, hash ? *hash : TextIndex::hashOf(text));
+}
+
 void RowStore::countText(const TextPlace& place, const std::uint32_t* hash) {
     if (hash) {
         counts_.add(place, *hash);
@@ -65,6 +70,7 @@ void RowStore::removeAt(int index) {
 
 void RowStore::clear() {
     counts_.clear();
+    passed_.clear();
     rows_ = {};
     texts_.release();
     origins_.clear();
@@ -73,6 +79,7 @@ void RowStore::clear() {
 void RowStore::retain(const std::function<bool(const QString&)>& keep) {
     counts_.clear();
     counting_ = false;
+    passed_.clear();
     // The kept texts move into new blocks, so the removed ones free their room.
     std::deque<Row> rows = std::exchange(rows_, {});
     const std::vector<QString> chunks = texts_.release();

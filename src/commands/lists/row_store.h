@@ -11,6 +11,7 @@
 
 #include "commands/lists/result_origin.h"
 #include "commands/lists/text_index.h"
+#include "commands/lists/text_set.h"
 #include "commands/lists/text_store.h"
 
 namespace cellgrain {
@@ -70,6 +71,10 @@ public:
 
     // A row more; `hash`, when given, is its text's hash for the exact-text test.
     void append(const QString& text, const ResultOrigin& origin, const std::uint32_t* hash);
+    // Keeps `text` for the exact-text test without a row, for rows passed on elsewhere, so the
+    // test answers as it would over them. Only the test reads such texts: they are kept apart,
+    // in a TextSet, more compactly than the rows' texts and index can be.
+    void keepForTest(const QString& text, const std::uint32_t* hash);
     void removeAt(int index);
     // Drops every row; a test that has begun goes on counting the rows added later.
     void clear();
@@ -81,16 +86,33 @@ public:
     // Whether some row's whole text equals `text`, compared exactly (case, blanks, line breaks).
     bool containsExact(QStringView text) const {
         startCounting();
+        if (!passed_.empty()) return containsExact(text, TextIndex::hashOf(text));
         return counts_.contains(text);
     }
     // The same for a text whose hash is `hash` (TextIndex::hashOf).
     bool containsExact(QStringView text, std::uint32_t hash) const {
         startCounting();
-        return counts_.contains(text, hash);
+        // A list's rows are either kept or passed on: one of the two is empty, and not asked.
+        return (counts_.size() != 0 && counts_.contains(text, hash)) ||
+               (!passed_.empty() && passed_.contains(text, hash));
     }
     bool exactTestBegun() const { return counting_; }
-    void prefetchExact(std::uint32_t hash) const { counts_.prefetch(hash); }
-    void prefetchExactText(std::uint32_t hash) const { counts_.prefetchText(hash); }
+    // Readies the test of a text of hash `hash` where the texts kept for it are: a list's rows
+    // are either all kept or all passed on.
+    void prefetchExact(std::uint32_t hash) const {
+        if (passed_.empty()) {
+            counts_.prefetch(hash);
+        } else {
+            passed_.prefetch(hash);
+        }
+    }
+    void prefetchExactText(std::uint32_t hash) const {
+        if (passed_.empty()) {
+            counts_.prefetchText(hash);
+        } else {
+            passed_.prefetchText(hash);
+        }
+    }
 
 private:
     // The row `index`; throws when there is none.
@@ -115,6 +137,9 @@ private:
     // never test (and the file list) don't pay for it.
     mutable TextIndex counts_{texts_.chunks()};
     mutable bool counting_ = false;
+    // The texts kept for the test without a row (keepForTest), until the rows are cleared or
+    // filtered, as the counts are.
+    TextSet passed_;
 };
 
 }  // namespace cellgrain

@@ -1,7 +1,5 @@
 #include "commands/lists/text_index.h"
 
-#include <sys/mman.h>
-
 #include <QHash>
 #include <QHashFunctions>
 #include <algorithm>
@@ -11,29 +9,6 @@
 #include <utility>
 
 namespace cellgrain {
-
-namespace {
-
-constexpr std::size_t kLargePage = std::size_t(2) << 20;
-
-}  // namespace
-
-void* TextIndex::allocateLarge(std::size_t bytes) {
-    if (bytes < kLargePage) return ::operator new(bytes);
-    const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-    void* p = std::aligned_alloc(kLargePage, rounded);
-    if (p == nullptr) throw std::bad_alloc();
-    (void)::madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without it, ordinary pages
-    return p;
-}
-
-void TextIndex::freeLarge(void* p, std::size_t bytes) {
-    if (bytes < kLargePage) {
-        ::operator delete(p);
-    } else {
-        std::free(p);
-    }
-}
 
 std::uint32_t TextIndex::hashOf(QStringView text) {
     // Seeded, so that no workbook can be written to make its texts collide.

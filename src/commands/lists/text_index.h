@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "commands/lists/large_pages.h"
+
 namespace cellgrain {
 
 // Where one of a list's texts stands among the list's blocks: `length` characters from `offset`
@@ -89,22 +91,6 @@ private:
     // The first slot holding `text`, or the free slot that ends its probe.
     std::size_t find(QStringView text, std::uint32_t hash) const;
     void resize(std::size_t count);
-
-    // Allocates a large slot table on huge pages where the system offers them on request: a
-    // table read at random then costs a miss in the cache for each search, not also one in the
-    // page table's.
-    static void* allocateLarge(std::size_t bytes);
-    static void freeLarge(void* p, std::size_t bytes);
-    template <typename T>
-    struct LargePageAllocator {
-        using value_type = T;
-        LargePageAllocator() = default;
-        template <typename U>
-        LargePageAllocator(const LargePageAllocator<U>&) {}
-        T* allocate(std::size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
-        void deallocate(T* p, std::size_t n) { freeLarge(p, n * sizeof(T)); }
-        bool operator==(const LargePageAllocator&) const { return true; }
-    };
 
     const std::vector<QString>& chunks_;
     std::vector<Slot, LargePageAllocator<Slot>> slots_;

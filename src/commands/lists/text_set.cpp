@@ -1,7 +1,5 @@
 #include "commands/lists/text_set.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -14,25 +12,7 @@ namespace cellgrain {
 
 namespace {
 
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
 constexpr std::size_t kFirstSlots = 1024;
-
-// A table of `count` free slots; a large one on huge pages where the system offers them, as a
-// table read at random then misses the page table's cache less.
-std::uint64_t* allocateSlots(std::size_t count) {
-    const std::size_t bytes = count * sizeof(std::uint64_t);
-    if (bytes < kLargePage) {
-        auto* table = static_cast<std::uint64_t*>(std::calloc(count, sizeof(std::uint64_t)));
-        if (table == nullptr) throw std::bad_alloc();
-        return table;
-    }
-    const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-    void* p = std::aligned_alloc(kLargePage, rounded);
-    if (p == nullptr) throw std::bad_alloc();
-    (void)::madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without it, ordinary pages
-    std::memset(p, 0, bytes);
-    return static_cast<std::uint64_t*>(p);
-}
 
 // The length header: the length doubled, plus one for UTF-16, seven bits a byte, low first.
 std::size_t headerSize(std::uint64_t value) {
@@ -52,10 +32,8 @@ bool isLatin1(QStringView text) {
 
 }  // namespace
 
-TextSet::~TextSet() { std::free(slots_); }
-
 void TextSet::clear() {
-    std::free(std::exchange(slots_, nullptr));
+    decltype(slots_)().swap(slots_);
     mask_ = 0;
     shift_ = 32;
     used_ = 0;
@@ -113,7 +91,7 @@ bool TextSet::contains(QStringView text, std::uint32_t hash) const {
 }
 
 void TextSet::prefetchText(std::uint32_t hash) const {
-    if (slots_ == nullptr) return;
+    if (slots_.empty()) return;
     const std::uint64_t slot = slots_[home(hash)];
     if (slot == 0 || (slot & ~kPlaceMask) != hashTag(hash)) return;
     const std::uint64_t place = (slot & kPlaceMask) - 1;
@@ -121,7 +99,7 @@ void TextSet::prefetchText(std::uint32_t hash) const {
 }
 
 void TextSet::insert(QStringView text, std::uint32_t hash) {
-    if (slots_ == nullptr || 4 * (used_ + 1) > 3 * (mask_ + 1)) grow();
+    if (slots_.empty() || 4 * (used_ + 1) > 3 * slots_.size()) grow();
     const std::size_t at = find(text, hash);
     if (slots_[at] != 0) return;
     slots_[at] = hashTag(hash) | (keep(text) + 1);
@@ -173,23 +151,21 @@ std::uint64_t TextSet::keep(QStringView text) {
 }
 
 void TextSet::grow() {
-    const std::size_t count = slots_ == nullptr ? kFirstSlots : 2 * (mask_ + 1);
+    const std::size_t count = slots_.empty() ? kFirstSlots : 2 * slots_.size();
     const int shift = 32 - std::countr_zero(count);
     if (shift < 32 - kTagBits) {
         throw std::length_error("the results' texts are too many to test for duplicates");
     }
-    std::uint64_t* const table = allocateSlots(count);
+    decltype(slots_) table(count);
     const std::size_t mask = count - 1;
-    for (std::size_t i = 0; slots_ != nullptr && i <= mask_; ++i) {
-        const std::uint64_t slot = slots_[i];
+    for (const std::uint64_t slot : slots_) {
         if (slot == 0) continue;
         // The tag's upper bits are the hash's.
         std::size_t at = static_cast<std::size_t>(slot >> (kPlaceBits + shift - (32 - kTagBits)));
         while (table[at] != 0) at = (at + 1) & mask;
         table[at] = slot;
     }
-    std::free(slots_);
-    slots_ = table;
+    slots_.swap(table);
     mask_ = mask;
     shift_ = shift;
 }

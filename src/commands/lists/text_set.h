@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "commands/lists/large_pages.h"
+
 namespace cellgrain {
 
 // The distinct texts of rows passed on and not kept (the companion printing them), held for the
@@ -18,11 +20,6 @@ namespace cellgrain {
 // here too; a text is compared only where the hashes agree.
 class TextSet {
 public:
-    TextSet() = default;
-    TextSet(const TextSet&) = delete;
-    TextSet& operator=(const TextSet&) = delete;
-    ~TextSet();
-
     bool empty() const { return used_ == 0; }
     std::size_t size() const { return used_; }
     void clear();
@@ -34,13 +31,13 @@ public:
     // Starts loading the slot where a search for a text of hash `hash` begins (see
     // TextIndex::prefetch), and, a few texts later, the text held in that slot.
     void prefetch(std::uint32_t hash) const {
-        if (slots_ != nullptr) __builtin_prefetch(slots_ + home(hash));
+        if (!slots_.empty()) __builtin_prefetch(slots_.data() + home(hash));
     }
     void prefetchText(std::uint32_t hash) const;
 
     // What the set takes in memory, roughly.
     std::size_t footprint() const {
-        return (mask_ + 1) * sizeof(std::uint64_t) * (slots_ != nullptr) + blockBytes_ +
+        return slots_.size() * sizeof(std::uint64_t) + blockBytes_ +
                blocks_.capacity() * sizeof(Block);
     }
 
@@ -81,7 +78,7 @@ private:
     std::uint64_t keep(QStringView text);
     void grow();
 
-    std::uint64_t* slots_ = nullptr;  // mask_ + 1 of them, or none before the first text
+    std::vector<std::uint64_t, LargePageAllocator<std::uint64_t>> slots_;  // none before a text
     std::size_t mask_ = 0;
     int shift_ = 32;  // a hash's home slot is its bits from this one up
     std::size_t used_ = 0;

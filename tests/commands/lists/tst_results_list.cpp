@@ -390,7 +390,11 @@ private slots:
         const auto insert = [&](const QString& text) {
             set.prefetch(TextIndex::hashOf(text));
             set.prefetchText(TextIndex::hashOf(text));
-            set.insert(text, TextIndex::hashOf(text));
+            // Most after the test that found the text missing, as the duplicate test asks: the
+            // search that ended there serves, also right before the table grows.
+            if (reference.size() % 4 == 0 || !set.contains(text, TextIndex::hashOf(text))) {
+                set.insert(text, TextIndex::hashOf(text));
+            }
             reference.insert(text);
         };
         const QString ownLatin(TextSet::kOwnBlock + 10, QChar(0xE9));
@@ -429,6 +433,14 @@ private slots:
         QCOMPARE(oneHash.size(), std::size_t{2});
         QVERIFY(oneHash.contains(QString("y"), 7));
         QVERIFY(!oneHash.contains(QString("z"), 7));
+        // A text missing, then another of the same hash kept: the search for the first doesn't
+        // stand for the second.
+        const QString p("p"), q("q");
+        QVERIFY(!oneHash.contains(p, 7));
+        oneHash.insert(q, 7);
+        oneHash.insert(p, 7);
+        QVERIFY(oneHash.contains(p, 7) && oneHash.contains(q, 7));
+        QCOMPARE(oneHash.size(), std::size_t{4});
         // Under one hash, texts that differ in one character anywhere are told apart.
         const QString mid = QString(40, QChar(0xE9)) + "tail";
         for (const QString& text : {ownLatin, ownWide, mid}) oneHash.insert(text, 7);
