@@ -129,7 +129,7 @@ bool CollectedTexts::onTaken() const {
 bool CollectedTexts::appendAtCursor() const {
     if (!onTaken()) return false;
     const Walked& sheet = walked_[cursorSheet_];
-    const host::StoredCell cell = *(sheet.cells.begin() + cursorPlace_);
+    const host::StoredCell cell = sheet.cells.at(cursorPlace_);
     add(cell, cell.text(room_), sheet.sheet);
     ++cursorPlace_;
     ++cursorIndex_;

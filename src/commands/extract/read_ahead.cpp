@@ -589,7 +589,7 @@ std::size_t ReadAhead::footprint(const host::WorkbookData& data) {
     std::size_t bytes = sizeof(data) + static_cast<std::size_t>(data.heldForLater);
     for (const host::SheetData& sheet : data.sheets) {
         bytes += sizeof(sheet) + text(sheet.name) +
-                 sheet.cells.capacity() * sizeof(host::CellRecord) +
+                 sheet.cells.capacity() * sizeof(host::CellRecord) + sheet.packed.bytes() +
                  sheet.shownTexts.capacity() * sizeof(std::uint32_t);
     }
     bytes += data.strings.bytes();

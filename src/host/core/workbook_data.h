@@ -11,6 +11,7 @@
 
 #include "host/core/caps.h"
 #include "host/core/cell.h"
+#include "host/core/packed_cells.h"
 #include "host/core/string_pool.h"
 
 namespace cellgrain::host {
@@ -118,10 +119,39 @@ struct SheetData {
     bool keeps(std::uint32_t row, std::uint32_t col) const {
         return !cellsKept || (*cellsKept)(row, col);
     }
-    std::vector<CellRecord> cells;  // row-major, at most one record per position
+    // Row-major, at most one record per position: the cells of a sheet read whole, or, while a
+    // reading adds cells (addCell), those not yet packed.
+    std::vector<CellRecord> cells;
+    // The cells of a big sheet: a reading through addCell packs them as it goes. Once the
+    // reading ends (finishCells), either these hold every cell and `cells` none, or these none.
+    PackedCells packed;
+    // How many cells a reading adds before it packs them: a sheet of fewer stays as records.
+    static constexpr std::size_t kPackBatch = std::size_t(1) << 19;
+    // False once a reading met cells out of order: they are then kept as records and sorted.
+    bool packs = true;
+
+    std::size_t cellCount() const { return packed.size() + cells.size(); }
+    // Adds the cell a reading read next; inline, as the readers' loops add every cell here.
+    [[gnu::always_inline]] void addCell(const CellRecord& cell) {
+        cells.push_back(cell);
+        if (cells.size() >= kPackBatch && packs) [[unlikely]]
+            packCells();
+    }
+    // Ends a reading that added its cells through addCell: packs the rest of a big sheet, or
+    // puts the records in order (normalizeCells).
+    void finishCells();
+    // Keeps the first `count` cells only, as a reading undone leaves them.
+    void truncateCells(std::size_t count);
     // Formats that store the text a cell displays (OpenDocument) give it here: either empty, or
     // one string-pool index per cell in `cells`, kNoShownText where the file stores none.
     std::vector<std::uint32_t> shownTexts;
+
+private:
+    // Packs the cells added so far; when they are not in order, unpacks every cell instead and
+    // packs no more.
+    void packCells();
+    // Every cell as records, in `cells`.
+    void unpackCells();
 };
 
 // Everything a reader extracts from one workbook file, whatever its format. The object model

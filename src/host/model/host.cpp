@@ -16,16 +16,25 @@ QString absoluteAddress(std::uint32_t row, std::uint32_t col) {
     return '$' + columnName(col) + '$' + QString::number(row + 1);
 }
 
-const CellRecord* findRecord(const SheetData& sheet, std::uint32_t row, std::uint32_t col,
-                             std::size_t* index = nullptr) {
-    auto it =
+// The index of the sheet's first stored cell at or after (row, col) in row-major order.
+std::size_t firstCellFrom(const SheetData& sheet, std::uint32_t row, std::uint32_t col) {
+    if (!sheet.packed.empty()) return sheet.packed.lowerBound(row, col);
+    const auto it =
         std::lower_bound(sheet.cells.begin(), sheet.cells.end(), std::pair(row, col),
                          [](const CellRecord& c, const std::pair<std::uint32_t, std::uint32_t>& p) {
                              return c.row != p.first ? c.row < p.first : c.col < p.second;
                          });
-    if (it == sheet.cells.end() || it->row != row || it->col != col) return nullptr;
-    if (index != nullptr) *index = static_cast<std::size_t>(it - sheet.cells.begin());
-    return &*it;
+    return static_cast<std::size_t>(it - sheet.cells.begin());
+}
+
+// The stored cell at (row, col), and its index among the sheet's stored cells; false when none
+// is stored there.
+bool findRecord(const SheetData& sheet, std::uint32_t row, std::uint32_t col, CellRecord& rec,
+                std::size_t& index) {
+    index = firstCellFrom(sheet, row, col);
+    if (index >= sheet.cellCount()) return false;
+    rec = sheet.packed.empty() ? sheet.cells[index] : sheet.packed.at(index).cell();
+    return rec.row == row && rec.col == col;
 }
 
 // Parses one A1 reference, with or without "$", letters in any case.
@@ -125,10 +134,9 @@ Value Workbook::valueOf(const CellRecord& rec) const {
     return {};
 }
 
-QString Workbook::textOf(const SheetData& sheet, std::size_t index) const {
+QString Workbook::textOf(const SheetData& sheet, std::size_t index, const CellRecord& rec) const {
     // A text the workbook keeps as the cell shows it is shared; any other is formatted as the
     // view below formats it, and the room it was formatted into handed over.
-    const CellRecord& rec = sheet.cells[index];
     if (!sheet.shownTexts.empty() && sheet.shownTexts[index] != kNoShownText) {
         return data_.strings.at(sheet.shownTexts[index]);
     }
@@ -136,12 +144,12 @@ QString Workbook::textOf(const SheetData& sheet, std::size_t index) const {
         return data_.strings.at(rec.string);
     }
     QString room;
-    const QStringView text = textOf(sheet, index, room);
+    const QStringView text = textOf(sheet, index, rec, room);
     return text.data() == room.constData() ? room : text.toString();
 }
 
-QStringView Workbook::textOf(const SheetData& sheet, std::size_t index, QString& room) const {
-    const CellRecord& rec = sheet.cells[index];
+QStringView Workbook::textOf(const SheetData& sheet, std::size_t index, const CellRecord& rec,
+                             QString& room) const {
     // Formats that store the displayed text (OpenDocument) are shown as stored.
     if (!sheet.shownTexts.empty() && sheet.shownTexts[index] != kNoShownText) {
         return data_.strings[sheet.shownTexts[index]];
@@ -170,15 +178,18 @@ QStringView Workbook::textOf(const SheetData& sheet, std::size_t index, QString&
 // --- Cell ------------------------------------------------------------------------------------
 
 Value Cell::value() const {
-    const CellRecord* rec = findRecord(book_->sheetCells(sheet_), row_, col_);
-    return rec != nullptr ? book_->valueOf(*rec) : Value();
+    CellRecord rec;
+    std::size_t index = 0;
+    return findRecord(book_->sheetCells(sheet_), row_, col_, rec, index) ? book_->valueOf(rec)
+                                                                         : Value();
 }
 
 QString Cell::text() const {
+    CellRecord rec;
     std::size_t index = 0;
     const SheetData& sheet = book_->sheetCells(sheet_);
-    if (findRecord(sheet, row_, col_, &index) == nullptr) return {};
-    return book_->textOf(sheet, index);
+    if (!findRecord(sheet, row_, col_, rec, index)) return {};
+    return book_->textOf(sheet, index, rec);
 }
 
 QString Cell::address() const { return absoluteAddress(row_, col_); }
@@ -206,9 +217,11 @@ void StoredCell::valueText(QString& into) const {
     }
 }
 
-QString StoredCell::text() const { return book_->textOf(*sheet_, index_); }
+QString StoredCell::text() const { return book_->textOf(*sheet_, index_, record_); }
 
-QStringView StoredCell::text(QString& room) const { return book_->textOf(*sheet_, index_, room); }
+QStringView StoredCell::text(QString& room) const {
+    return book_->textOf(*sheet_, index_, record_, room);
+}
 
 // --- Range -----------------------------------------------------------------------------------
 
@@ -227,11 +240,14 @@ QString Range::address() const {
 }
 
 void Range::forEachStoredCell(const std::function<void(const Cell&)>& visit) const {
-    const SheetData& sheet = book_->sheetCells(sheet_);
-    auto it = std::lower_bound(sheet.cells.begin(), sheet.cells.end(), top_,
-                               [](const CellRecord& c, std::uint32_t row) { return c.row < row; });
-    for (; it != sheet.cells.end() && it->row <= bottom_; ++it) {
-        if (it->col >= left_ && it->col <= right_) visit(Cell(book_, sheet_, it->row, it->col));
+    const StoredCells cells = Worksheet(book_, sheet_).storedCells();
+    for (auto it = cells.begin() + firstCellFrom(book_->sheetCells(sheet_), top_, 0);
+         it != cells.end(); ++it) {
+        const StoredCell cell = *it;
+        if (cell.row() > bottom_) break;
+        if (cell.column() >= left_ && cell.column() <= right_) {
+            visit(Cell(book_, sheet_, cell.row(), cell.column()));
+        }
     }
 }
 
@@ -299,22 +315,22 @@ Range Worksheet::range(const QString& corner1, const QString& corner2) const {
 }
 
 std::optional<Cell> Worksheet::findNext(const QString& what, const Cell& after) const {
-    const SheetData& sheet = book_->sheetCells(sheet_);
-    const auto& cells = sheet.cells;
+    const StoredCells cells = storedCells();
     if (cells.empty()) return std::nullopt;
     const QString pattern = '*' + what.toCaseFolded() + '*';
     // Start at the first stored cell after `after`, in row order, and go once round the sheet.
-    auto start =
-        std::upper_bound(cells.begin(), cells.end(), std::pair(after.row(), after.column()),
-                         [](const std::pair<std::uint32_t, std::uint32_t>& p, const CellRecord& c) {
-                             return p.first != c.row ? p.first < c.row : p.second < c.col;
-                         });
-    const std::size_t first = static_cast<std::size_t>(start - cells.begin());
-    for (std::size_t k = 0; k < cells.size(); ++k) {
-        const std::size_t i = (first + k) % cells.size();
-        if (findWildcardMatch(pattern, book_->textOf(sheet, i).toCaseFolded())) {
-            return Cell(book_, sheet_, cells[i].row, cells[i].col);
-        }
+    const std::uint32_t row = after.row(), col = after.column();
+    const std::size_t first = col + 1 < kMaxCols
+                                  ? firstCellFrom(book_->sheetCells(sheet_), row, col + 1)
+                                  : firstCellFrom(book_->sheetCells(sheet_), row + 1, 0);
+    const auto matches = [&](const StoredCell& cell) {
+        return findWildcardMatch(pattern, cell.text().toCaseFolded());
+    };
+    for (auto it = cells.begin() + first; it != cells.end(); ++it) {
+        if (matches(*it)) return Cell(book_, sheet_, (*it).row(), (*it).column());
+    }
+    for (auto it = cells.begin(); it != cells.begin() + first; ++it) {
+        if (matches(*it)) return Cell(book_, sheet_, (*it).row(), (*it).column());
     }
     return std::nullopt;
 }

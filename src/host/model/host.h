@@ -101,17 +101,21 @@ public:
 
 private:
     friend class StoredCells;
-    StoredCell(const Workbook* book, const SheetData* sheet, std::size_t index)
-        : book_(book), sheet_(sheet), index_(index) {}
-    const CellRecord& record() const { return sheet_->cells[index_]; }
+    StoredCell(const Workbook* book, const SheetData* sheet, std::size_t index,
+               const CellRecord& record)
+        : book_(book), sheet_(sheet), index_(index), record_(record) {}
+    const CellRecord& record() const { return record_; }
 
     const Workbook* book_;
     const SheetData* sheet_;
-    std::size_t index_;
+    std::size_t index_;  // among the sheet's stored cells
+    CellRecord record_;  // a copy: a packed sheet's cells are unpacked as they are walked
 };
 
 // The stored cells of a worksheet, row by row, each row left to right; positions never written
-// are not visited. A view: valid while its workbook is open.
+// are not visited. A view: valid while its workbook is open. The cells of a big sheet are kept
+// packed (see PackedCells): they are unpacked as they are walked, so a walk in order costs no
+// search, and a cell far from where a walk stands costs the unpacking of up to a chunk.
 //   for (const StoredCell& c : sheet.storedCells()) use(c.row(), c.column(), c.value());
 class StoredCells {
 public:
@@ -122,38 +126,61 @@ public:
         using difference_type = std::ptrdiff_t;
 
         Iterator() = default;
-        StoredCell operator*() const { return {book_, sheet_, index_}; }
+        StoredCell operator*() const {
+            return {book_, sheet_, index_, packed_ ? cursor_.cell() : sheet_->cells[index_]};
+        }
         Iterator& operator++() {
             ++index_;
+            if (packed_) cursor_.next();
             return *this;
         }
         Iterator operator++(int) {
             Iterator before = *this;
-            ++index_;
+            ++*this;
             return before;
         }
         Iterator& operator+=(std::size_t n) {
             index_ += n;
+            if (packed_) cursor_.seek(index_);
             return *this;
         }
-        Iterator operator+(std::size_t n) const { return {book_, sheet_, index_ + n}; }
+        Iterator operator+(std::size_t n) const {
+            Iterator moved = *this;
+            return moved += n;
+        }
         // Iterators of one view compare by position.
         bool operator==(const Iterator& other) const { return index_ == other.index_; }
 
     private:
         friend class StoredCells;
         Iterator(const Workbook* book, const SheetData* sheet, std::size_t index)
-            : book_(book), sheet_(sheet), index_(index) {}
+            : book_(book), sheet_(sheet), index_(index), packed_(!sheet->packed.empty()) {
+            if (packed_) cursor_ = sheet->packed.at(index);
+        }
 
         const Workbook* book_ = nullptr;
         const SheetData* sheet_ = nullptr;
         std::size_t index_ = 0;
+        bool packed_ = false;
+        PackedCells::Cursor cursor_;  // at index_, for a packed sheet
     };
 
     Iterator begin() const { return {book_, sheet_, 0}; }
-    Iterator end() const { return {book_, sheet_, sheet_->cells.size()}; }
-    std::size_t size() const { return sheet_->cells.size(); }
-    bool empty() const { return sheet_->cells.empty(); }
+    Iterator end() const { return {book_, sheet_, size()}; }
+    std::size_t size() const { return sheet_->cellCount(); }
+    bool empty() const { return size() == 0; }
+    // The cell `index` (before size()). Of a packed sheet, found from the last one asked for
+    // when it lies on from it in its chunk: asking in order costs no search.
+    StoredCell at(std::size_t index) const {
+        if (sheet_->packed.empty()) return {book_, sheet_, index, sheet_->cells[index]};
+        if (!memoSet_) {
+            memo_ = sheet_->packed.at(index);
+            memoSet_ = true;
+        } else {
+            memo_.seek(index);
+        }
+        return {book_, sheet_, index, memo_.cell()};
+    }
 
 private:
     friend class Worksheet;
@@ -161,6 +188,8 @@ private:
 
     const Workbook* book_;
     const SheetData* sheet_;
+    mutable PackedCells::Cursor memo_;  // where at() stood last, for a packed sheet
+    mutable bool memoSet_ = false;
 };
 
 // The wildcard match of the classic host's Find: "*" any run, "?" one character, "~" takes the
@@ -258,8 +287,10 @@ private:
     void readSheetsUpTo(std::size_t count) const;
     // What every way of reading a stored cell gives: its value, and the text it shows.
     Value valueOf(const CellRecord& rec) const;
-    QString textOf(const SheetData& sheet, std::size_t index) const;
-    QStringView textOf(const SheetData& sheet, std::size_t index, QString& room) const;
+    // The text of the cell `rec`, the sheet's stored cell `index`.
+    QString textOf(const SheetData& sheet, std::size_t index, const CellRecord& rec) const;
+    QStringView textOf(const SheetData& sheet, std::size_t index, const CellRecord& rec,
+                       QString& room) const;
 
     QString path_;
     // What was read; its sheets left for later are read into it when first looked at, the only

@@ -347,7 +347,7 @@ private:
                 };
             } else {
                 readCells(rel->second.target, sheet);
-                normalizeCells(sheet.cells);
+                sheet.finishCells();
             }
         }
         data_.sheets.push_back(std::move(sheet));
@@ -364,18 +364,17 @@ private:
             readCells(part, sheet);
         } catch (...) {
             into.undoAdded(strings, 0);
-            sheet.cells.clear();
+            sheet.truncateCells(0);
             totalCells_ = cells;
             throw;
         }
-        normalizeCells(sheet.cells);
+        sheet.finishCells();
     }
 
     // The cell records of a worksheet or macro sheet part (MS-XLSB 2.1.7.62): each row starts
     // with BrtRowHdr, each cell begins with a Cell structure (MS-XLSB 2.5.10) giving its column
     // and its format.
     void readCells(const std::string& part, SheetData& sheet) {
-        std::vector<CellRecord>& cells = sheet.cells;
         bool inSheetData = false;
         // Whether the part reached the end of its sheet data, or the end of a sheet without any.
         bool whole = false;
@@ -418,7 +417,7 @@ private:
             if (!readValue(valueType, f, cell)) return;
             checkCap(WorkbookCap::Cells, ++totalCells_);
             if (!sheet.keeps(cell.row, cell.col)) return;
-            cells.push_back(cell);
+            sheet.addCell(cell);
             book_->noteCells(1);
         });
         // A part that stops at a record boundary inside its sheet data has lost the cells after

@@ -228,7 +228,7 @@ private:
     void reserve(std::string_view ref) {
         const std::size_t colon = ref.find(':');
         std::uint32_t top = 0, left = 0, bottom = 0, right = 0;
-        if (!sheet_.cells.empty() || sheet_.cellsKept || colon == std::string_view::npos ||
+        if (sheet_.cellCount() != 0 || sheet_.cellsKept || colon == std::string_view::npos ||
             !parseCellReference(ref.substr(0, colon), top, left) ||
             !parseCellReference(ref.substr(colon + 1), bottom, right) || bottom < top ||
             right < left) {
@@ -238,7 +238,9 @@ private:
         const std::uint64_t area = std::uint64_t(bottom - top + 1) * (right - left + 1);
         const std::uint64_t room = std::min<std::uint64_t>(
             {area, partSize_ / kLeastCellBytes, capOf(WorkbookCap::Cells) - cellCount_});
-        sheet_.cells.reserve(static_cast<std::size_t>(room));
+        // A big sheet's cells are packed a batch at a time: no more room than a batch is used.
+        sheet_.cells.reserve(
+            static_cast<std::size_t>(std::min<std::uint64_t>(room, SheetData::kPackBatch)));
     }
 
     template <class Attributes>
@@ -342,7 +344,7 @@ private:
         checkCap(WorkbookCap::Cells, ++cellCount_);
         if (!kept) return;
         book_.chargeCells(1);
-        sheet_.cells.push_back(cell);
+        sheet_.addCell(cell);
     }
 
     std::uint32_t sharedCount_;
@@ -429,18 +431,18 @@ bool parseCellReference(std::string_view ref, std::uint32_t& row, std::uint32_t&
 void readWorksheetPart(const ZipArchive& zip, const std::string& path, std::uint32_t sharedCount,
                        WorkbookData& book, SheetData& sheet, std::size_t& cellCount) {
     const std::size_t partSize = static_cast<std::size_t>(zip.declaredSize(path));
-    const std::size_t cellsBefore = sheet.cells.size();
+    const std::size_t cellsBefore = sheet.cellCount();
     const std::size_t stringsBefore = book.strings.size();
     const std::size_t countBefore = cellCount;
     readXmlPart(
         zip, path, kMaxDataPart,
         [&] { return WorksheetHandler(sharedCount, book, sheet, cellCount, partSize); },
         [&] {
-            book.undoAdded(stringsBefore, sheet.cells.size() - cellsBefore);
-            sheet.cells.resize(cellsBefore);
+            book.undoAdded(stringsBefore, sheet.cellCount() - cellsBefore);
+            sheet.truncateCells(cellsBefore);
             cellCount = countBefore;
         });
-    normalizeCells(sheet.cells);
+    sheet.finishCells();
     // A dimension far larger than what the sheet holds leaves room unused.
     if (sheet.cells.capacity() > 2 * sheet.cells.size() + 1024) sheet.cells.shrink_to_fit();
 }

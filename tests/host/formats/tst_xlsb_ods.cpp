@@ -195,6 +195,50 @@ QByteArray threeSheetsOds() {
 class TestXlsbOds : public QObject {
     Q_OBJECT
 private slots:
+    // A binary sheet big enough to be packed as it is read gives the cells it holds; one whose
+    // rows come back to an earlier row after packing began is kept as records, sorted, with the
+    // later record of a repeated place.
+    void bigBinarySheetsPack() {
+        constexpr std::uint32_t kRows = 30000, kCols = 20;  // 600,000 cells
+        const auto valueOf = [](std::uint32_t r, std::uint32_t c) { return r * 0.5 + c; };
+        QByteArray rows;
+        rows.reserve(kRows * (kCols * 20 + 30));
+        for (std::uint32_t r = 0; r < kRows; ++r) {
+            rows += rowHeader(r);
+            for (std::uint32_t c = 0; c < kCols; ++c) {
+                rows += c % 5 == 4 ? record(4, cell(c) + char(r % 2))          // BrtCellBool
+                                   : record(5, cell(c) + f64(valueOf(r, c)));  // BrtCellReal
+            }
+        }
+        const WorkbookData inOrder = open(oneSheetXlsb(rows));
+        const SheetData& sheet = inOrder.sheets.at(0);
+        QCOMPARE(sheet.packed.size(), std::size_t(kRows * kCols));
+        QVERIFY(sheet.cells.empty());
+        std::vector<CellRecord> cells;
+        sheet.packed.unpackTo(cells);
+        for (std::size_t i = 0; i < cells.size(); i += 997) {
+            const auto r = static_cast<std::uint32_t>(i / kCols),
+                       c = static_cast<std::uint32_t>(i % kCols);
+            QCOMPARE(std::uint32_t(cells[i].row), r);
+            QCOMPARE(std::uint32_t(cells[i].col), c);
+            if (c % 5 == 4) {
+                QCOMPARE(cells[i].type, CellRecord::Boolean);
+                QCOMPARE(cells[i].boolean, r % 2 == 1);
+            } else {
+                QCOMPARE(cells[i].type, CellRecord::Number);
+                QCOMPARE(cells[i].number, valueOf(r, c));
+            }
+        }
+        const WorkbookData late =
+            open(oneSheetXlsb(rows + rowHeader(3) + record(5, cell(2) + f64(-7))));
+        const SheetData& back = late.sheets.at(0);
+        QVERIFY(back.packed.empty());
+        QCOMPARE(back.cells.size(), std::size_t(kRows * kCols));
+        QCOMPARE(back.cells[3 * kCols + 2].number, -7.0);
+        QCOMPARE(back.cells[3 * kCols + 3].number, valueOf(3, 3));
+        QCOMPARE(std::uint32_t(back.cells.back().row), kRows - 1);
+    }
+
     void xlsbRecords() {
         const QByteArray zero(1, '\0');
         const QByteArray workbook = record(153, u32(0x1)) + bundle(0, "rId1", "Data") +
