@@ -38,9 +38,17 @@ std::uint8_t* putVarint(std::uint8_t* out, std::uint64_t value) {
 }
 
 // The packing is our own: every varint read was written by putVarint and ends within the block.
+// Most take one or two bytes: those are read without a loop.
 inline std::uint64_t getVarint(const std::uint8_t*& at) {
-    std::uint64_t value = *at & 0x7F;
-    for (int shift = 7; *at++ & 0x80; shift += 7) value |= std::uint64_t(*at & 0x7F) << shift;
+    std::uint64_t value = *at++;
+    if (value < 0x80) return value;
+    value &= 0x7F;
+    std::uint64_t byte = *at++;
+    value |= (byte & 0x7F) << 7;
+    for (int shift = 14; byte & 0x80; shift += 7) {
+        byte = *at++;
+        value |= (byte & 0x7F) << shift;
+    }
     return value;
 }
 
@@ -180,15 +188,20 @@ const std::uint8_t* PackedCells::unpack(const std::uint8_t* at, CellRecord& cell
 }
 
 bool PackedCells::append(std::span<const CellRecord> cells) {
-    if (cells.empty()) return true;
-    if (!comesAfterLast(cells.front())) return false;
-    for (std::size_t i = 1; i < cells.size(); ++i) {
-        const CellRecord& a = cells[i - 1];
-        const CellRecord& b = cells[i];
-        if (b.row < a.row || (b.row == a.row && b.col <= a.col)) return false;
-    }
+    // Where the cells packed stood before: a batch with a cell out of order is taken back whole.
+    const std::size_t sizeBefore = size_, headsBefore = heads_.size();
+    const std::size_t blocksBefore = blocks_.size(), usedBefore = blockUsed_;
+    const CellRecord lastBefore = last_;
     std::uint8_t* out = blocks_.empty() ? nullptr : blocks_.back().get() + blockUsed_;
     for (const CellRecord& cell : cells) {
+        if (!comesAfterLast(cell)) {
+            size_ = sizeBefore;
+            heads_.resize(headsBefore);
+            blocks_.resize(blocksBefore);
+            blockUsed_ = usedBefore;
+            last_ = lastBefore;
+            return false;
+        }
         const bool chunkStart = size_ % kChunk == 0;
         if (chunkStart) {
             if (blocks_.empty() || kBlockBytes - blockUsed_ < kMostChunkBytes) {
@@ -229,7 +242,7 @@ std::size_t PackedCells::bytes() const {
            heads_.capacity() * sizeof(heads_[0]);
 }
 
-void PackedCells::Cursor::seek(std::size_t index) {
+void PackedCells::Cursor::seekFar(std::size_t index) {
     const std::size_t size = cells_->size_;
     if (index >= size) {
         index_ = size;

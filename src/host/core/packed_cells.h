@@ -40,7 +40,8 @@ public:
                (cell.row == last_.row && cell.col > last_.col);
     }
     // Packs `cells` after those packed; each must lie after the one before it in row-major order
-    // (see comesAfterLast), which is checked first: false, and nothing packed, when they don't.
+    // (see comesAfterLast), which is checked as they are packed: false, and none of them kept,
+    // when one doesn't.
     bool append(std::span<const CellRecord> cells);
     void clear();
     // Appends every cell packed to `into`, in order.
@@ -67,10 +68,18 @@ public:
         }
         // Moves to the cell `index` (size() for the end): on from here within a chunk, from the
         // start of its chunk otherwise.
-        void seek(std::size_t index);
+        void seek(std::size_t index) {
+            if (index == index_ + 1 && index_ < cells_->size_) {
+                next();
+            } else if (index != index_) {
+                seekFar(index);
+            }
+        }
 
     private:
         friend class PackedCells;
+        void seekFar(std::size_t index);
+
         const PackedCells* cells_ = nullptr;
         const std::uint8_t* at_ = nullptr;  // the next cell's bytes
         std::size_t index_ = 0;

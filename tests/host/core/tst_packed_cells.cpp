@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "host/core/host_error.h"
 #include "host/core/packed_cells.h"
 #include "host/core/workbook_data.h"
 #include "host/model/host.h"
@@ -229,6 +230,23 @@ private slots:
         packed.unpackTo(back);
         QCOMPARE(back.size(), std::size_t(4));
         QCOMPARE(back.back().number, 4.0);
+
+        // A batch of many chunks and blocks refused at its last cell leaves no trace of them.
+        std::vector<CellRecord> many;
+        for (std::uint32_t i = 0; i < 200000; ++i)
+            many.push_back(numberAt(3 + i / 100, i % 100, i / 7.0));
+        std::vector<CellRecord> spoilt = many;
+        spoilt.push_back(numberAt(3, 0, 0));
+        const std::size_t bytesBefore = packed.bytes();
+        QVERIFY(!packed.append(spoilt));
+        QCOMPARE(packed.size(), std::size_t(4));
+        QVERIFY(packed.bytes() < bytesBefore + 256 * 1024);  // the blocks it took given back
+        QVERIFY(packed.append(many));
+        back.clear();
+        packed.unpackTo(back);
+        QCOMPARE(back.size(), many.size() + 4);
+        QVERIFY(std::equal(many.begin(), many.end(), back.begin() + 4, sameRecord));
+        QCOMPARE(packed.lowerBound(3, 0), std::size_t(4));
     }
 
     // A sheet read cell by cell packs once it is big, keeps the last record of a repeated place
@@ -272,6 +290,45 @@ private slots:
         QVERIFY(undone.packed.empty());
         undone.finishCells();
         QVERIFY(sameRecord(undone.cells[99], cellOf(99)));
+    }
+
+    // A big sheet that the fast XML reader gives up on after packing began (a comment near its
+    // end) is read again from the start with the same cells, none twice; one cut short after
+    // packing began is refused as damaged.
+    void bigSheetReadAgainOrRefused() {
+        const auto sheetXml = [](const QByteArray& tail) {
+            QByteArray xml = QByteArray("<worksheet xmlns=\"") +
+                             cellgrain::testing::kSpreadsheetMain + "\"><sheetData>";
+            for (std::uint32_t r = 0; r < 60000; ++r) {
+                const QByteArray rn = QByteArray::number(r + 1);
+                xml += "<row r=\"" + rn + "\">";
+                for (char c = 'A'; c <= 'J'; ++c) {
+                    xml += "<c r=\"" + QByteArray(1, c) + rn + "\"><v>" +
+                           QByteArray::number(r * 10 + (c - 'A')) + "</v></c>";
+                }
+                xml += "</row>";
+            }
+            return xml + tail;
+        };
+        const auto read = [](const QByteArray& xml) {
+            const QByteArray book = cellgrain::testing::xlsxOfSheetParts({{"Big", xml}});
+            return readWorkbook(std::span(reinterpret_cast<const std::uint8_t*>(book.constData()),
+                                          static_cast<std::size_t>(book.size())));
+        };
+        const WorkbookData plain = read(sheetXml("</sheetData></worksheet>"));
+        const WorkbookData again = read(sheetXml("<!-- end --></sheetData></worksheet>"));
+        QVERIFY(!again.sheets[0].packed.empty());
+        std::vector<CellRecord> a, b;
+        plain.sheets[0].packed.unpackTo(a);
+        again.sheets[0].packed.unpackTo(b);
+        QCOMPARE(a.size(), std::size_t(600000));
+        QVERIFY(std::equal(a.begin(), a.end(), b.begin(), b.end(), sameRecord));
+        try {
+            read(sheetXml("<row r=\"60001\"><c r=\"A60001\"><v>1</v>"));
+            QFAIL("a sheet cut short was read");
+        } catch (const HostError& error) {
+            QCOMPARE(error.kind(), HostError::Kind::Damaged);
+        }
     }
 
     // A workbook whose sheet is big enough to be packed answers every way of looking at its
