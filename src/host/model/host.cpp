@@ -241,8 +241,9 @@ QString Range::address() const {
 
 void Range::forEachStoredCell(const std::function<void(const Cell&)>& visit) const {
     const StoredCells cells = Worksheet(book_, sheet_).storedCells();
-    for (auto it = cells.begin() + firstCellFrom(book_->sheetCells(sheet_), top_, 0);
-         it != cells.end(); ++it) {
+    const auto end = cells.end();
+    for (auto it = cells.begin() + firstCellFrom(book_->sheetCells(sheet_), top_, 0); it != end;
+         ++it) {
         const StoredCell cell = *it;
         if (cell.row() > bottom_) break;
         if (cell.column() >= left_ && cell.column() <= right_) {
@@ -326,11 +327,17 @@ std::optional<Cell> Worksheet::findNext(const QString& what, const Cell& after) 
     const auto matches = [&](const StoredCell& cell) {
         return findWildcardMatch(pattern, cell.text().toCaseFolded());
     };
-    for (auto it = cells.begin() + first; it != cells.end(); ++it) {
-        if (matches(*it)) return Cell(book_, sheet_, (*it).row(), (*it).column());
+    // Each bound is made once: a packed sheet's iterator unpacks its way to where it stands.
+    const auto from = cells.begin() + first, end = cells.end();
+    for (auto it = from; it != end; ++it) {
+        if (const StoredCell cell = *it; matches(cell)) {
+            return Cell(book_, sheet_, cell.row(), cell.column());
+        }
     }
-    for (auto it = cells.begin(); it != cells.begin() + first; ++it) {
-        if (matches(*it)) return Cell(book_, sheet_, (*it).row(), (*it).column());
+    for (auto it = cells.begin(); it != from; ++it) {
+        if (const StoredCell cell = *it; matches(cell)) {
+            return Cell(book_, sheet_, cell.row(), cell.column());
+        }
     }
     return std::nullopt;
 }
