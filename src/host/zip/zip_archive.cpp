@@ -475,7 +475,12 @@ bool ZipArchive::inflatePieces(const std::string& name, std::size_t cap,
         // A read asked to stop gives up between pieces.
         readStopPoint();
         if (state->avail_in == 0 && inLeft > 0) {
-            // A megabyte at a time, whose pages are given back once the inflater is past them.
+            // A megabyte at a time, whose pages are given back once the inflater is past them:
+            // a call per megabyte, as a call per piece would cost more than the pages are worth
+            // (and, with other threads running, stop them all to forget the pages).
+            if (givesBackAsRead) {
+                givenUpTo = giveBack(givenUpTo, static_cast<std::uint64_t>(in - bytes_.data()));
+            }
             const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(inLeft, 1u << 20));
             state->next_in = const_cast<std::uint8_t*>(in);
             state->avail_in = n;
@@ -491,10 +496,6 @@ bool ZipArchive::inflatePieces(const std::string& name, std::size_t cap,
         state->avail_out = kPiece;
         const int result = isal_inflate(state.get());
         const std::size_t n = kPiece - state->avail_out;
-        if (givesBackAsRead) {
-            givenUpTo =
-                giveBack(givenUpTo, static_cast<std::uint64_t>(state->next_in - bytes_.data()));
-        }
         total += n;
         if (result < 0 || total > declared) return leave();
         if (n > 0) {
@@ -515,8 +516,12 @@ bool ZipArchive::inflatePieces(const std::string& name, std::size_t cap,
         leave();
         return true;
     }
-    // Read whole and well: its compressed body is never read again.
-    if (givesBack_) giveBack(givenUpTo, body + compressed);
+    // Read whole and well: its compressed body is never read again. A short rest is left, as
+    // the call would cost more than its pages are worth.
+    constexpr std::uint64_t kLeastRest = 256 * 1024;
+    if (givesBack_ && body + compressed >= givenUpTo + kLeastRest) {
+        giveBack(givenUpTo, body + compressed);
+    }
     return true;
 }
 
