@@ -363,6 +363,9 @@ private:
 // Creates host application objects and answers the running-instance check. Tests replace it.
 class HostFactory {
 public:
+    // Sets the program's allocator up for reading workbook after workbook (once, however many
+    // factories there are): see keepFreedMemoryForReuse in host.cpp.
+    HostFactory();
     virtual ~HostFactory() = default;
     // A new, separate application object; throws HostError when the host can't be created.
     virtual std::unique_ptr<Application> createApplication();
