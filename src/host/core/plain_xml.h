@@ -200,6 +200,14 @@ protected:
     // The first byte from `p` on that `table` stops at, or the end.
     const unsigned char* skipPlain(const std::uint8_t (&table)[256], const unsigned char* p) const {
         const unsigned char* const end = end_;
+        // Four bytes to a bound check: values and texts are mostly short, but not that short.
+        while (end - p >= 4) {
+            if (table[p[0]] != kPlain) return p;
+            if (table[p[1]] != kPlain) return p + 1;
+            if (table[p[2]] != kPlain) return p + 2;
+            if (table[p[3]] != kPlain) return p + 3;
+            p += 4;
+        }
         while (p < end && table[*p] == kPlain) ++p;
         return p;
     }
