@@ -339,7 +339,12 @@ private:
             ++p_;
             if (p_ == end_) return false;
             if constexpr (requires { Handler::kLeafElement; }) {
-                if (!open_.empty() && leaf(Handler::kLeafElement)) continue;
+                if (!open_.empty()) {
+                    if constexpr (!kNamesKept) {
+                        if (quickLeaf(Handler::kLeafElement)) continue;
+                    }
+                    if (leaf(Handler::kLeafElement)) continue;
+                }
             }
             if (*p_ == '/') {
                 ++p_;
@@ -544,7 +549,87 @@ private:
             }
             if (!closes(expected)) return fail();
         }
-        const PlainXmlAttributes attrs(attrs_, count);
+        deliverLeaf(element, PlainXmlAttributes(attrs_, count), child, text);
+        return true;
+    }
+
+    // The commonest leaf element of all, `<c r="B2" s="1" t="s"><v>7</v></c>`, read without
+    // leaf()'s general steps: its name unprefixed; attributes named by one ASCII letter each,
+    // each letter once, after one space each, their values letters and digits in double quotes;
+    // then nothing, or one child named by one letter, its text needing no decoding. Such an
+    // element is well formed as it stands and means what leaf() makes of it. Anything else
+    // leaf() reads from the same place: nothing has been reported, and nothing changed.
+    bool quickLeaf(std::string_view expected) {
+        const auto letter = [](unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+        const auto letterOrDigit = [&letter](unsigned char c) {
+            return letter(c) || (c >= '0' && c <= '9');
+        };
+        const unsigned char* p = p_;
+        const unsigned char* const end = end_;
+        const std::size_t n = expected.size();
+        if (static_cast<std::size_t>(end - p) <= n || std::memcmp(p, expected.data(), n) != 0) {
+            return false;
+        }
+        p += n;
+        std::size_t count = 0;
+        std::uint64_t named = 0;  // a bit for each letter that named an attribute
+        bool selfClosing = false;
+        for (;;) {
+            if (p == end) return false;
+            if (*p == '>') {
+                ++p;
+                break;
+            }
+            if (*p == '/') {
+                if (end - p < 2 || p[1] != '>') return false;
+                p += 2;
+                selfClosing = true;
+                break;
+            }
+            if (*p != ' ' || count == kMaxLeafAttributes || end - p < 4 || !letter(p[1]) ||
+                p[2] != '=' || p[3] != '"') {
+                return false;
+            }
+            const std::uint64_t bit = std::uint64_t{1} << (p[1] - 'A');
+            if ((named & bit) != 0) return false;  // repeated: the general path words the fault
+            named |= bit;
+            const unsigned char* const value = p + 4;
+            const unsigned char* q = value;
+            while (q < end && letterOrDigit(*q)) ++q;
+            if (q == end || *q != '"') return false;
+            attrs_[count++] = {view(p + 1, 1), view(value, static_cast<std::size_t>(q - value))};
+            p = q + 1;
+        }
+        std::string_view child, text;
+        if (!selfClosing) {
+            if (end - p < 3 || p[0] != '<') return false;
+            if (p[1] != '/') {
+                const unsigned char name = p[1];
+                if (!letter(name) || p[2] != '>') return false;
+                const unsigned char* const run = p + 3;
+                const unsigned char* const q = skipPlain(kTables.text, run);
+                if (end - q < 4 || q[0] != '<' || q[1] != '/' || q[2] != name || q[3] != '>') {
+                    return false;
+                }
+                child = view(p + 1, 1);
+                text = view(run, static_cast<std::size_t>(q - run));
+                p = q + 4;
+            }
+            if (static_cast<std::size_t>(end - p) < n + 3 || p[0] != '<' || p[1] != '/' ||
+                std::memcmp(p + 2, expected.data(), n) != 0 || p[n + 2] != '>') {
+                return false;
+            }
+            p += n + 3;
+        }
+        p_ = p;
+        deliverLeaf(expected, PlainXmlAttributes(attrs_, count), child, text);
+        return true;
+    }
+
+    // Hands a leaf element read in one go to the handler: in one call where it takes one, else
+    // as the general path would.
+    void deliverLeaf(std::string_view element, const PlainXmlAttributes& attrs,
+                     std::string_view child, std::string_view text) {
         if constexpr (requires { handler_.leafElement(element, attrs, child, text); }) {
             handler_.leafElement(element, attrs, child, text);
         } else {
@@ -556,7 +641,6 @@ private:
             }
             handler_.endElement(element);
         }
-        return true;
     }
 
     // Reads the name at p_ into `a` where the leaf element has no prefix: a name with one, or

@@ -121,6 +121,18 @@ Outcome readBoth(const QByteArray& doc) {
 
 // What Excel and other writers put in a sheet: declarations on the root and further in, ignorable
 // prefixes, formulas, rich inline text, references, line ends, text beyond ASCII.
+// Cells in the shapes most sheets hold, which the reader takes in its quickest way, and beside
+// them the nearest shapes it leaves to its general way: attributes in any order, named by
+// letters that differ only in case, quoted with apostrophes or spaced twice, an empty child,
+// another child, an end tag spaced out.
+const QByteArray kCells =
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+    "<row r=\"1\"><c r=\"A1\" s=\"1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>-1.5E+3</v></c>"
+    "<c r=\"C1\"/><c r=\"D1\" s=\"2\"></c><c t=\"b\" S=\"3\" r=\"E1\"><v>1</v></c>"
+    "<c r=\"F1\"><v></v></c><c r=\"G1\"><f>A1</f></c><c r=\"H1\"><v>2</v ></c>"
+    "<c r='I1'><v>3</v></c><c r=\"J1\"  s=\"1\"><v>4</v></c><c r=\"K1\" s=\"1.5\"><v>x</v></c>"
+    "<c><v>5</v></c><c r=\"L1\"><v>a&amp;b</v></c></row></sheetData></worksheet>";
+
 const QByteArray kSheet =
     "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -242,6 +254,7 @@ private slots:
     void plainDocumentsReadAsExpatReadsThem_data() {
         QTest::addColumn<QByteArray>("doc");
         QTest::newRow("a sheet as Excel writes it") << kSheet;
+        QTest::newRow("cells in their commonest shapes and the nearest others") << kCells;
         QTest::newRow("prefixed elements") << kPrefixed;
         QTest::newRow("shared strings") << QByteArray(
             "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -311,6 +324,11 @@ private slots:
         QTest::newRow("one attribute through two prefixes")
             << QByteArray("<a xmlns:p=\"urn:1\" xmlns:q=\"urn:1\"><b p:x=\"1\" q:x=\"2\"/></a>");
         QTest::newRow("repeated attribute") << cell("<c r=\"A1\" r=\"A2\"/>");
+        QTest::newRow("repeated attribute of a cell with a value")
+            << cell("<c r=\"A1\" s=\"1\" r=\"A2\"><v>1</v></c>");
+        QTest::newRow("value ended by another name") << cell("<c r=\"A1\"><v>1</w></c>");
+        QTest::newRow("cell ended by another name") << cell("<c r=\"A1\"><v>1</v></d>");
+        QTest::newRow("cell left open") << cell("<c r=\"A1\"><v>1</v>");
         QTest::newRow("attributes run together") << cell("<c r=\"A1\"s=\"1\"/>");
         QTest::newRow("unquoted attribute") << cell("<c r=A1/>");
         QTest::newRow("'<' in an attribute") << cell("<c r=\"<\"/>");
@@ -408,7 +426,10 @@ private slots:
         };
         int accepted = 0;
         for (int round = 0; round < 20000; ++round) {
-            QByteArray doc = round % 4 == 0 ? kPrefixed : round % 4 == 1 ? kOdsTable : kSheet;
+            QByteArray doc = round % 4 == 0   ? kPrefixed
+                             : round % 4 == 1 ? kOdsTable
+                             : round % 4 == 2 ? kSheet
+                                              : kCells;
             for (std::uint32_t k = 0, edits = 1 + next(3); k < edits; ++k) {
                 const auto at =
                     static_cast<qsizetype>(next(static_cast<std::uint32_t>(doc.size())));
