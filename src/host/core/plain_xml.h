@@ -58,14 +58,16 @@ namespace plain_xml {
 
 // Byte classes: what a run of text or an attribute value stops at.
 enum : std::uint8_t { kPlain = 0, kStop = 1 };
-constexpr std::uint8_t kColon = 2;  // in the name table
+constexpr std::uint8_t kColon = 2;               // in the name table
+constexpr std::uint8_t kLetter = 1, kDigit = 2;  // in the word table
 
 struct Tables {
     std::uint8_t text[256];   // '<', '&', '\r', ']', other controls, non-ASCII
     std::uint8_t value[256];  // quotes, '<', '&', '\t', '\n', '\r', other controls, non-ASCII
     std::uint8_t name[256];   // ASCII name characters (':' included)
     bool nameStart[256];      // what an ASCII name may start with
-    constexpr Tables() : text(), value(), name(), nameStart() {
+    std::uint8_t word[256];   // kLetter, kDigit or 0: the bytes of a leaf read quickest
+    constexpr Tables() : text(), value(), name(), nameStart(), word() {
         for (int c = 0; c < 256; ++c) {
             const bool control = c < 0x20 && c != '\t' && c != '\n';
             text[c] = control || c >= 0x80 || c == '<' || c == '&' || c == '\r' || c == ']';
@@ -76,6 +78,9 @@ struct Tables {
                           ? 1
                           : 0;
             nameStart[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+            word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ? kLetter
+                      : c >= '0' && c <= '9'                           ? kDigit
+                                                                       : 0;
         }
     }
 };
@@ -560,10 +565,7 @@ private:
     // element is well formed as it stands and means what leaf() makes of it. Anything else
     // leaf() reads from the same place: nothing has been reported, and nothing changed.
     bool quickLeaf(std::string_view expected) {
-        const auto letter = [](unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
-        const auto letterOrDigit = [&letter](unsigned char c) {
-            return letter(c) || (c >= '0' && c <= '9');
-        };
+        const auto letter = [](unsigned char c) { return kTables.word[c] == kLetter; };
         const unsigned char* p = p_;
         const unsigned char* const end = end_;
         const std::size_t n = expected.size();
@@ -595,7 +597,7 @@ private:
             named |= bit;
             const unsigned char* const value = p + 4;
             const unsigned char* q = value;
-            while (q < end && letterOrDigit(*q)) ++q;
+            while (q < end && kTables.word[*q] != 0) ++q;
             if (q == end || *q != '"') return false;
             attrs_[count++] = {view(p + 1, 1), view(value, static_cast<std::size_t>(q - value))};
             p = q + 1;

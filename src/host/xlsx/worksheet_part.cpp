@@ -404,16 +404,16 @@ std::uint32_t addXstring(WorkbookData& book, std::string_view utf8) {
 
 bool parseCellReference(std::string_view ref, std::uint32_t& row, std::uint32_t& col) {
     std::size_t i = 0;
-    std::uint64_t c = 0;
-    const auto letter = [](char ch) {
-        return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
-    };
-    while (i < ref.size() && letter(ref[i])) {
-        c = c * 26 + static_cast<std::uint64_t>((ref[i] & ~0x20) - 'A' + 1);
-        if (c > kMaxCols) return false;
-        ++i;
+    std::uint32_t c = 0;
+    // A letter of either case, as an upper-case letter's offset from A (the case bit cleared
+    // maps both ranges, and no other byte, to A to Z). Three letters at most name a column.
+    for (; i < ref.size(); ++i) {
+        const unsigned offset = (static_cast<unsigned char>(ref[i]) & ~0x20u) - 'A';
+        if (offset > 25) break;
+        if (i == 3) return false;
+        c = c * 26 + offset + 1;
     }
-    if (i == 0 || i == ref.size()) return false;
+    if (i == 0 || i == ref.size() || c > kMaxCols) return false;
     // Leading zeros are allowed; the row only grows, so it stops at the sheet's last.
     std::uint32_t r = 0;
     for (; i < ref.size(); ++i) {

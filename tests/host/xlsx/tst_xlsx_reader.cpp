@@ -119,6 +119,22 @@ private slots:
         QVERIFY(!parseCellReference("A0", row, col));
         QVERIFY(!parseCellReference("1A", row, col));
         QVERIFY(!parseCellReference("AAAAAAAAAAAAAAAA1", row, col));
+        // Letters of either case; the bytes beside the letters' ranges, and those that differ
+        // from a letter only in the case bit, are none.
+        QVERIFY(parseCellReference("xfd0001048576", row, col));
+        QCOMPARE(col, 16383u);
+        QCOMPARE(row, 1048575u);
+        QVERIFY(parseCellReference("aB12", row, col));
+        QCOMPARE(col, 27u);
+        QCOMPARE(row, 11u);
+        for (const char* bad : {"@1", "[1", "`1", "{1",
+                                "A\x01"
+                                "1",
+                                "\xC1"
+                                "1",
+                                "A!1", "ZZZ1", "AAAA1"}) {
+            QVERIFY2(!parseCellReference(bad, row, col), bad);
+        }
     }
 
     void refusalsSayWhatTheFileIs() {
