@@ -205,8 +205,10 @@ Value StoredCell::value() const { return book_->valueOf(record()); }
 void StoredCell::valueText(QString& into) const {
     // A stored text is copied into the room `into` has.
     if (const std::optional<QStringView> stored = storedText()) {
-        into.resize(0);
-        into.append(*stored);
+        // One call at most: sized anew only when the length differs.
+        const qsizetype length = stored->size();
+        if (into.size() != length) into.resize(length);
+        std::copy_n(stored->utf16(), length, reinterpret_cast<char16_t*>(into.data()));
         return;
     }
     const CellRecord& rec = record();

@@ -131,6 +131,24 @@ public:
             text_.append(text);
         }
     }
+    // A string read in one go by the plain reader, `<si><t>text</t></si>`: the same as its
+    // elements one by one, without copying its text first.
+    void leafElement(std::string_view name, const PlainXmlAttributes& attrs, std::string_view child,
+                     std::string_view text) {
+        if (name == "si" && child == "t" && phonetic_ == 0) {
+            book_.checkTextRoom(text.size());
+            addXstring(book_, text);
+            inItem_ = inText_ = false;
+            return;
+        }
+        startElement(name, attrs);
+        if (!child.empty()) {
+            startElement(child, PlainXmlAttributes(nullptr, 0));
+            if (!text.empty()) characters(text);
+            endElement(child);
+        }
+        endElement(name);
+    }
 
 private:
     // Makes room for the strings the table says it holds, so that the pool is not copied as it
