@@ -100,6 +100,36 @@ bool parseIsoDate(std::string_view text, bool date1904, double& serial) {
     return true;
 }
 
+// parseCellReference, inline where every cell calls it.
+[[gnu::always_inline]] inline bool readCellReference(std::string_view ref, std::uint32_t& row,
+                                                     std::uint32_t& col) {
+    const auto* p = reinterpret_cast<const unsigned char*>(ref.data());
+    const unsigned char* const end = p + ref.size();
+    const unsigned char* const first = p;
+    std::uint32_t c = 0;
+    // A letter of either case, as an upper-case letter's offset from A (the case bit cleared
+    // maps both ranges, and no other byte, to A to Z). Three letters at most name a column.
+    for (; p != end; ++p) {
+        const unsigned offset = (*p & ~0x20u) - 'A';
+        if (offset > 25) break;
+        if (p - first == 3) return false;
+        c = c * 26 + offset + 1;
+    }
+    if (p == first || p == end || c > kMaxCols) return false;
+    // Leading zeros are allowed; the row only grows, so it stops at the sheet's last.
+    std::uint32_t r = 0;
+    for (; p != end; ++p) {
+        const unsigned digit = *p - static_cast<unsigned>('0');
+        if (digit > 9) return false;
+        r = r * 10 + digit;
+        if (r > kMaxRows) return false;
+    }
+    if (r == 0) return false;
+    row = r - 1;
+    col = c - 1;
+    return true;
+}
+
 // Whether `name` is the literal `lit`, compared without a call.
 template <std::size_t N>
 bool is(std::string_view name, const char (&lit)[N]) {
@@ -254,7 +284,7 @@ private:
         std::uint32_t row = 0, col = 0;
         // A reference that names no cell of the sheet ("0", "A0", "XFE1") is as good as none:
         // the cell follows the one before it in its row, where Excel's repair puts it.
-        if (!ref.empty() && parseCellReference(ref, row, col)) {
+        if (!ref.empty() && readCellReference(ref, row, col)) {
             row_ = row;
             rowSeen_ = true;
             col_ = col;
@@ -403,29 +433,7 @@ std::uint32_t addXstring(WorkbookData& book, std::string_view utf8) {
 }
 
 bool parseCellReference(std::string_view ref, std::uint32_t& row, std::uint32_t& col) {
-    std::size_t i = 0;
-    std::uint32_t c = 0;
-    // A letter of either case, as an upper-case letter's offset from A (the case bit cleared
-    // maps both ranges, and no other byte, to A to Z). Three letters at most name a column.
-    for (; i < ref.size(); ++i) {
-        const unsigned offset = (static_cast<unsigned char>(ref[i]) & ~0x20u) - 'A';
-        if (offset > 25) break;
-        if (i == 3) return false;
-        c = c * 26 + offset + 1;
-    }
-    if (i == 0 || i == ref.size() || c > kMaxCols) return false;
-    // Leading zeros are allowed; the row only grows, so it stops at the sheet's last.
-    std::uint32_t r = 0;
-    for (; i < ref.size(); ++i) {
-        const auto digit = static_cast<unsigned char>(ref[i] - '0');
-        if (digit > 9) return false;
-        r = r * 10 + digit;
-        if (r > kMaxRows) return false;
-    }
-    if (r == 0) return false;
-    row = static_cast<std::uint32_t>(r - 1);
-    col = static_cast<std::uint32_t>(c - 1);
-    return true;
+    return readCellReference(ref, row, col);
 }
 
 void readWorksheetPart(const ZipArchive& zip, const std::string& path, std::uint32_t sharedCount,
