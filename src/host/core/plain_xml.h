@@ -54,6 +54,21 @@ private:
     std::size_t count_;
 };
 
+// Hands `handler` a leaf element read in one go as the general path hands it: its start, its
+// child's start, text and end (when it has a child), and its end. For a handler's leafElement,
+// where it does not take the element in a way of its own.
+template <class Handler>
+void leafOneByOne(Handler& handler, std::string_view name, const PlainXmlAttributes& attrs,
+                  std::string_view child, std::string_view text) {
+    handler.startElement(name, attrs);
+    if (!child.empty()) {
+        handler.startElement(child, PlainXmlAttributes(nullptr, 0));
+        if (!text.empty()) handler.characters(text);
+        handler.endElement(child);
+    }
+    handler.endElement(name);
+}
+
 namespace plain_xml {
 
 // Byte classes: what a run of text or an attribute value stops at.
@@ -635,13 +650,7 @@ private:
         if constexpr (requires { handler_.leafElement(element, attrs, child, text); }) {
             handler_.leafElement(element, attrs, child, text);
         } else {
-            handler_.startElement(element, attrs);
-            if (!child.empty()) {
-                handler_.startElement(child, PlainXmlAttributes(attrs_, 0));
-                if (!text.empty()) handler_.characters(text);
-                handler_.endElement(child);
-            }
-            handler_.endElement(element);
+            leafOneByOne(handler_, element, attrs, child, text);
         }
     }
 

@@ -91,13 +91,7 @@ public:
         const bool paragraph = is(child, "p") || is(child, "h");
         if (cellDepth_ != 0 || rowDepth_ == 0 || styles_.collecting() || !is(name, "table-cell") ||
             (!child.empty() && !paragraph)) {
-            startElement(name, attrs);
-            if (!child.empty()) {
-                startElement(child, PlainXmlAttributes(nullptr, 0));
-                if (!text.empty()) characters(text);
-                endElement(child);
-            }
-            endElement(name);
+            leafOneByOne(*this, name, attrs, child, text);
             return;
         }
         ++depth_;

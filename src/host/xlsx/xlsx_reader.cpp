@@ -141,13 +141,7 @@ public:
             inItem_ = inText_ = false;
             return;
         }
-        startElement(name, attrs);
-        if (!child.empty()) {
-            startElement(child, PlainXmlAttributes(nullptr, 0));
-            if (!text.empty()) characters(text);
-            endElement(child);
-        }
-        endElement(name);
+        leafOneByOne(*this, name, attrs, child, text);
     }
 
 private:

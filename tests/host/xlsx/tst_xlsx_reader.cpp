@@ -108,31 +108,23 @@ private slots:
 
     void cellReferences() {
         std::uint32_t row = 0, col = 0;
-        QVERIFY(parseCellReference("A1", row, col));
-        QCOMPARE(row, 0u);
-        QCOMPARE(col, 0u);
-        QVERIFY(parseCellReference("XFD1048576", row, col));
-        QCOMPARE(col, 16383u);
-        QCOMPARE(row, 1048575u);
-        QVERIFY(!parseCellReference("XFE1", row, col));
-        QVERIFY(!parseCellReference("A1048577", row, col));
-        QVERIFY(!parseCellReference("A0", row, col));
-        QVERIFY(!parseCellReference("1A", row, col));
-        QVERIFY(!parseCellReference("AAAAAAAAAAAAAAAA1", row, col));
-        // Letters of either case; the bytes beside the letters' ranges, and those that differ
-        // from a letter only in the case bit, are none.
-        QVERIFY(parseCellReference("xfd0001048576", row, col));
-        QCOMPARE(col, 16383u);
-        QCOMPARE(row, 1048575u);
-        QVERIFY(parseCellReference("aB12", row, col));
-        QCOMPARE(col, 27u);
-        QCOMPARE(row, 11u);
-        for (const char* bad : {"@1", "[1", "`1", "{1",
+        // Whether `ref` names the cell at `r`, `c` (counted from 0).
+        const auto names = [&](const char* ref, std::uint32_t r, std::uint32_t c) {
+            return parseCellReference(ref, row, col) && row == r && col == c;
+        };
+        QVERIFY(names("A1", 0, 0));
+        QVERIFY(names("XFD1048576", 1048575, 16383));
+        // Letters of either case, and leading zeros.
+        QVERIFY(names("xfd0001048576", 1048575, 16383));
+        QVERIFY(names("aB12", 11, 27));
+        // Past the sheet, out of order, and the bytes beside the letters' ranges or differing
+        // from a letter only in the case bit.
+        for (const char* bad : {"XFE1", "A1048577", "A0", "1A", "AAAAAAAAAAAAAAAA1", "ZZZ1",
+                                "AAAA1", "@1", "[1", "`1", "{1", "A!1",
                                 "A\x01"
                                 "1",
                                 "\xC1"
-                                "1",
-                                "A!1", "ZZZ1", "AAAA1"}) {
+                                "1"}) {
             QVERIFY2(!parseCellReference(bad, row, col), bad);
         }
     }
