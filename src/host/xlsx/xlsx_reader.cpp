@@ -131,11 +131,11 @@ public:
             text_.append(text);
         }
     }
-    // A string read in one go by the plain reader, `<si><t>text</t></si>`: the same as its
-    // elements one by one, without copying its text first.
+    // A string read in one go by the plain reader (always an `si`), `<si><t>text</t></si>`: the
+    // same as its elements one by one, without copying its text first.
     void leafElement(std::string_view name, const PlainXmlAttributes& attrs, std::string_view child,
                      std::string_view text) {
-        if (name == "si" && child == "t" && phonetic_ == 0) {
+        if (child == "t" && phonetic_ == 0) {
             book_.checkTextRoom(text.size());
             addXstring(book_, text);
             inItem_ = inText_ = false;

@@ -175,6 +175,10 @@ std::int64_t ZipArchive::readSource(void* state, void* data, std::uint64_t lengt
 }
 
 std::uint64_t ZipArchive::giveBack(std::uint64_t from, std::uint64_t to) const {
+    // A short span is left for a later call to take with more: the call would cost more than its
+    // pages are worth (and, with other threads running, stop them all to forget the pages).
+    constexpr std::uint64_t kLeast = 256 * 1024;
+    if (to < from + kLeast) return from;
     static const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     const auto base = reinterpret_cast<std::uintptr_t>(bytes_.data());
     // Whole pages only: the bytes around the body, in the pages it shares, belong to others.
@@ -475,9 +479,7 @@ bool ZipArchive::inflatePieces(const std::string& name, std::size_t cap,
         // A read asked to stop gives up between pieces.
         readStopPoint();
         if (state->avail_in == 0 && inLeft > 0) {
-            // A megabyte at a time, whose pages are given back once the inflater is past them:
-            // a call per megabyte, as a call per piece would cost more than the pages are worth
-            // (and, with other threads running, stop them all to forget the pages).
+            // A megabyte at a time, whose pages are given back once the inflater is past them.
             if (givesBackAsRead) {
                 givenUpTo = giveBack(givenUpTo, static_cast<std::uint64_t>(in - bytes_.data()));
             }
@@ -516,12 +518,8 @@ bool ZipArchive::inflatePieces(const std::string& name, std::size_t cap,
         leave();
         return true;
     }
-    // Read whole and well: its compressed body is never read again. A short rest is left, as
-    // the call would cost more than its pages are worth.
-    constexpr std::uint64_t kLeastRest = 256 * 1024;
-    if (givesBack_ && body + compressed >= givenUpTo + kLeastRest) {
-        giveBack(givenUpTo, body + compressed);
-    }
+    // Read whole and well: its compressed body is never read again.
+    if (givesBack_) giveBack(givenUpTo, body + compressed);
     return true;
 }
 

@@ -121,9 +121,10 @@ private:
     // libzip's source over bytes_ when spent bytes are given back: it reads them as the buffer
     // source would, and gives back what it has read of the entry being read (see spent_).
     static std::int64_t readSource(void* state, void* data, std::uint64_t length, int command);
-    // Gives back the whole pages of [from, to), which lie inside one entry's compressed body;
-    // answers where the pages given back end (`from` when there were none), the page boundary
-    // the next call goes on from, so that no page is passed over between two calls.
+    // Gives back the whole pages of [from, to), which lie inside one entry's compressed body,
+    // when they span 256 KB or more; answers where the pages given back end (`from` when none
+    // were), the page boundary the next call goes on from, so that no page is passed over
+    // between two calls.
     std::uint64_t giveBack(std::uint64_t from, std::uint64_t to) const;
 
     zip* archive_ = nullptr;
