@@ -35,19 +35,19 @@ sampled=("${books[@]:0:$sample}")
 
 # time_once NAME COMMAND...: one run; keeps the least wall time in best[NAME], the least CPU
 # time (user and system, of every thread) in cpu[NAME] and the largest peak resident memory in
-# peak[NAME] (megabytes).
-declare -A best cpu peak
+# peak[NAME] (megabytes). Timed by bench/timed.cpp, to the microsecond: GNU time's hundredths
+# move the CPU time of a fifth of a second by a tenth. Each run's CPU time is kept too, in turn, in
+# cpus[NAME].
+declare -A best cpu cpus peak
 time_once() {
-    local name=$1 start end s user system kb used
+    local name=$1 s user system kb used
     shift
-    start=$(date +%s%N)
-    /usr/bin/time -o "$scratch/time.txt" -f "%U %S %M" "$@" >/dev/null
-    end=$(date +%s%N)
-    s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-    read -r user system kb < <(tail -n 1 "$scratch/time.txt")
+    "$bench/timed" "$scratch/time.txt" "$@" >/dev/null
+    read -r s user system kb <"$scratch/time.txt"
     used=$(awk -v u="$user" -v y="$system" 'BEGIN { printf "%.3f", u + y }')
     best[$name]=$(awk -v a="${best[$name]:-$s}" -v b="$s" 'BEGIN { print (b < a ? b : a) }')
     cpu[$name]=$(awk -v a="${cpu[$name]:-$used}" -v b="$used" 'BEGIN { print (b < a ? b : a) }')
+    cpus[$name]="${cpus[$name]:-}${cpus[$name]:+ }$used"
     peak[$name]=$(awk -v a="${peak[$name]:-0}" -v b="$kb" \
         'BEGIN { m = b / 1024; print (m > a ? m : a) }')
 }
@@ -55,7 +55,7 @@ time_once() {
 # measure NAME COMMAND...: the best of RUNS runs of one command.
 measure() {
     local i
-    unset "best[$1]" "cpu[$1]" "peak[$1]"
+    unset "best[$1]" "cpu[$1]" "cpus[$1]" "peak[$1]"
     for ((i = 0; i < runs; i++)); do time_once "$@"; done
 }
 
@@ -63,7 +63,7 @@ measure() {
 # commands taking turns within each run.
 measure_turns() {
     local i name
-    for name in "$@"; do unset "best[$name]" "cpu[$name]" "peak[$name]"; done
+    for name in "$@"; do unset "best[$name]" "cpu[$name]" "cpus[$name]" "peak[$name]"; done
     for ((i = 0; i < runs; i++)); do
         for name in "$@"; do
             local -n command=$name
@@ -118,21 +118,35 @@ million=$(cells_of "$corpus/million.xlsx")
 echo "corpus: ${#books[@]} workbooks, $cells cells; million.xlsx: $million cells"
 echo "machine: $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
 
-measure floor "$bench/floor" "${books[@]}"
+# The floor and `all` take turns, so that a busy spell of the machine weighs on both.
+# shellcheck disable=SC2034
+{
+    floor=("$bench/floor" "${books[@]}")
+    all=("$cli" all "${books[@]}")
+    all1=("$cli" all --no-read-ahead "${books[@]}")
+}
+measure_turns floor all all1
 floor_line "floor" floor "$cells"
-if "$cli" --help 2>&1 | grep -q -- '--no-read-ahead'; then
-    measure all1 "$cli" all --no-read-ahead "${books[@]}"
-    line "cellgrain-cli all, one thread" all1 "$cells" "floor ${best[floor]} 3"
-fi
-measure all "$cli" all "${books[@]}"
+line "cellgrain-cli all, one thread" all1 "$cells" "floor ${best[floor]} 3"
 line "cellgrain-cli all" all "$cells" "floor ${best[floor]} 2"
 # The CPU time of every thread against the floor's, which runs on one: what the reading costs,
-# whatever the cores share of it.
-awk -v a="${cpu[all]}" -v f="${cpu[floor]}" 'BEGIN {
-    r = a / f
-    missed = (r > 2.5)
-    printf "%-32s %7.3f s  floor %.3f s  %5.2fx floor (target 2.5x)  %s\n", \
-        "cellgrain-cli all, CPU time", a, f, r, (missed ? "MISSED" : "ok")
+# whatever the cores share of it. Judged by the median of the turns' ratios, each of two runs
+# made one after the other: on a shared machine the least of a short run's times swings by a
+# fifth from one set of runs to the next, and a turn's two runs meet the same spell of it.
+awk -v a="${cpu[all]}" -v f="${cpu[floor]}" -v as="${cpus[all]}" -v fs="${cpus[floor]}" 'BEGIN {
+    n = split(as, x, " ")
+    split(fs, y, " ")
+    for (i = 1; i <= n; i++) r[i] = x[i] / y[i]
+    # An insertion sort of the n ratios.
+    for (i = 2; i <= n; i++) {
+        v = r[i]
+        for (j = i - 1; j >= 1 && r[j] > v; j--) r[j + 1] = r[j]
+        r[j + 1] = v
+    }
+    m = n % 2 ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2
+    missed = (m > 2.5)
+    printf "%-32s %7.3f s  floor %.3f s  %5.2fx floor, %.2fx in the median turn (target 2.5x)  %s\n", \
+        "cellgrain-cli all, CPU time", a, f, a / f, m, (missed ? "MISSED" : "ok")
     exit missed }' || status=1
 
 measure floor_million "$bench/floor" "$corpus/million.xlsx"
@@ -276,13 +290,13 @@ done
     block=("$cli" block A1 H200 Sheet2 "${sampled[@]}")
 }
 measure_turns all_xlsx containing without between sets location block
-all=${best[all_xlsx]}
+all_time=${best[all_xlsx]}
 line "cellgrain-cli all, commands' run" all_xlsx "$sampled_cells"
 for name in containing without between sets; do
-    line "cellgrain-cli $name" $name "$sampled_cells" "all $all 1.5"
+    line "cellgrain-cli $name" $name "$sampled_cells" "all $all_time 1.5"
 done
 for name in location block; do
-    line "cellgrain-cli $name" $name "$sampled_cells" "all $all -"
+    line "cellgrain-cli $name" $name "$sampled_cells" "all $all_time -"
 done
 
 # Only the sheets a run asks for are read: `block` on one sheet of each of the 50 workbooks,
