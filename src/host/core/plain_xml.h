@@ -35,9 +35,23 @@ class PlainXmlAttributes {
 public:
     PlainXmlAttributes(const PlainXmlAttribute* attrs, std::size_t count)
         : attrs_(attrs), count_(count) {}
+    // Attributes each named by one letter from A to z, each letter once: bit `c - 'A'` of `named`
+    // is set for the letters they have, and `places[c - 'A']` is where the attribute of letter c
+    // stands among them (read only for a letter they have). Asking for a one-letter name costs
+    // no search.
+    PlainXmlAttributes(const PlainXmlAttribute* attrs, std::size_t count, std::uint64_t named,
+                       const std::uint8_t* places)
+        : attrs_(attrs), count_(count), named_(named), places_(places) {}
     // The value of attribute `name`, or a view whose data() is null.
     template <std::size_t N>
     std::string_view operator[](const char (&name)[N]) const {
+        if constexpr (N == 2) {
+            if (places_ != nullptr) {
+                const auto offset = static_cast<unsigned>(name[0] - 'A');
+                if (offset >= 64 || (named_ >> offset & 1) == 0) return {};
+                return attrs_[places_[offset]].value;
+            }
+        }
         for (std::size_t i = 0; i < count_; ++i) {
             const std::string_view n = attrs_[i].name;
             if (n.size() == N - 1 && std::memcmp(n.data(), name, N - 1) == 0) {
@@ -52,6 +66,8 @@ public:
 private:
     const PlainXmlAttribute* attrs_;
     std::size_t count_;
+    std::uint64_t named_ = 0;
+    const std::uint8_t* places_ = nullptr;  // null: the names are looked for one by one
 };
 
 // Hands `handler` a leaf element read in one go as the general path hands it: its start, its
@@ -610,6 +626,7 @@ private:
             const std::uint64_t bit = std::uint64_t{1} << (p[1] - 'A');
             if ((named & bit) != 0) return false;  // repeated: the general path words the fault
             named |= bit;
+            letterPlaces_[p[1] - 'A'] = static_cast<std::uint8_t>(count);
             const unsigned char* const value = p + 4;
             const unsigned char* q = value;
             while (q < end && kTables.word[*q] != 0) ++q;
@@ -639,7 +656,7 @@ private:
             p += n + 3;
         }
         p_ = p;
-        deliverLeaf(expected, PlainXmlAttributes(attrs_, count), child, text);
+        deliverLeaf(expected, PlainXmlAttributes(attrs_, count, named, letterPlaces_), child, text);
         return true;
     }
 
@@ -982,6 +999,8 @@ private:
     Raw raw_[kMaxAttributes];
     PlainXmlAttribute attrs_[kMaxAttributes];
     LeafAttribute leafAttrs_[kMaxLeafAttributes];
+    // Where quickLeaf() put the attribute of each letter, 'A' to 'z'.
+    std::uint8_t letterPlaces_[64] = {};
     // Prefixed names read in leaf elements, by their first eight bytes, while the prefixes in
     // scope stay the same; kept where the handler's leaf element is itself prefixed.
     static constexpr bool kNamesKept = [] {

@@ -26,6 +26,24 @@ public:
     void startElement(std::string_view name, const PlainXmlAttributes& attrs) {
         open(name);
         for (const PlainXmlAttribute& a : attrs) attribute(a.name, a.value);
+        // Asking for a one-character name answers the value of the first attribute of that
+        // name, or none, however the reader handed the attributes on; a wrong answer shows
+        // among the events, which then differ from expat's.
+        for (char c = '!'; c <= '~'; ++c) {
+            const char asked[2] = {c, '\0'};
+            std::string_view listed;
+            for (const PlainXmlAttribute& a : attrs) {
+                if (a.name == std::string_view(asked, 1)) {
+                    listed = a.value;
+                    break;
+                }
+            }
+            const std::string_view found = attrs[asked];
+            if (found != listed || (found.data() == nullptr) != (listed.data() == nullptr)) {
+                events += " !lookup ";
+                events += c;
+            }
+        }
         events += '>';
     }
     void endElement(std::string_view name) override {
