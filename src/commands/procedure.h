@@ -86,25 +86,40 @@ public:
         int step = firstStep;
         // Read once: a hook is installed before the handler runs, and the steps then cost no
         // read of a thread-local each.
-        TestHook* const hook = testHook_;
+        hook_ = testHook_;
         while (step != kEnd) {
-            onFailure_ = step + 2;
             try {
+                enter(step);
                 // One call of the body, so that it stays inlined here.
-                const bool fails = hook && hook->entered(step);
                 const int next = body(step);
-                if (fails) [[unlikely]] {
-                    TestHook::fail();
-                }
+                leave();
                 step = next;
             } catch (...) {
-                step = failed(step);
+                failing_ = false;
+                step = failed(current_);
             }
         }
     }
 
     // Inside a step of `run`: where the handler goes on if this step fails.
     void onFailureGoTo(int step) { onFailure_ = step; }
+
+    // Inside a step of `run`, for a step that runs the steps after it in the same call (a loop
+    // over many cells, whose steps for each cell would cost more to dispatch one by one than
+    // they cost to do): ends the step being run, then begins step `step`, as `run` ends and
+    // begins each of its own. A step so begun fails, is reported and is gone on from as if `run`
+    // had begun it, and the test hook sees it among the others. `run` ends the last one.
+    void leave() {
+        if (failing_) [[unlikely]] {
+            failing_ = false;
+            TestHook::fail();
+        }
+    }
+    void enter(int step) {
+        current_ = step;
+        onFailure_ = step + 2;
+        failing_ = hook_ != nullptr && hook_->entered(step);
+    }
 
     // A step that shows a message (OK only, the program's title) and ends the handler, also when
     // showing it fails.
@@ -140,6 +155,10 @@ private:
     QString subject_;
     int onFailure_ = kEnd;
     int failures_ = 0;
+    // The step being run, begun by `run` or by enter(), and whether the hook fails it.
+    int current_ = kEnd;
+    bool failing_ = false;
+    TestHook* hook_ = nullptr;
 };
 
 // A counted loop of a step table, written once: its head answers `start(first, last)` and its
@@ -160,6 +179,8 @@ public:
         ++index_;
         return index_ <= last_ ? body_ : after_;
     }
+    // The loop's body step, where its head and next-step go while the index is in range.
+    int bodyStep() const { return body_; }
     long long index() const { return index_; }
     // The list element at the current position.
     template <typename List>

@@ -74,6 +74,17 @@ void extractAllCellsFromFile(const CommandWorld& world, HandlerName handler,
     // `text` and `spare` (the room of the one before) hand back and forth.
     QString text, spare;
     ResultOrigin origin;
+    // The take step's work for the loop's current cell.
+    const auto take = [&] {
+        const CollectedCells::Place at = collected.place(static_cast<std::size_t>(values.index()));
+        // Nothing changes before the cell is read, so a cell that can't be read leaves the rule
+        // with the last one, as a copy into it would.
+        at.cell.valueText(spare);
+        text.swap(spare);
+        placeOrigin(origin, frame.path(), at.sheet, at.cell.row(), at.cell.column());
+        rule.refer(origin.file, text, text, origin);
+        return int{kTestShowFilename};
+    };
 
     frame.endWith(kSayHostAlreadyOpen, kHostAlreadyOpen);
     frame.endWith(kSayNoFilesAdded, kNoFilesAdded);
@@ -93,17 +104,9 @@ void extractAllCellsFromFile(const CommandWorld& world, HandlerName handler,
                 return kValueLoop;
             case kValueLoop:
                 return values.startOver(collected.size());
-            case kTakeValue: {
-                const CollectedCells::Place at =
-                    collected.place(static_cast<std::size_t>(values.index()));
-                // Nothing changes before the cell is read, so a cell that can't be read leaves
-                // the rule with the last one, as a copy into it would.
-                at.cell.valueText(spare);
-                text.swap(spare);
-                placeOrigin(origin, frame.path(), at.sheet, at.cell.row(), at.cell.column());
-                rule.refer(origin.file, text, text, origin);
-                return kTestShowFilename;
-            }
+            case kTakeValue:
+                // The cells' steps, each cell's after the one before, in this one call.
+                return frame.valueSteps(values, kNextValue, rule, take);
             case kNextValue:
                 return values.next();
             default:

@@ -102,6 +102,34 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
             return withoutTextWalk(book, searchText, stop, scope);
         });
 
+    // The take step's work for the loop's current cell.
+    const auto take = [&]() -> int {
+        auto index = static_cast<std::size_t>(values.index());
+        // A cell whose text the list holds while duplicates aren't kept would go through
+        // the rule's tests to the next cell and add nothing: such cells are passed over
+        // here, each by the same two tests, and the run is paced for each as for a step.
+        // Only once the test has begun, so that asking it can't fail a step.
+        const std::size_t last = collected.size() - 1;
+        for (;; ++index) {
+            prefetchAhead(index, last);
+            if (!world.results.exactTestBegun() || world.keepDuplicates() ||
+                !world.results.containsExact(collected.text(index), collected.hash(index))) {
+                break;
+            }
+            if (values.next() == kQuitHost) return kQuitHost;
+            if (!frame.commandRun().pace()) return kTakeValue;  // where the frame stops
+        }
+        // Into the room of the text before, unless the list took that text as it was.
+        const QStringView shown = collected.text(index);
+        text.resize(shown.size());
+        std::copy_n(shown.data(), shown.size(), text.data());
+        placeOrigin(origin, frame.path(), collected.sheet(index), collected.row(index),
+                    collected.column(index));
+        rule.refer(origin.file, text, text, origin);
+        rule.knowTestHash(collected.hash(index));
+        return kTestKeepDuplicates;
+    };
+
     frame.run(kClearCollected, &rule, [&](int step) -> int {
         switch (step) {
             case kClearCollected:
@@ -125,33 +153,9 @@ void extractCellsWithout(const CommandWorld& world, HandlerName handler, WindowF
                 return kValueLoop;
             case kValueLoop:
                 return values.startOver(collected.size());
-            case kTakeValue: {
-                auto index = static_cast<std::size_t>(values.index());
-                // A cell whose text the list holds while duplicates aren't kept would go through
-                // the rule's tests to the next cell and add nothing: such cells are passed over
-                // here, each by the same two tests, and the run is paced for each as for a step.
-                // Only once the test has begun, so that asking it can't fail a step.
-                const std::size_t last = collected.size() - 1;
-                for (;; ++index) {
-                    prefetchAhead(index, last);
-                    if (!world.results.exactTestBegun() || world.keepDuplicates() ||
-                        !world.results.containsExact(collected.text(index),
-                                                     collected.hash(index))) {
-                        break;
-                    }
-                    if (values.next() == kQuitHost) return kQuitHost;
-                    if (!frame.commandRun().pace()) return kTakeValue;  // where the frame stops
-                }
-                // Into the room of the text before, unless the list took that text as it was.
-                const QStringView shown = collected.text(index);
-                text.resize(shown.size());
-                std::copy_n(shown.data(), shown.size(), text.data());
-                placeOrigin(origin, frame.path(), collected.sheet(index), collected.row(index),
-                            collected.column(index));
-                rule.refer(origin.file, text, text, origin);
-                rule.knowTestHash(collected.hash(index));
-                return kTestKeepDuplicates;
-            }
+            case kTakeValue:
+                // The cells' steps, each cell's after the one before, in this one call.
+                return frame.valueSteps(values, kNextValue, rule, take);
             case kNextValue:
                 return values.next();
             default:

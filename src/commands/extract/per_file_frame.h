@@ -172,6 +172,36 @@ public:
         afterRun();
     }
 
+    // The step of the value loop `loop` that takes its current value (the loop's body step),
+    // with the steps after it run in the same call: `take` does that step's work and answers its
+    // next step; each of the rule's steps it leads to, the loop's next-step `nextStep` and, while
+    // values remain, the take step again for the next value are then run one after another here,
+    // each begun, paced and ended as `run` does its own steps (Procedure::enter), so that what
+    // they add, report and go on with is as when each is run by itself. Answers the first step
+    // past them (the step after the loop, or one a step goes to instead), which `run` goes on with.
+    template <typename Take>
+    int valueSteps(StepLoop& loop, int nextStep, ResultRule& rule, Take& take) {
+        const int takeStep = loop.bodyStep();
+        bool stop = false;
+        const auto begin = [&](int step) {
+            procedure_.leave();
+            procedure_.enter(step);
+            stop = !run_.pace();
+            return !stop;
+        };
+        int next = take();
+        for (;;) {
+            if (rule.holds(next)) {
+                if (!begin(next)) return stopped();
+                next = rule.through(next, &procedure_, begin);
+                if (stop) return stopped();
+            }
+            if (next != nextStep && next != takeStep) return next;
+            if (!begin(next)) return stopped();
+            next = next == nextStep ? loop.next() : take();
+        }
+    }
+
     // The command's run: its turns to the event loop and its stop.
     CommandRun& commandRun() { return run_; }
 

@@ -6,7 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "commands/command_world.h"
 #include "commands/lists/row_list.h"
+#include "commands/procedure.h"
 #include "commands/step_table.h"
 
 namespace cellgrain {
@@ -170,26 +172,33 @@ public:
         return run(step, procedure);
     }
     // Runs step `step`, one the rule holds, answering the next one.
-    int run(int step, Procedure* procedure);
+    int run(int step, Procedure* procedure) {
+        const auto answer = [](int) { return false; };
+        return through(step, procedure, answer);
+    }
+    // Runs step `step`, one the rule holds, and the rule's steps it leads to in the same call:
+    // `begin(next)` is asked before each of them and begins it (see Procedure::enter), or
+    // answers false for through() to answer `next` instead of running it. Answers the first step
+    // past the rule's otherwise, as run() would, step by step.
+    template <typename Begin>
+    int through(int step, Procedure* procedure, const Begin& begin);
 
 private:
-    // What a step of the rule does, found by the step's place among the rule's steps.
-    enum class Action : std::uint8_t {
-        None,  // a number between the rule's steps that is none of them
-        TestKeepDuplicates,
-        TestDuplicate,
-        TestEmpty,
-        TestShowFilename,
-        AppendWithPath,
-        Append,
-    };
-    struct StepAction {
-        Action action = Action::None;
-        const Branch* branch = nullptr;
-    };
-    // Files `branch`'s steps in actions_.
-    void fileBranch(const Branch& branch);
-    void fileStep(int step, Action action, const Branch* branch = nullptr);
+    // The steps of `branch` from `step`, one of them, on; see through().
+    template <typename Begin>
+    int branchFrom(const Branch& branch, int step, Procedure* procedure, const Begin& begin);
+    static bool inBranch(const Branch& branch, int step) {
+        return step != 0 && (step == branch.testEmpty || step == branch.testShowFilename ||
+                             step == branch.appendWithPath || step == branch.append);
+    }
+    static int firstOf(const Branch& branch) {
+        return branch.testEmpty ? branch.testEmpty : branch.testShowFilename;
+    }
+    // Whether some row's whole text equals the test text.
+    bool listed() const {
+        return testHashKnown_ ? world_.results.containsExact(*test_, testHash_)
+                              : world_.results.containsExact(testText());
+    }
     // Appends the row, with the workbook path and one blank before its text when `withPath`.
     void append(bool withPath);
     QString testText() const { return readTest_ ? readTest_() : *test_; }
@@ -198,8 +207,6 @@ private:
     Layout steps_;
     int first_, last_;  // the rule's lowest and highest step
     int entry_;         // the first step of the added branch
-    // Each step's action, at (step - first_) / 2.
-    std::vector<StepAction> actions_;
     // What the rule adds: set() points these at the rule's own copies, refer() elsewhere.
     const QString* path_ = &pathText_;
     const QString* row_ = &rowText_;
@@ -218,5 +225,44 @@ private:
 // workbook path and one blank when file names are shown. Both options are read at this moment.
 void addResult(const CommandWorld& world, const QString& path, const QString& rowText,
                const QString& testText, const ResultOrigin& origin = {});
+
+// The rule's steps follow one another as its table reads: each test answers where it goes on,
+// and a step a test leads to is run here when `begin` lets it.
+template <typename Begin>
+int ResultRule::through(int step, Procedure* procedure, const Begin& begin) {
+    if (step == steps_.testKeepDuplicates && step != 0) {
+        if (world_.keepDuplicates()) {
+            const int next = firstOf(steps_.kept);
+            return begin(next) ? branchFrom(steps_.kept, next, procedure, begin) : next;
+        }
+        if (!begin(steps_.testDuplicate)) return steps_.testDuplicate;
+        step = steps_.testDuplicate;
+    }
+    if (step == steps_.testDuplicate && step != 0) {
+        if (listed()) return steps_.next;
+        return begin(entry_) ? branchFrom(steps_.added, entry_, procedure, begin) : entry_;
+    }
+    if (inBranch(steps_.kept, step)) return branchFrom(steps_.kept, step, procedure, begin);
+    return branchFrom(steps_.added, step, procedure, begin);
+}
+
+template <typename Begin>
+int ResultRule::branchFrom(const Branch& branch, int step, Procedure* procedure,
+                           const Begin& begin) {
+    if (step == branch.testEmpty && step != 0) {
+        if ((readRow_ ? readRow_() : *row_).isEmpty()) return steps_.next;
+        step = branch.testShowFilename;
+        if (!begin(step)) return step;
+    }
+    if (step == branch.testShowFilename) {
+        step = world_.showFilename() ? branch.appendWithPath : branch.append;
+        if (!begin(step)) return step;
+    }
+    // A number between the rule's steps that is none of them does nothing.
+    if (step != branch.appendWithPath && step != branch.append) return steps_.next;
+    if (procedure) procedure->onFailureGoTo(steps_.next);
+    append(step == branch.appendWithPath);
+    return steps_.next;
+}
 
 }  // namespace cellgrain

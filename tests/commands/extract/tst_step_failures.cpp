@@ -222,6 +222,9 @@ private slots:
               {Case(112, 114).missingFirst({112, 116, 120, 134})},
               inTurn(114, 128),
               {Case(128, 132).showing(), Case(130, 132), Case(130, 132).onRun(3)},
+              // A later cell's steps, which run one after another in the take step's call.
+              {Case(124, 126).onRun(2), Case(126, 128).onRun(3), Case(128, 132).showing().onRun(2),
+               Case(132, 134).onRun(2)},
               inTurn(132, 138),
               {Case(138, 0), Case(140, 0).hostAnsweredNo(), Case(142, 0).noFiles()}});
     }
@@ -264,6 +267,10 @@ private slots:
                Case(134, 144).keeping()},
               inTurn(136, 140),
               {Case(140, 144).showing()},
+              // A later cell's steps, run one after another in the take step's call.
+              {Case(126, 128).onRun(2), Case(128, 130).onRun(2), Case(134, 144).keeping().onRun(2),
+               Case(136, 138).onRun(2), Case(138, 140).onRun(2), Case(142, 144).onRun(2),
+               Case(144, 146).onRun(2)},
               inTurn(142, 150),
               {Case(150, 0), Case(152, 0).noFiles(), Case(154, 0).emptied()}});
     }
