@@ -269,8 +269,17 @@ void TextSetSearch::findAutomaton(QStringView text, std::vector<std::uint32_t>& 
     const qsizetype n = text.size();
     std::uint32_t node = 0;
     if (!rule_.word) {
+        const std::uint32_t* const rootChild = rootChild_.data();
         for (qsizetype i = 0; i < n; ++i) {
-            node = step(node, chars[i]);
+            if (node == 0) {
+                // At the root, the characters that begin no text of the set are passed over
+                // one table look each, as most of a text's characters are.
+                while (i < n && rootChild[chars[i]] == 0) ++i;
+                if (i == n) return;
+                node = rootChild[chars[i]];
+            } else {
+                node = step(node, chars[i]);
+            }
             if (output_[node] != kNone) takeChain(output_[node], nextOutput_, found);
         }
         return;
