@@ -33,6 +33,7 @@ bool isLatin1(QStringView text) {
 }  // namespace
 
 void TextSet::clear() {
+    absent_.known = false;
     decltype(slots_)().swap(slots_);
     mask_ = 0;
     shift_ = 32;
@@ -79,15 +80,27 @@ bool TextSet::same(const Kept& kept, QStringView text) {
 
 std::size_t TextSet::find(QStringView text, std::uint32_t hash) const {
     const std::uint64_t tag = hashTag(hash);
+    bool tagged = false;  // a slot on the way holds a text of the same tag
     for (std::size_t at = home(hash);; at = (at + 1) & mask_) {
         const std::uint64_t slot = slots_[at];
-        if (slot == 0) return at;
-        if ((slot & ~kPlaceMask) == tag && same(keptAt((slot & kPlaceMask) - 1), text)) return at;
+        if (slot == 0) {
+            // No text of this hash lies on the way, nor past the free slot, where a probe
+            // never goes: until the set changes, every text of the hash is missing, and would
+            // be kept here.
+            if (!tagged) absent_ = {hash, at, true};
+            return at;
+        }
+        if ((slot & ~kPlaceMask) == tag) {
+            if (same(keptAt((slot & kPlaceMask) - 1), text)) return at;
+            tagged = true;
+        }
     }
 }
 
 bool TextSet::contains(QStringView text, std::uint32_t hash) const {
-    return used_ != 0 && slots_[find(text, hash)] != 0;
+    if (used_ == 0) return false;
+    if (absent_.known && absent_.hash == hash) return false;
+    return slots_[find(text, hash)] != 0;
 }
 
 void TextSet::prefetchText(std::uint32_t hash) const {
@@ -100,10 +113,13 @@ void TextSet::prefetchText(std::uint32_t hash) const {
 
 void TextSet::insert(QStringView text, std::uint32_t hash) {
     if (slots_.empty() || 4 * (used_ + 1) > 3 * slots_.size()) grow();
-    const std::size_t at = find(text, hash);
+    // A text just found missing, as the duplicate test finds it before the row is added, is
+    // not looked for again.
+    const std::size_t at = absent_.known && absent_.hash == hash ? absent_.slot : find(text, hash);
     if (slots_[at] != 0) return;
     slots_[at] = hashTag(hash) | (keep(text) + 1);
     ++used_;
+    absent_.known = false;
 }
 
 std::uint64_t TextSet::keep(QStringView text) {
@@ -151,6 +167,7 @@ std::uint64_t TextSet::keep(QStringView text) {
 }
 
 void TextSet::grow() {
+    absent_.known = false;
     const std::size_t count = slots_.empty() ? kFirstSlots : 2 * slots_.size();
     const int shift = 32 - std::countr_zero(count);
     if (shift < 32 - kTagBits) {

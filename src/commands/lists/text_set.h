@@ -17,7 +17,10 @@ namespace cellgrain {
 // rows' index (TextIndex) takes 16 and the rows' texts two bytes a character.
 //
 // The hashes given are TextIndex::hashOf the texts, so that a hash a walk worked out ahead serves
-// here too; a text is compared only where the hashes agree.
+// here too; a text is compared only where the hashes agree. A search that finds a text missing
+// is remembered until the set changes, so that asking again for the same text, and keeping it,
+// search no more: even contains() changes that memory, and the set is asked from one thread at a
+// time.
 class TextSet {
 public:
     bool empty() const { return used_ == 0; }
@@ -87,6 +90,14 @@ private:
     std::size_t fillBlock_ = 0;
     std::size_t fill_ = kBlockBytes;
     std::size_t blockBytes_ = 0;
+    // The last hash a search found no text of, and the free slot it ended at, while the set is
+    // as it was then.
+    struct Absent {
+        std::uint32_t hash = 0;
+        std::size_t slot = 0;
+        bool known = false;
+    };
+    mutable Absent absent_;
 };
 
 }  // namespace cellgrain
