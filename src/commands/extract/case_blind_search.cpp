@@ -73,9 +73,12 @@ bool CaseBlindSearch::foundInAscii(QStringView text) const {
             return static_cast<char16_t>(c - (static_cast<char16_t>(c - u'a') < 26 ? 32 : 0));
         return static_cast<char16_t>(c + (static_cast<char16_t>(c - u'A') < 26 ? 32 : 0));
     };
+    // The needle's first character is met in either case without mapping.
     const char16_t first = needle[0];
+    const bool letter = static_cast<char16_t>((first | 0x20) - u'a') < 26;
+    const char16_t otherFirst = letter ? static_cast<char16_t>(first ^ 0x20) : first;
     for (qsizetype i = 0, last = n - m; i <= last; ++i) {
-        if (map(from[i]) != first) continue;
+        if (from[i] != first && from[i] != otherFirst) continue;
         qsizetype j = 1;
         while (j < m && map(from[i + j]) == needle[j]) ++j;
         if (j == m) return true;

@@ -58,6 +58,10 @@ const QStringList kTexts = {
     "aab",
     "abab",
     "xAbAbAc",
+    // A match among ASCII characters before and after one beyond ASCII.
+    "ab ß",
+    "ß aB",
+    "romeo siérra",
 };
 
 const QStringList kNeedles = {
