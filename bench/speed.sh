@@ -148,6 +148,10 @@ awk -v a="${cpu[all]}" -v f="${cpu[floor]}" -v as="${cpus[all]}" -v fs="${cpus[f
     printf "%-32s %7.3f s  floor %.3f s  %5.2fx floor, %.2fx in the median turn (target 2.5x)  %s\n", \
         "cellgrain-cli all, CPU time", a, f, a / f, m, (missed ? "MISSED" : "ok")
     exit missed }' || status=1
+# The same on one thread, without a target: what the second thread's own cost on this machine is.
+awk -v a="${cpu[all1]}" -v f="${cpu[floor]}" 'BEGIN {
+    printf "%-32s %7.3f s  floor %.3f s  %5.2fx floor\n", "cellgrain-cli all, 1 thread, CPU", \
+        a, f, a / f }'
 
 measure floor_million "$bench/floor" "$corpus/million.xlsx"
 floor_line "floor, million" floor_million "$million"
