@@ -248,6 +248,20 @@ protected:
         return p;
     }
 
+    // How a start tag ends at `p`, before `end`: `>` opens the element, `/>` makes it empty, a
+    // `/` without `>` breaks it; anything else ends nothing. An end moves `p` past it.
+    enum class TagEnd { None, Open, Empty, Broken };
+    [[gnu::always_inline]] static TagEnd tagEnd(const unsigned char*& p, const unsigned char* end) {
+        if (*p == '>') {
+            ++p;
+            return TagEnd::Open;
+        }
+        if (*p != '/') return TagEnd::None;
+        if (end - p < 2 || p[1] != '>') return TagEnd::Broken;
+        p += 2;
+        return TagEnd::Empty;
+    }
+
     [[gnu::always_inline]] bool skipSpace() {
         const unsigned char* const from = p_;
         const unsigned char* p = from;
@@ -520,14 +534,9 @@ private:
         for (;;) {
             const bool spaced = skipSpace();
             if (p_ == end_) return fail();
-            if (*p_ == '>') {
-                ++p_;
-                break;
-            }
-            if (*p_ == '/') {
-                if (end_ - p_ < 2 || p_[1] != '>') return fail();
-                p_ += 2;
-                selfClosing = true;
+            if (const TagEnd ends = tagEnd(p_, end_); ends != TagEnd::None) {
+                if (ends == TagEnd::Broken) return fail();
+                selfClosing = ends == TagEnd::Empty;
                 break;
             }
             if (!spaced || count == kMaxLeafAttributes) return fail();
@@ -609,24 +618,20 @@ private:
         bool selfClosing = false;
         for (;;) {
             if (p == end) return false;
-            if (*p == '>') {
-                ++p;
-                break;
-            }
-            if (*p == '/') {
-                if (end - p < 2 || p[1] != '>') return false;
-                p += 2;
-                selfClosing = true;
+            if (const TagEnd ends = tagEnd(p, end); ends != TagEnd::None) {
+                if (ends == TagEnd::Broken) return false;
+                selfClosing = ends == TagEnd::Empty;
                 break;
             }
             if (*p != ' ' || count == kMaxLeafAttributes || end - p < 4 || !letter(p[1]) ||
                 p[2] != '=' || p[3] != '"') {
                 return false;
             }
-            const std::uint64_t bit = std::uint64_t{1} << (p[1] - 'A');
+            const int letterAt = p[1] - 'A';
+            const std::uint64_t bit = std::uint64_t{1} << letterAt;
             if ((named & bit) != 0) return false;  // repeated: the general path words the fault
             named |= bit;
-            letterPlaces_[p[1] - 'A'] = static_cast<std::uint8_t>(count);
+            letterPlaces_[letterAt] = static_cast<std::uint8_t>(count);
             const unsigned char* const value = p + 4;
             const unsigned char* q = value;
             while (q < end && kTables.word[*q] != 0) ++q;
@@ -792,14 +797,9 @@ private:
         for (;;) {
             const bool spaced = skipSpace();
             if (p_ == end_) return false;
-            if (*p_ == '>') {
-                ++p_;
-                break;
-            }
-            if (*p_ == '/') {
-                if (end_ - p_ < 2 || p_[1] != '>') return false;
-                p_ += 2;
-                selfClosing = true;
+            if (const TagEnd ends = tagEnd(p_, end_); ends != TagEnd::None) {
+                if (ends == TagEnd::Broken) return false;
+                selfClosing = ends == TagEnd::Empty;
                 break;
             }
             if (!spaced || count == kMaxAttributes) return false;
